@@ -1,0 +1,55 @@
+#include "vantrel.h"
+
+#include "ui_vantrel.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+using namespace Qt::StringLiterals;
+
+Vantrel::Vantrel(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::VantrelClass>())
+{
+    ui->setupUi(this);
+    setWindowTitle(u"Vantrel"_s);
+}
+
+Vantrel::~Vantrel()
+{
+    if (m_process) {
+        // No slot may run for a player that is going away with the window
+        m_process->disconnect();
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        delete m_process;
+        m_process = nullptr;
+    }
+}
+
+void Vantrel::on_removePushButton_clicked()
+{
+    const QList<QListWidgetItem *> selected = ui->listWidget->selectedItems();
+    for (QListWidgetItem *item : selected)
+        ui->listWidget->removeItem(item);
+}
+
+// Appends a paragraph as plain text. The log shows source paths and player output, which must
+// never be taken for markup ("<b>" is a valid part of a file name).
+void Vantrel::appendLog(const QString &text)
+{
+    QTextBrowser *log = ui->textBrowser;
+    QScrollBar *scrollBar = log->verticalScrollBar();
+    const bool atBottom = scrollBar->value() >= scrollBar->maximum();
+
+    QTextCursor cursor(log->document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    if (!log->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+
+    if (atBottom)
+        scrollBar->setValue(scrollBar->maximum());
+}

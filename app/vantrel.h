@@ -1,0 +1,90 @@
+#pragma once
+
+#include "cadence/pullupcapture.h"
+#include "run/player.h"
+#include "run/probereader.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+struct CadenceStats;
+struct PlayerCommand;
+
+namespace Ui {
+class VantrelClass;
+}
+
+// The main window. It owns the form, the one player process and all state of a run: every
+// source is played twice, through pullup and through linear blend and pullup, and the two
+// passes' cadence statistics decide the source's scan type.
+class Vantrel : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Vantrel(QWidget *parent = nullptr);
+    ~Vantrel() override;
+
+private slots:
+    void on_removePushButton_clicked();
+    void on_analysePushButton_clicked();
+    void handleMPlayerOutput();
+    void handleMPlayerAnalyseOutput();
+    void mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void mplayerAnalyseFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    bool checkMPlayer();
+    void startAnalyse();
+    void continueRun(bool startSecondPass);
+    void grabLength();
+    void recordLength(std::optional<double> length);
+    void evaluatePullupLog();
+    QString buildReport(int secondLightAffinity01, int secondLightAffinity12,
+                        int secondLightAffinity23, int secondStrongAffinity01,
+                        int secondStrongAffinity12, int secondStrongAffinity23,
+                        int secondTelecine32, QStringList secondAffinity, QStringList secondBreaks,
+                        int secondLineCount, int secondFullLight, int secondFullStrong);
+    CadenceStats firstPassStats() const;
+
+    using OutputSlot = void (Vantrel::*)();
+    using FinishedSlot = void (Vantrel::*)(int, QProcess::ExitStatus);
+    void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
+    void launch(const PlayerCommand &command);
+    void handleProcessError(QProcess::ProcessError error);
+    void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
+    void appendLog(const QString &text);
+
+    std::unique_ptr<Ui::VantrelClass> ui;
+    QProcess *m_process = nullptr;
+    bool m_busy = false;
+    QString m_currentSource;
+    int m_pass = 0;
+    int m_firstLightAffinity01 = 0;
+    int m_firstLightAffinity12 = 0;
+    int m_firstLightAffinity23 = 0;
+    int m_firstStrongAffinity01 = 0;
+    int m_firstStrongAffinity12 = 0;
+    int m_firstStrongAffinity23 = 0;
+    int m_firstTelecine32 = 0;
+    int m_firstFullLight = 0;
+    int m_firstFullStrong = 0;
+    int m_probeIndex = 0;
+    QStringList m_pendingSources;
+    PullupCapture m_pullupLines; // the retained lines of the pass, and its unfinished line
+    QStringList m_firstAffinity;
+    QStringList m_firstBreaks;
+    QElapsedTimer m_passTimer;
+    double m_analysePercent = 100.0;
+    QHash<QString, double> m_sourceLengths;
+
+    Player m_player; // found by checkMPlayer when Analyse is pressed
+    ProbeReader m_probeOutput; // the duration probe's output, assembled into whole lines
+};

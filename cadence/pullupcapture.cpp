@@ -1,0 +1,87 @@
+#include "pullupcapture.h"
+
+void PullupLines::append(QByteArrayView line)
+{
+    m_text.append(line);
+    m_ends.push_back(m_text.size());
+    if (!line.startsWith("V:"))
+        ++m_filterLineCount;
+}
+
+void PullupLines::clear()
+{
+    m_text.clear();
+    m_ends = {};
+    m_filterLineCount = 0;
+}
+
+QByteArrayView PullupLines::at(qsizetype i) const
+{
+    const qsizetype begin = i == 0 ? 0 : m_ends[size_t(i - 1)];
+    return QByteArrayView(m_text.constData() + begin, m_ends[size_t(i)] - begin);
+}
+
+QStringList PullupLines::toStringList() const
+{
+    QStringList lines;
+    lines.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        lines.append(QString::fromLatin1(at(i)));
+    return lines;
+}
+
+PullupLines PullupLines::fromStringList(const QStringList &lines)
+{
+    PullupLines result;
+    for (const QString &line : lines)
+        result.append(line.toLatin1());
+    return result;
+}
+
+std::optional<QString> PullupCapture::feed(QByteArrayView read)
+{
+    m_lastStatusLine = -1;
+    m_assembler.feed(read, [this](QByteArrayView line) { handleLine(line); });
+    return lastPosition();
+}
+
+std::optional<QString> PullupCapture::finish()
+{
+    m_lastStatusLine = -1;
+    m_assembler.finish([this](QByteArrayView line) { handleLine(line); });
+    return lastPosition();
+}
+
+// Only the last position of a read can be seen: the label is drawn after the read is handled
+std::optional<QString> PullupCapture::lastPosition() const
+{
+    if (m_lastStatusLine < 0)
+        return std::nullopt;
+    return statusPosition(m_lines.at(m_lastStatusLine));
+}
+
+void PullupCapture::clear()
+{
+    m_assembler.clear();
+    m_lines.clear();
+}
+
+void PullupCapture::handleLine(QByteArrayView rawLine)
+{
+    const QByteArrayView line = trimmedLatin1(rawLine);
+    if (line.startsWith("affinity") || line.startsWith("breaks") || line.startsWith("duration")) {
+        m_lines.append(line);
+    } else if (line.startsWith("V:")) {
+        m_lines.append(line);
+        m_lastStatusLine = m_lines.size() - 1;
+    }
+}
+
+QString statusPosition(QByteArrayView statusLine)
+{
+    QByteArrayView position = trimmedLatin1(statusLine.sliced(qMin<qsizetype>(3, statusLine.size())));
+    const qsizetype blank = position.indexOf(' ');
+    if (blank >= 0)
+        position = position.first(blank);
+    return QString::fromLatin1(position);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "lineassembler.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The retained lines of one pass, in arrival order: the pullup filter's "affinity", "breaks" and
+// "duration" lines and the player's "V:" status lines, each trimmed. The lines are the player's
+// bytes taken one to one as Latin-1 characters; a two-hour pass retains close to a million of
+// them, so they are kept back to back in one buffer rather than as a million strings.
+class PullupLines
+{
+public:
+    void append(QByteArrayView line);
+    void clear();
+
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty() const { return m_ends.empty(); }
+    QByteArrayView at(qsizetype i) const;
+
+    // Whether a filter line is among them: a pass without one has analysed no video frames
+    bool hasFilterLines() const { return m_filterLineCount > 0; }
+
+    QStringList toStringList() const;
+    static PullupLines fromStringList(const QStringList &lines);
+
+private:
+    QByteArray m_text;
+    std::vector<qsizetype> m_ends; // where each line ends in m_text
+    qsizetype m_filterLineCount = 0;
+};
+
+// Captures the output of an analysis pass: keeps the lines the cadence statistics need and
+// follows the playback position that the status lines show.
+class PullupCapture
+{
+public:
+    // Handles one read of the player's standard output. Gives the position of the last status
+    // line that the read completed, if it completed any.
+    std::optional<QString> feed(QByteArrayView read);
+    // Handles what is still kept once the player has finished, as its last line.
+    std::optional<QString> finish();
+    void clear();
+
+    const PullupLines &lines() const { return m_lines; }
+
+private:
+    void handleLine(QByteArrayView line);
+    std::optional<QString> lastPosition() const;
+
+    LineAssembler m_assembler;
+    PullupLines m_lines;
+    qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
+};
+
+// The playback position that a status line shows: the text after "V:" and the character behind
+// it, trimmed, up to its first blank.
+QString statusPosition(QByteArrayView statusLine);

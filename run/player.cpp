@@ -1,0 +1,41 @@
+#include "player.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+
+Player findPlayer()
+{
+#ifdef Q_OS_WIN
+    if (QFile::exists(QStringLiteral("mplayer2.exe")))
+        return Player{QStringLiteral("mplayer2.exe"), Player::Flavour::MPlayer2};
+    return Player{};
+#else
+    struct Candidate
+    {
+        const char *name;
+        Player::Flavour flavour;
+    };
+    static const Candidate candidates[] = {
+        {"mplayer2", Player::Flavour::MPlayer2},
+        {"mplayer", Player::Flavour::MPlayer1},
+    };
+    // A player shipped beside the program wins over one installed on the system
+    const QStringList ownFolder{QCoreApplication::applicationDirPath()};
+    for (const QStringList &folders : {ownFolder, QStringList{}}) {
+        for (const Candidate &candidate : candidates) {
+            const QString program =
+                QStandardPaths::findExecutable(QString::fromLatin1(candidate.name), folders);
+            if (!program.isEmpty())
+                return Player{program, candidate.flavour};
+        }
+    }
+    return Player{};
+#endif
+}
+
+PlayerEnd playerEnd(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    return exitCode < 0 || exitStatus == QProcess::CrashExit ? PlayerEnd::Crashed
+                                                             : PlayerEnd::Finished;
+}

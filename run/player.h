@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// The media player that decodes and filters for us, as the lookup found it.
+struct Player
+{
+    enum class Flavour {
+        MPlayer2,
+        MPlayer1, // MPlayer 1.x: its linear-blend deinterlacer is the postprocessing filter pp=lb
+    };
+
+    QString program; // what is started: an absolute path, or on Windows the bare name
+    Flavour flavour = Flavour::MPlayer2;
+
+    bool isFound() const { return !program.isEmpty(); }
+};
+
+// Looks for the player in the folder of the running program, then on PATH, under the names
+// mplayer2 and then mplayer. On Windows the player is mplayer2.exe in the current folder, found
+// by the platform's program search. Gives a Player that is not found when there is none.
+Player findPlayer();
+
+// How an invocation of the player ended.
+enum class PlayerEnd {
+    Finished, // whatever went wrong inside: its output is evaluated
+    Crashed,
+};
+
+// A player killed by a signal ends with a crash exit and a non-negative code on Unix, so the exit
+// status counts as well as a negative code.
+PlayerEnd playerEnd(int exitCode, QProcess::ExitStatus exitStatus);

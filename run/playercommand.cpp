@@ -1,0 +1,156 @@
+#include "playercommand.h"
+
+#include "player.h"
+
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#include <vector>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pass2FilterItem = u"-vf lb,pullup"_s;
+
+bool endsWithAny(const QString &path, std::initializer_list<QStringView> endings)
+{
+    for (QStringView ending : endings) {
+        if (path.endsWith(ending, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString quotedShortPath(QString path)
+{
+    toShortPath(path);
+    return u'"' + path + u'"';
+}
+
+} // namespace
+
+bool isSfd(QString path)
+{
+    return endsWithAny(path, {u"sfd"});
+}
+
+bool isTransportStream(QString path)
+{
+    return endsWithAny(path, {u".m2ts", u".mts", u".ts", u".mpls"});
+}
+
+bool isMatroska(QString path)
+{
+    return endsWithAny(path, {u"mkv", u"mka", u"webm"});
+}
+
+bool isMov(QString path)
+{
+    return endsWithAny(path, {u"mov"});
+}
+
+QStringList containerOptions(const QString &path)
+{
+    if (isSfd(path) || isTransportStream(path))
+        return {u"-demuxer 35"_s};
+    if (isMatroska(path))
+        return {u"-demuxer mkv"_s, u"-nocorrect-pts"_s};
+    if (isMov(path))
+        return {u"-demuxer mov"_s};
+    return {};
+}
+
+void toShortPath(QString &path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring longPath = path.toStdWString();
+    const DWORD needed = GetShortPathNameW(longPath.c_str(), nullptr, 0);
+    if (needed == 0)
+        return;
+    std::vector<wchar_t> buffer(needed);
+    const DWORD written = GetShortPathNameW(longPath.c_str(), buffer.data(), needed);
+    if (written == 0 || written >= needed)
+        return;
+    path = QString::fromWCharArray(buffer.data(), int(written));
+#else
+    Q_UNUSED(path)
+#endif
+}
+
+QString PlayerCommand::program(const Player &player) const
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(player)
+    return items.value(0);
+#else
+    return player.program;
+#endif
+}
+
+QStringList PlayerCommand::arguments(const Player &player) const
+{
+    QStringList arguments;
+    for (int i = 1; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        if (i == sourceItem) {
+            arguments.append(item.mid(1, item.size() - 2));
+        } else if (item == pass2FilterItem && player.flavour == Player::Flavour::MPlayer1) {
+            // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend
+            arguments << u"-vf"_s << u"pp=lb,pullup"_s;
+        } else {
+            arguments.append(item.split(u' ', Qt::SkipEmptyParts));
+        }
+    }
+    return arguments;
+}
+
+PlayerCommand grabLengthCommand(const QString &path)
+{
+    PlayerCommand command;
+    command.items << u"mplayer2"_s << u"-frames 0"_s << u"-v"_s << u"-identify"_s
+                  << containerOptions(path) << u"-vo null -ao null"_s;
+    command.sourceItem = int(command.items.size());
+    command.items << quotedShortPath(path);
+    return command;
+}
+
+std::optional<int> endPosition(double percent, double length)
+{
+    if (!(percent > 0.0 && percent < 100.0) || !(length > 100.0))
+        return std::nullopt;
+    const double end = length * (percent / 100.0);
+    // A length beyond any real source (or infinite) is no length to cut at
+    if (!(end < 2147483648.0))
+        return std::nullopt;
+    const int wholeSeconds = int(end);
+    if (wholeSeconds > 100)
+        return wholeSeconds;
+    return std::nullopt;
+}
+
+PlayerCommand analyseCommand(const QString &source, int pass, double percent, double length,
+                             int threadCount)
+{
+    PlayerCommand command;
+    command.items << u"mplayer2.exe"_s << u"-noframedrop"_s
+                  << u"-lavdopts threads="_s + QString::number(threadCount) << u"-speed 100"_s
+                  << u"-v"_s;
+    command.sourceItem = int(command.items.size());
+    command.items << quotedShortPath(source) << containerOptions(source);
+    if (const std::optional<int> end = endPosition(percent, length))
+        command.items << u"-endpos "_s + QString::number(*end);
+    command.items << u"-nosound"_s << u"-vo null"_s << u"-ao null"_s << u"-nosub"_s;
+    if (pass == 1)
+        command.items << u"-vf pullup"_s;
+    else if (pass == 2)
+        command.items << pass2FilterItem;
+    return command;
+}
+
+int decoderThreadCount()
+{
+    return qMax(1, QThread::idealThreadCount());
+}

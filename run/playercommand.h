@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct Player;
+
+// Container rules by file-name ending, compared without regard to letter case.
+bool isSfd(QString path);
+bool isTransportStream(QString path);
+bool isMatroska(QString path);
+bool isMov(QString path);
+
+// The demuxer options that the container rules give a source, in command order.
+QStringList containerOptions(const QString &path);
+
+// Replaces path by its short (8.3) form where the platform has one; leaves it unchanged
+// elsewhere and whenever the short form cannot be had.
+void toShortPath(QString &path);
+
+// A player command as a list of items, some of which hold blanks ("-frames 0"). The items joined
+// with blanks are the command the log shows; the program receives them split at their blanks,
+// except the source path, which is always exactly one argument whatever it holds.
+struct PlayerCommand
+{
+    QStringList items; // the first item is the program as the log names it
+    int sourceItem = -1; // the item that holds the source path in double quotes
+
+    QString text() const { return items.join(u' '); }
+    // The program to start: the found player, or on Windows the bare name of the first item
+    QString program(const Player &player) const;
+    QStringList arguments(const Player &player) const;
+};
+
+// The identify run that reads a source's duration.
+PlayerCommand grabLengthCommand(const QString &path);
+
+// The end position in whole seconds of a pass that analyses percent of a source of the given
+// length in seconds; none when the whole source is to be played.
+std::optional<int> endPosition(double percent, double length);
+
+// Pass 1 plays the source through the pullup filter, pass 2 through linear blend and pullup.
+PlayerCommand analyseCommand(const QString &source, int pass, double percent, double length,
+                             int threadCount);
+
+// The decoder threads to ask for: the processors the system reports, at least 1.
+int decoderThreadCount();

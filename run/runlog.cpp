@@ -1,0 +1,100 @@
+#include "runlog.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Vantrel", text);
+}
+
+QString twoDigits(int value)
+{
+    return value < 10 ? u'0' + QString::number(value) : QString::number(value);
+}
+
+} // namespace
+
+namespace RunLog {
+
+QString goingToAnalyse(double percent)
+{
+    return tr("Going to analyze %1% of each source,..").arg(percent);
+}
+
+QString passStarted(int pass, const QString &source)
+{
+    return u"startAnalyse ("_s + QString::number(pass) + u") for "_s + source;
+}
+
+QString passFinished(int pass, int elapsedMs)
+{
+    return tr("mplayer finished (%1) after %2hrs").arg(pass).arg(formatElapsedTime(elapsedMs));
+}
+
+QString grabbingLength(const QString &probeCommand)
+{
+    return tr("Grabbing length from: %1").arg(probeCommand);
+}
+
+QString lengthFound(double seconds)
+{
+    return u" -> "_s + tr("length: %1s").arg(seconds);
+}
+
+QString noFramesAnalysed(const QString &source)
+{
+    return tr("No video frames were analysed in %1; the player could not read it.").arg(source);
+}
+
+QString playerNotStarted(const QString &error)
+{
+    return tr("MPlayer could not be started: %1").arg(error);
+}
+
+QString analyseFinished()
+{
+    return tr("Analyse is finished!");
+}
+
+QString crashedTitle()
+{
+    return tr("Crashed,..");
+}
+
+QString crashed(int exitCode, int exitStatus)
+{
+    return tr("MPlayer crashed with error code: %1 -> %2").arg(exitCode).arg(exitStatus);
+}
+
+QString errorTitle()
+{
+    return tr("Error");
+}
+
+QString playerMissing()
+{
+    return tr("mplayer exists: %1").arg(u"false"_s) + u"\r\n"_s + tr("MPlayer2 is needed!");
+}
+
+QString reportEntry(const QString &report)
+{
+    return report + u"\r\n\r\n"_s;
+}
+
+QString formatElapsedTime(int ms)
+{
+    const int hours = qMax(0, ms / 3600000);
+    int rest = ms - hours * 3600000;
+    const int minutes = rest > 0 ? rest / 60000 : 0;
+    rest = ms - (hours * 60 + minutes) * 60000;
+    const int seconds = rest > 0 ? rest / 1000 : 0;
+    const int milliseconds = qMax(0, ms - ((hours * 60 + minutes) * 60 + seconds) * 1000);
+    return u"%1:%2:%3.%4"_s.arg(twoDigits(hours), twoDigits(minutes), twoDigits(seconds),
+                                QString::number(milliseconds));
+}
+
+} // namespace RunLog

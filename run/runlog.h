@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The texts that a run writes to its log, its status label and its message boxes, shared by the
+// window and the command-line tool so that both tell a run alike.
+namespace RunLog {
+
+QString goingToAnalyse(double percent);
+QString passStarted(int pass, const QString &source);
+QString passFinished(int pass, int elapsedMs);
+QString grabbingLength(const QString &probeCommand);
+QString lengthFound(double seconds);
+QString noFramesAnalysed(const QString &source);
+QString playerNotStarted(const QString &error);
+QString analyseFinished();
+
+QString crashedTitle();
+QString crashed(int exitCode, int exitStatus);
+QString errorTitle();
+QString playerMissing();
+
+// The report as the log receives it: the source's report with an empty line behind it
+QString reportEntry(const QString &report);
+
+// "hh:mm:ss.z" with the milliseconds written without leading zeros.
+QString formatElapsedTime(int ms);
+
+} // namespace RunLog

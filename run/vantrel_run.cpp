@@ -1,0 +1,191 @@
+// The analysis run of the main window: the Analyse button, the passes of each source one after
+// another, the duration probes that come first when only a share of each source is analysed,
+// and the player processes they start.
+
+#include "app/vantrel.h"
+
+#include "run/playercommand.h"
+#include "run/runlog.h"
+#include "ui_vantrel.h"
+
+#include <QMessageBox>
+
+void Vantrel::on_analysePushButton_clicked()
+{
+    if (!checkMPlayer())
+        return;
+    if (m_busy)
+        return;
+
+    m_probeIndex = 0;
+    ui->textBrowser->clear();
+    m_analysePercent = ui->toAnalyseDoubleSpinBox->value();
+    appendLog(RunLog::goingToAnalyse(m_analysePercent));
+    m_pendingSources.clear();
+    if (ui->listWidget->count() == 0)
+        return;
+
+    m_pass = 0;
+    m_currentSource = QString();
+    for (int row = 0; row < ui->listWidget->count(); ++row)
+        m_pendingSources.append(ui->listWidget->item(row)->text());
+
+    if (m_analysePercent > 0.0 && m_analysePercent < 100.0)
+        grabLength();
+    else
+        startAnalyse();
+}
+
+bool Vantrel::checkMPlayer()
+{
+    m_player = findPlayer();
+    if (m_player.isFound())
+        return true;
+    QMessageBox::information(this, RunLog::errorTitle(), RunLog::playerMissing(), QMessageBox::Ok);
+    return false;
+}
+
+void Vantrel::startAnalyse()
+{
+    if (m_pass == 0) {
+        if (m_pendingSources.isEmpty())
+            return;
+        m_currentSource = m_pendingSources.takeFirst();
+    }
+    ++m_pass;
+    appendLog(RunLog::passStarted(m_pass, m_currentSource));
+
+    replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
+    const PlayerCommand command =
+        analyseCommand(m_currentSource, m_pass, m_analysePercent,
+                       m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
+    appendLog(command.text());
+    m_pullupLines.clear();
+    m_busy = true;
+    m_passTimer.start();
+    launch(command);
+}
+
+void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    // Whatever output is still unread belongs to this pass, and so does its unfinished last line
+    handleMPlayerOutput();
+    if (const std::optional<QString> position = m_pullupLines.finish())
+        ui->label->setText(*position);
+
+    appendLog(RunLog::passFinished(m_pass, int(qMin<qint64>(m_passTimer.elapsed(), INT_MAX))));
+    m_busy = false;
+
+    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
+        showCrash(exitCode, exitStatus);
+        return;
+    }
+    // A player that could not read the source still ends normally; without filter lines there
+    // is nothing to compare, and no verdict to give
+    if (!m_pullupLines.lines().hasFilterLines()) {
+        appendLog(RunLog::noFramesAnalysed(m_currentSource));
+        continueRun(false);
+        return;
+    }
+    evaluatePullupLog();
+    continueRun(m_pass == 1);
+}
+
+// What follows a pass that ended normally: pass 2 of the same source, or pass 1 of the next one,
+// or the end of the run.
+void Vantrel::continueRun(bool startSecondPass)
+{
+    if (startSecondPass) {
+        startAnalyse();
+    } else if (m_pendingSources.isEmpty()) {
+        ui->label->setText(RunLog::analyseFinished());
+    } else {
+        m_pass = 0;
+        startAnalyse();
+    }
+}
+
+void Vantrel::grabLength()
+{
+    replaceProcess(&Vantrel::handleMPlayerAnalyseOutput, &Vantrel::mplayerAnalyseFinished);
+    const PlayerCommand command = grabLengthCommand(m_pendingSources.at(m_probeIndex));
+    appendLog(RunLog::grabbingLength(command.text()));
+    m_probeOutput.clear();
+    launch(command);
+}
+
+void Vantrel::handleMPlayerAnalyseOutput()
+{
+    recordLength(m_probeOutput.feed(m_process->readAllStandardOutput()));
+}
+
+void Vantrel::recordLength(std::optional<double> length)
+{
+    if (!length)
+        return;
+    appendLog(RunLog::lengthFound(*length));
+    // A probe left running by a run that found an empty list has no source to store it for
+    if (m_probeIndex >= 0 && m_probeIndex < m_pendingSources.size())
+        m_sourceLengths.insert(m_pendingSources.at(m_probeIndex), *length);
+}
+
+void Vantrel::mplayerAnalyseFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    handleMPlayerAnalyseOutput();
+    recordLength(m_probeOutput.finish());
+
+    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
+        showCrash(exitCode, exitStatus);
+        return;
+    }
+    if (m_probeIndex + 1 < m_pendingSources.size()) {
+        ++m_probeIndex;
+        grabLength();
+    } else {
+        startAnalyse();
+    }
+}
+
+// Only one player runs at a time: the one before is disconnected first, so that none of its
+// notifications reach the window any more, even when this is called from within its own.
+void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
+{
+    if (m_process) {
+        m_process->disconnect();
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process->deleteLater();
+    }
+    m_process = new QProcess(this);
+    // Standard error is never read; left in its channel it would pile up in memory for a
+    // whole pass
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, outputSlot);
+    connect(m_process, &QProcess::finished, this, finishedSlot);
+    connect(m_process, &QProcess::errorOccurred, this, &Vantrel::handleProcessError);
+}
+
+void Vantrel::launch(const PlayerCommand &command)
+{
+    m_process->start(command.program(m_player), command.arguments(m_player), QIODevice::ReadWrite);
+}
+
+// A player that cannot be started sends no finished notification: the run ends here, and the
+// next Analyse starts afresh.
+void Vantrel::handleProcessError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    const QString message = RunLog::playerNotStarted(m_process->errorString());
+    appendLog(message);
+    m_busy = false;
+    QMessageBox::warning(this, RunLog::errorTitle(), message, QMessageBox::Ok);
+}
+
+void Vantrel::showCrash(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    QMessageBox::critical(this, RunLog::crashedTitle(), RunLog::crashed(exitCode, int(exitStatus)),
+                          QMessageBox::Ok);
+}
