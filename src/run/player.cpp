@@ -1,5 +1,7 @@
 #include "player.h"
 
+#include "playercommand.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -32,6 +34,12 @@ Player findPlayer()
     }
     return Player{};
 #endif
+}
+
+void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player)
+{
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(command.program(player), command.arguments(player), QIODevice::ReadWrite);
 }
 
 PlayerEnd playerEnd(int exitCode, QProcess::ExitStatus exitStatus)

@@ -159,9 +159,6 @@ void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
         m_process->deleteLater();
     }
     m_process = new QProcess(this);
-    // Standard error is never read; left in its channel it would pile up in memory for a
-    // whole pass
-    m_process->setStandardErrorFile(QProcess::nullDevice());
     connect(m_process, &QProcess::readyReadStandardOutput, this, outputSlot);
     connect(m_process, &QProcess::finished, this, finishedSlot);
     connect(m_process, &QProcess::errorOccurred, this, &Vantrel::handleProcessError);
@@ -169,7 +166,7 @@ void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
 
 void Vantrel::launch(const PlayerCommand &command)
 {
-    m_process->start(command.program(m_player), command.arguments(m_player), QIODevice::ReadWrite);
+    startPlayer(*m_process, command, m_player);
 }
 
 // A player that cannot be started sends no finished notification: the run ends here, and the

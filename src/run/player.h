@@ -22,6 +22,12 @@ struct Player
 // by the platform's program search. Gives a Player that is not found when there is none.
 Player findPlayer();
 
+struct PlayerCommand;
+
+// Starts the player with the command's program and argument list, never through a shell.
+// Standard error is never read: left in its channel it would pile up in memory for a whole pass.
+void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player);
+
 // How an invocation of the player ended.
 enum class PlayerEnd {
     Finished, // whatever went wrong inside: its output is evaluated

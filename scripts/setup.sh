@@ -1,0 +1,35 @@
+# Shared by ./run and ./test: installs what the project needs on Debian 12 and builds it.
+# Sourced, not run; safe to run again (installs only what is missing, builds incrementally).
+
+VANTREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VANTREL_BUILD=${VANTREL_BUILD:-$VANTREL_ROOT/build}
+
+vantrel_packages=(
+    g++ make cmake pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libbenchmark-dev
+    mplayer ffmpeg
+    time
+)
+
+vantrel_install_missing() {
+    local missing=()
+    for package in "${vantrel_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# vantrel_build [extra cmake options...]
+vantrel_build() {
+    cmake -S "$VANTREL_ROOT" -B "$VANTREL_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+        cmake --build "$VANTREL_BUILD" --parallel "$(nproc)"
+}

@@ -1,0 +1,73 @@
+#include "jsonreport.h"
+
+#include "batchanalysis.h"
+#include "sourceanalysis.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject statsObject(const CadenceStats &stats)
+{
+    return QJsonObject{
+        {u"lightAffinity01"_s, stats.lightAffinity01},
+        {u"lightAffinity12"_s, stats.lightAffinity12},
+        {u"lightAffinity23"_s, stats.lightAffinity23},
+        {u"strongAffinity01"_s, stats.strongAffinity01},
+        {u"strongAffinity12"_s, stats.strongAffinity12},
+        {u"strongAffinity23"_s, stats.strongAffinity23},
+        {u"telecine32"_s, stats.telecine32},
+        {u"fullLight"_s, stats.fullLight},
+        {u"fullStrong"_s, stats.fullStrong},
+        {u"affinityEntries"_s, stats.affinity.size()},
+        {u"breaksEntries"_s, stats.breaks.size()},
+        {u"lineCount"_s, stats.lineCount},
+    };
+}
+
+QJsonObject figuresObject(const Figures &f)
+{
+    return QJsonObject{
+        {u"firstLightPercent"_s, f.firstLightPercent},
+        {u"secondLightPercent"_s, f.secondLightPercent},
+        {u"firstStrongPercent"_s, f.firstStrongPercent},
+        {u"secondStrongPercent"_s, f.secondStrongPercent},
+        {u"firstTelecinePercent"_s, f.firstTelecinePercent},
+        {u"telecinePercent"_s, f.telecinePercent},
+        {u"affinityDiffer"_s, f.affinityDiffer},
+        {u"affinityDifferPercent"_s, f.affinityDifferPercent},
+        {u"breakDiffer"_s, f.breakDiffer},
+        {u"breakDifferPercent"_s, f.breakDifferPercent},
+        {u"affinityCountDelta"_s, f.affinityCountDelta},
+        {u"breaksCountDelta"_s, f.breaksCountDelta},
+        {u"lightDelta"_s, f.lightDelta},
+        {u"strongDelta"_s, f.strongDelta},
+    };
+}
+
+} // namespace
+
+QJsonArray jsonReport(const BatchAnalysis &batch)
+{
+    QJsonArray sources;
+    for (int i = 0; i < batch.size(); ++i) {
+        const SourceAnalysis &source = batch.at(i);
+        QJsonObject object{{u"path"_s, source.source()}};
+        if (source.hasVerdict()) {
+            object.insert(u"verdict"_s, source.classification().decision.verdict);
+            object.insert(u"rule"_s, source.classification().decision.step);
+        } else {
+            object.insert(u"error"_s, source.error());
+        }
+        if (source.firstPass())
+            object.insert(u"firstPass"_s, statsObject(*source.firstPass()));
+        if (source.secondPass())
+            object.insert(u"secondPass"_s, statsObject(*source.secondPass()));
+        if (source.hasVerdict())
+            object.insert(u"figures"_s, figuresObject(source.classification().figures));
+        sources.append(object);
+    }
+    return sources;
+}

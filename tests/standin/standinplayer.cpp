@@ -1,0 +1,226 @@
+// A stand-in for the media player in the tests. It accepts the player's command lines, records
+// them, and plays a script chosen by the source and the kind of invocation:
+//
+//   <source>.probe, <source>.pass1, <source>.pass2   one script per invocation, or
+//   <source>.any                                     one for all three, or
+//   $VANTREL_STANDIN_SCRIPT                          one for every source; else it exits with 0.
+//
+// A script has one command per line (blank lines and lines starting with # are skipped):
+//   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
+//   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the script
+//   flood N [C]         writes N bytes of the character C (default x), in 64 KiB pieces
+//   random N SEED       writes N pseudo-random bytes, zero bytes among them
+//   sleep MS            pauses
+//   pidfile PATH        writes the process id to PATH
+//   exit CODE           ends with CODE
+//   signal NAME         ends by the signal (SEGV, KILL, ABRT, TERM)
+//   hang                waits until it is killed
+// Every invocation appends its record to $VANTREL_STANDIN_LOG: "begin PID", the arguments one per
+// line, then "end".
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            std::exit(3); // the reader went away
+        }
+        data += written;
+        size -= size_t(written);
+    }
+}
+
+void writeAll(const std::string &bytes)
+{
+    writeAll(bytes.data(), bytes.size());
+}
+
+std::string unescape(const std::string &text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        case '0': bytes += '\0'; break;
+        case '\\': bytes += '\\'; break;
+        case 'x':
+            if (i + 2 < text.size()) {
+                bytes += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            }
+            break;
+        default: bytes += '\\'; bytes += c;
+        }
+    }
+    return bytes;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void record(int argc, char **argv)
+{
+    const char *logPath = std::getenv("VANTREL_STANDIN_LOG");
+    if (!logPath || !*logPath)
+        return;
+    std::string entry = "begin " + std::to_string(::getpid()) + "\n";
+    for (int i = 1; i < argc; ++i)
+        entry += std::string(argv[i]) + "\n";
+    entry += "end\n";
+    if (FILE *log = std::fopen(logPath, "a")) {
+        std::fwrite(entry.data(), 1, entry.size(), log);
+        std::fclose(log);
+    }
+}
+
+int signalNamed(const std::string &name)
+{
+    if (name == "KILL")
+        return SIGKILL;
+    if (name == "ABRT")
+        return SIGABRT;
+    if (name == "TERM")
+        return SIGTERM;
+    return SIGSEGV;
+}
+
+int play(const std::string &scriptPath)
+{
+    std::ifstream script(scriptPath);
+    const std::string folder = folderOf(scriptPath);
+    std::string line;
+    while (std::getline(script, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        std::istringstream words(rest);
+
+        if (command == "out") {
+            writeAll(unescape(rest));
+        } else if (command == "file") {
+            std::string path;
+            long times = 1;
+            words >> path >> times;
+            if (path.empty() || path[0] != '/')
+                path = folder + "/" + path;
+            const std::string bytes = readFile(path);
+            for (long i = 0; i < times; ++i)
+                writeAll(bytes);
+        } else if (command == "flood") {
+            long long count = 0;
+            std::string fill = "x";
+            words >> count >> fill;
+            const std::string piece(65536, fill.empty() ? 'x' : fill[0]);
+            for (; count > 0; count -= (long long)piece.size())
+                writeAll(piece.data(), size_t(std::min<long long>(count, (long long)piece.size())));
+        } else if (command == "random") {
+            long long count = 0;
+            unsigned seed = 1;
+            words >> count >> seed;
+            std::mt19937 generator(seed);
+            std::string piece(65536, '\0');
+            for (; count > 0; count -= (long long)piece.size()) {
+                for (char &c : piece)
+                    c = char(generator() & 0xff);
+                writeAll(piece.data(), size_t(std::min<long long>(count, (long long)piece.size())));
+            }
+        } else if (command == "sleep") {
+            long ms = 0;
+            words >> ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else if (command == "pidfile") {
+            std::ofstream(rest) << ::getpid() << "\n";
+        } else if (command == "exit") {
+            return std::atoi(rest.c_str());
+        } else if (command == "signal") {
+            std::signal(signalNamed(rest), SIG_DFL);
+            ::raise(signalNamed(rest));
+        } else if (command == "hang") {
+            for (;;)
+                ::pause();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    record(argc, argv);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string mode = "probe";
+    std::string source;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-identify")
+            mode = "probe";
+        if (args[i] == "-vf" && i + 1 < args.size())
+            mode = args[i + 1] == "pullup" ? "pass1" : "pass2";
+    }
+    if (mode == "probe") {
+        if (!args.empty())
+            source = args.back();
+    } else {
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "-v") {
+                source = args[i + 1];
+                break;
+            }
+        }
+    }
+
+    for (const std::string &candidate : {source + "." + mode, source + ".any"}) {
+        if (!source.empty() && exists(candidate))
+            return play(candidate);
+    }
+    if (const char *fallback = std::getenv("VANTREL_STANDIN_SCRIPT"); fallback && exists(fallback))
+        return play(fallback);
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "testsupport.h"
+
+#include "vantrel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTextBrowser>
+
+#include <csignal>
+#include <cerrno>
+
+namespace TestSupport {
+
+StandinPlayer::StandinPlayer(Lookup lookup)
+    : m_oldPath(qgetenv("PATH"))
+    , m_oldLog(qgetenv("VANTREL_STANDIN_LOG"))
+    , m_oldScript(qgetenv("VANTREL_STANDIN_SCRIPT"))
+{
+    if (lookup == Lookup::OnPath) {
+        QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QStringLiteral("mplayer2")));
+        qputenv("PATH", QFile::encodeName(m_folder.path()) + ':' + m_oldPath);
+    } else {
+        qputenv("PATH", QFile::encodeName(m_folder.path()));
+    }
+    qputenv("VANTREL_STANDIN_LOG", QFile::encodeName(m_folder.filePath(QStringLiteral("log"))));
+    qunsetenv("VANTREL_STANDIN_SCRIPT");
+}
+
+StandinPlayer::~StandinPlayer()
+{
+    qputenv("PATH", m_oldPath);
+    qputenv("VANTREL_STANDIN_LOG", m_oldLog);
+    qputenv("VANTREL_STANDIN_SCRIPT", m_oldScript);
+}
+
+void StandinPlayer::setDefaultScript(const QString &script)
+{
+    const QString path = m_folder.filePath(QStringLiteral("default.script"));
+    writeFile(path, script.toUtf8());
+    qputenv("VANTREL_STANDIN_SCRIPT", QFile::encodeName(path));
+}
+
+QList<StandinPlayer::Invocation> StandinPlayer::invocations() const
+{
+    QFile log(m_folder.filePath(QStringLiteral("log")));
+    QList<Invocation> invocations;
+    if (!log.open(QIODevice::ReadOnly))
+        return invocations;
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+    Invocation *current = nullptr;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("begin "))) {
+            invocations.append(Invocation{line.mid(6).toLongLong(), {}});
+            current = &invocations.last();
+        } else if (line == QLatin1String("end")) {
+            current = nullptr;
+        } else if (current) {
+            current->arguments.append(line);
+        }
+    }
+    return invocations;
+}
+
+void StandinPlayer::writeScript(const QString &source, const QString &mode, const QString &script)
+{
+    writeFile(source + u'.' + mode, script.toUtf8());
+}
+
+MessageBoxCloser::MessageBoxCloser()
+{
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { closeOpenBoxes(); });
+    m_timer.start();
+}
+
+void MessageBoxCloser::closeOpenBoxes()
+{
+    const QList<QWidget *> widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box || !box->isVisible())
+            continue;
+        m_boxes.append(Box{box->windowTitle(), box->text(), int(box->icon())});
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+}
+
+void drop(QWidget *target, QMimeData *data)
+{
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void dropUrls(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    drop(target, &data);
+}
+
+QString logText(Vantrel &window)
+{
+    return window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
+}
+
+QString writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+    return path;
+}
+
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace TestSupport
