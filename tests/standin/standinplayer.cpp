@@ -12,6 +12,8 @@
 //   random N SEED       writes N pseudo-random bytes, zero bytes among them
 //   sleep MS            pauses
 //   pidfile PATH        writes the process id to PATH
+//   wait PATH           pauses until the file PATH exists (relative to the script), so that a
+//                       test can hold the player at a chosen point of its output
 //   exit CODE           ends with CODE
 //   signal NAME         ends by the signal (SEGV, KILL, ABRT, TERM)
 //   hang                waits until it is killed
@@ -174,6 +176,10 @@ int play(const std::string &scriptPath)
             long ms = 0;
             words >> ms;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else if (command == "wait") {
+            const std::string path = !rest.empty() && rest[0] == '/' ? rest : folder + "/" + rest;
+            while (!exists(path))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } else if (command == "pidfile") {
             std::ofstream(rest) << ::getpid() << "\n";
         } else if (command == "exit") {

@@ -1,11 +1,13 @@
 #include "testsupport.h"
 
+#include "startup.h"
 #include "vantrel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -96,8 +98,14 @@ void MessageBoxCloser::closeOpenBoxes()
 
 void drop(QWidget *target, QMimeData *data)
 {
-    QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                     Qt::NoModifier);
+    const QPoint at(5, 5);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    // Qt hands a drop only to the widget that accepted the drag's enter event, as in a real drag
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent event(at, actions, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -125,6 +133,57 @@ QString writeFile(const QString &path, const QByteArray &contents)
 bool processExists(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+QString outCommand(QByteArrayView bytes)
+{
+    QString command = QStringLiteral("out ");
+    for (const char c : bytes) {
+        switch (c) {
+        case '\n': command += QLatin1String("\\n"); break;
+        case '\r': command += QLatin1String("\\r"); break;
+        case '\t': command += QLatin1String("\\t"); break;
+        case '\0': command += QLatin1String("\\0"); break;
+        case '\\': command += QLatin1String("\\\\"); break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+                command += QStringLiteral("\\x%1").arg(int(static_cast<unsigned char>(c)), 2, 16,
+                                                         QLatin1Char('0'));
+            else
+                command += QLatin1Char(c);
+        }
+    }
+    return command + QLatin1Char('\n');
+}
+
+int driveMainWindow(const std::function<bool(Vantrel &)> &step, int timeoutMs)
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool stepsDone = false;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (elapsed.elapsed() > timeoutMs) {
+            qWarning("driveMainWindow: %s", stepsDone ? "the event loop did not end"
+                                                      : "the steps did not finish");
+            ticker.stop();
+            QCoreApplication::exit(driveTimedOut);
+            return;
+        }
+        if (stepsDone)
+            return;
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *widget : windows) {
+            if (auto *window = qobject_cast<Vantrel *>(widget)) {
+                stepsDone = step(*window);
+                return;
+            }
+        }
+    });
+    ticker.start();
+    return runMainWindow(*application);
 }
 
 } // namespace TestSupport

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 class Vantrel;
 
@@ -73,7 +75,8 @@ private:
     QList<Box> m_boxes;
 };
 
-// Delivers a drop of the given data onto a widget, as the desktop's file manager would.
+// Delivers a drop of the given data onto a widget, as the desktop's file manager would: the
+// drag enters and moves over it first. For a list or another scroll area, target its viewport.
 void drop(QWidget *target, QMimeData *data);
 void dropUrls(QWidget *target, const QList<QUrl> &urls);
 
@@ -84,5 +87,14 @@ QString logText(Vantrel &window);
 QString writeFile(const QString &path, const QByteArray &contents = QByteArray("x"));
 
 bool processExists(qint64 pid);
+
+// A stand-in script command that writes bytes exactly as given ("out" with escapes)
+QString outCommand(QByteArrayView bytes);
+
+// Runs the main window as the program does (runMainWindow) and calls step with it from the event
+// loop every 10 ms until step gives true. Gives the loop's exit code, or driveTimedOut when the
+// window never came up, step never gave true or the loop did not end within timeoutMs.
+constexpr int driveTimedOut = -1000;
+int driveMainWindow(const std::function<bool(Vantrel &)> &step, int timeoutMs = 10000);
 
 } // namespace TestSupport
