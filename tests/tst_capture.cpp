@@ -1,0 +1,463 @@
+// Reading the player's output: whole lines across reads, the capture of an analysis pass and the
+// duration probe's "ID_LENGTH=" line.
+
+#include "cadencefixture.h"
+
+#include "cadence/cadencestats.h"
+#include "cadence/lineassembler.h"
+#include "cadence/pullupcapture.h"
+#include "classification/classification.h"
+#include "classification/report.h"
+#include "run/probereader.h"
+#include "run/runlog.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Bytes of a literal, zero bytes included
+template<qsizetype N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+const QString none = u"(none)"_s; // a read that showed no position
+
+// Output of an analysis pass in the form the player writes it: status updates ended by "\r",
+// sometimes two on one line, the filter's lines behind them, other messages among them, some
+// lines ended by CR LF, and a last status line that no "\n" ends.
+struct Recording
+{
+    QByteArray output;
+    int retainedLines = 0;
+    QString lastPosition;
+};
+
+Recording passOutput(int pass)
+{
+    static const char *const affinities[] = {".0++1..2+.3.", ".0+.1+.2+.3.", "+0.+1..2+.3.",
+                                             ".0..1..2..3.", ".0++1++2++3.", ".0+.1.+2..3+"};
+    static const char *const breaks[] = {".0..1..2..3.", "|0..1..2|.3.", ".0..1.|2..3."};
+    static const int durations[2][5] = {{3, 2, 3, 2, 2}, {2, 2, 1, 2, 3}};
+
+    Recording r;
+    r.output = "MPlayer UNKNOWN-12 (C) 2000-2023 MPlayer Team\n"
+               "CommandLine: '-noframedrop' '-v' 'clip.mkv' '-vf' 'pullup'\n"
+               "\n"
+               "Playing clip.mkv.\n"
+               "VIDEO:  [MPG2]  720x480  12bpp  29.970 fps  7500.0 kbps (915.5 kbyte/s)\n"
+               "Starting playback...\r\n";
+    auto status = [&r](int frame) {
+        r.lastPosition = QString::asprintf("%.1f", frame / 29.97);
+        return QString::asprintf("V:%6.1f %4d/%4d ??%% ??%% ??,?%% 0 0 100.00x \x1b[J\r",
+                                 frame / 29.97, frame, frame)
+            .toLatin1();
+    };
+    const int frames = 40;
+    for (int frame = 1; frame <= frames; ++frame) {
+        r.output += status(frame);
+        if (frame % 3 == 0)
+            r.output += status(++frame);
+        r.output += '\n';
+        ++r.retainedLines;
+        const int i = frame + 3 * pass;
+        r.output += "affinity: "_ba + affinities[i % 6] + (frame % 4 == 0 ? "\r\n" : "\n");
+        r.output += "breaks:   "_ba + breaks[i % 3] + '\n';
+        r.output += "  duration: "_ba + QByteArray::number(durations[pass - 1][i % 5]) + "    \n";
+        r.retainedLines += 3;
+        if (frame % 5 == 0) {
+            r.output += "[pullup] queue full\n\tskipped a field\n";
+            r.output += "affinity: "_ba + affinities[(i + 1) % 6] + '\n';
+            ++r.retainedLines;
+        }
+    }
+    r.output += "\nExiting... (End of file)\n";
+    r.output += status(frames + 1);
+    ++r.retainedLines;
+    return r;
+}
+
+struct Outcome
+{
+    QStringList lines;
+    CadenceStats stats;
+    QString lastPosition = none;
+};
+
+Outcome captureAll(const QList<QByteArray> &reads)
+{
+    PullupCapture capture;
+    Outcome outcome;
+    for (const QByteArray &read : reads) {
+        if (const std::optional<QString> position = capture.feed(read))
+            outcome.lastPosition = *position;
+    }
+    if (const std::optional<QString> position = capture.finish())
+        outcome.lastPosition = *position;
+    outcome.lines = capture.lines().toStringList();
+    outcome.stats = evaluate(capture.lines());
+    return outcome;
+}
+
+QList<QByteArray> piecesOf(const QByteArray &output, const QList<qsizetype> &lengths)
+{
+    QList<QByteArray> pieces;
+    qsizetype at = 0;
+    for (qsizetype length : lengths) {
+        pieces.append(output.mid(at, length));
+        at += length;
+    }
+    pieces.append(output.mid(at));
+    return pieces;
+}
+
+QString report(const CadenceStats &first, const CadenceStats &second)
+{
+    return reportText(first, second, classify(first, second));
+}
+
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(m_old); }
+    DefaultLocale(const DefaultLocale &) = delete;
+    DefaultLocale &operator=(const DefaultLocale &) = delete;
+
+private:
+    QLocale m_old;
+};
+
+} // namespace
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void capture_data();
+    void capture();
+    void filterLines_data();
+    void filterLines();
+    void clearDropsTheKeptPiece();
+    void sameOutputWhateverTheReads();
+    void trimmedLikeQString_data();
+    void trimmedLikeQString();
+    void longPieceWithoutNewline_data();
+    void longPieceWithoutNewline();
+    void probe_data();
+    void probe();
+};
+
+void TestCapture::capture_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("lines");
+    // the position each read shows, then the one that the end of the output shows
+    QTest::addColumn<QStringList>("positions");
+
+    QTest::newRow("status, three filter lines and a message")
+        << QList<QByteArray>{"V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n"
+                             "duration: 2\nStarting playback...\n"}
+        << QStringList{u"V:   1.3   40/ 40"_s, u"affinity: .0+.1..2..3."_s,
+                       u"breaks:   .0..1..2..3."_s, u"duration: 2"_s}
+        << QStringList{u"1.3"_s, none};
+    QTest::newRow("empty read") << QList<QByteArray>{""} << QStringList{}
+                                << QStringList{none, none};
+    QTest::newRow("first byte zero") << QList<QByteArray>{bytes("\0V:   1.3  4/ 4\nduration: 2\n")}
+                                     << QStringList{} << QStringList{none, none};
+    QTest::newRow("zero byte ends the read's text")
+        << QList<QByteArray>{bytes("duration: 2\nduration: 3\0\nduration: 4\n"), "\n"}
+        << QStringList{u"duration: 2"_s, u"duration: 3"_s} << QStringList{none, none, none};
+    QTest::newRow("output without a newline is one line")
+        << QList<QByteArray>{"V: 12.5"} << QStringList{u"V: 12.5"_s}
+        << QStringList{none, u"12.5"_s};
+    QTest::newRow("blanks and a tab before the keyword")
+        << QList<QByteArray>{" \t affinity: .0+.1..2..3. \r\n"}
+        << QStringList{u"affinity: .0+.1..2..3."_s} << QStringList{none, none};
+    QTest::newRow("other case or text in front")
+        << QList<QByteArray>{"Affinity: .0+\nx affinity: .0+\nBreaks: .0.\nDuration: 2\n"
+                             "v: 1.0 1/1\n[pullup] duration: 2\n"}
+        << QStringList{} << QStringList{none, none};
+    QTest::newRow("durations: 5") << QList<QByteArray>{"durations: 5\n"}
+                                  << QStringList{u"durations: 5"_s} << QStringList{none, none};
+    QTest::newRow("status updates between CRs form one line")
+        << QList<QByteArray>{"V:   1.0  24/ 24\rV:   1.1  25/ 25\r\n"}
+        << QStringList{u"V:   1.0  24/ 24\rV:   1.1  25/ 25"_s} << QStringList{u"1.0"_s, none};
+    QTest::newRow("V: alone") << QList<QByteArray>{"V:\n"} << QStringList{u"V:"_s}
+                              << QStringList{QString(u""_s), none};
+    QTest::newRow("no blank after the colon")
+        << QList<QByteArray>{"V:12.5 40/40\n"} << QStringList{u"V:12.5 40/40"_s}
+        << QStringList{u"2.5"_s, none};
+    QTest::newRow("no blank behind the position")
+        << QList<QByteArray>{"V: 12.5\n"} << QStringList{u"V: 12.5"_s}
+        << QStringList{u"12.5"_s, none};
+    QTest::newRow("last status line of a read")
+        << QList<QByteArray>{"V: 1.0 1/1\nV: 2.0 2/2\n", "affinity: .0+\n"}
+        << QStringList{u"V: 1.0 1/1"_s, u"V: 2.0 2/2"_s, u"affinity: .0+"_s}
+        << QStringList{u"2.0"_s, none, none};
+    QTest::newRow("keyword line over two reads")
+        << QList<QByteArray>{"affin", "ity: .0+.1+.2+.3.\n"}
+        << QStringList{u"affinity: .0+.1+.2+.3."_s} << QStringList{none, none, none};
+    QTest::newRow("status line over two reads")
+        << QList<QByteArray>{"V:  1", ".5 3/3\n"} << QStringList{u"V:  1.5 3/3"_s}
+        << QStringList{none, u"1.5"_s, none};
+    QTest::newRow("line over three reads with empty reads between")
+        << QList<QByteArray>{"dur", "", "ation", "", ": 2\nbre"}
+        << QStringList{u"duration: 2"_s} << QStringList{none, none, none, none, none, none};
+    QTest::newRow("CR and LF in different reads")
+        << QList<QByteArray>{"breaks:   .0..1.\r", "\nduration: 3\r\n"}
+        << QStringList{u"breaks:   .0..1."_s, u"duration: 3"_s} << QStringList{none, none, none};
+    QTest::newRow("empty and blank lines") << QList<QByteArray>{"\r\n\n   \n\t\n"} << QStringList{}
+                                           << QStringList{none, none};
+    QTest::newRow("Latin-1 bytes, no-break space trimmed")
+        << QList<QByteArray>{"affinity: \xe9\xa0\n"} << QStringList{u"affinity: \u00e9"_s}
+        << QStringList{none, none};
+}
+
+void TestCapture::capture()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, positions);
+
+    PullupCapture capture;
+    QStringList shown;
+    for (const QByteArray &read : reads)
+        shown.append(capture.feed(read).value_or(none));
+    shown.append(capture.finish().value_or(none));
+
+    QCOMPARE(capture.lines().toStringList(), lines);
+    QCOMPARE(shown, positions);
+}
+
+// A pass that retained no filter line has analysed no video frames
+void TestCapture::filterLines_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("hasFilterLines");
+
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("status lines only") << "V:   0.0   1/  1\rV:   0.1   2/  2\nExiting...\n"_ba
+                                       << false;
+    QTest::newRow("one breaks line") << "V:   0.0   1/  1\nbreaks:   .0..1..2..3.\n"_ba << true;
+    QTest::newRow("duration line outside a group") << "duration: 2\n"_ba << true;
+}
+
+void TestCapture::filterLines()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, hasFilterLines);
+    PullupCapture capture;
+    capture.feed(output);
+    capture.finish();
+    QCOMPARE(capture.lines().hasFilterLines(), hasFilterLines);
+}
+
+// Each pass starts afresh: a piece that the last pass left must not begin the next pass's lines
+void TestCapture::clearDropsTheKeptPiece()
+{
+    PullupCapture capture;
+    capture.feed("V: 1.0 1/1\naffin");
+    capture.clear();
+    capture.feed("ity: .0+\nduration: 2\n");
+    capture.finish();
+    QCOMPARE(capture.lines().toStringList(), QStringList{u"duration: 2"_s});
+    QVERIFY(capture.lines().hasFilterLines());
+
+    ProbeReader probe;
+    QVERIFY(!probe.feed("ID_LEN"));
+    probe.clear();
+    QVERIFY(!probe.feed("GTH=12\n"));
+    QVERIFY(!probe.finish());
+}
+
+// How the pipe splits the output must not change what a pass finds
+void TestCapture::sameOutputWhateverTheReads()
+{
+    const Recording recordings[2] = {passOutput(1), passOutput(2)};
+    Outcome whole[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        const Recording &r = recordings[pass];
+        whole[pass] = captureAll({r.output});
+        QCOMPARE(whole[pass].lines.size(), r.retainedLines);
+        QCOMPARE(whole[pass].lastPosition, r.lastPosition);
+    }
+    // the recording is worth its salt: it exercises every counter family
+    QVERIFY(whole[0].stats.telecine32 > 0 && whole[0].stats.fullLight > 0);
+    QVERIFY(whole[1].stats.strongAffinity12 > 0 && whole[1].stats.fullStrong > 0);
+    const QString wholeReport = report(whole[0].stats, whole[1].stats);
+
+    auto check = [&](const char *how, auto cut) {
+        Outcome cutOutcome[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            cutOutcome[pass] = captureAll(cut(recordings[pass].output));
+            QVERIFY2(cutOutcome[pass].lines == whole[pass].lines, how);
+            QVERIFY2(cutOutcome[pass].stats == whole[pass].stats, how);
+            QVERIFY2(cutOutcome[pass].lastPosition == whole[pass].lastPosition, how);
+        }
+        QVERIFY2(report(cutOutcome[0].stats, cutOutcome[1].stats) == wholeReport, how);
+    };
+
+    check("byte by byte", [](const QByteArray &output) {
+        return piecesOf(output, QList<qsizetype>(output.size(), 1));
+    });
+    if (QTest::currentTestFailed())
+        return;
+
+    std::mt19937 random(20240613);
+    for (int round = 0; round < 200; ++round) {
+        const QByteArray name = "random cuts, round " + QByteArray::number(round);
+        check(name.constData(), [&random](const QByteArray &output) {
+            std::uniform_int_distribution<qsizetype> length(0, 80);
+            QList<qsizetype> lengths;
+            for (qsizetype at = 0; at < output.size();) {
+                lengths.append(length(random));
+                at += lengths.last();
+            }
+            return piecesOf(output, lengths);
+        });
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const QByteArray &output = recordings[pass].output;
+        for (qsizetype at = 0; at <= output.size(); ++at) {
+            const Outcome twoReads = captureAll(piecesOf(output, {at}));
+            if (twoReads.lines != whole[pass].lines || twoReads.stats != whole[pass].stats)
+                QFAIL(qPrintable(u"pass %1 cut at byte %2"_s.arg(pass + 1).arg(at)));
+        }
+    }
+}
+
+void TestCapture::trimmedLikeQString_data()
+{
+    QTest::addColumn<int>("byte");
+    for (int byte = 0; byte < 256; ++byte)
+        QTest::addRow("byte 0x%02x", byte) << byte;
+}
+
+// The capture trims bytes; the lines must come out as QString::trimmed would have them
+void TestCapture::trimmedLikeQString()
+{
+    QFETCH(int, byte);
+    const char c = char(byte);
+    const QByteArray texts[] = {QByteArray(1, c), QByteArray(3, c),
+                                QByteArray(1, c) + "V: 1" + QByteArray(2, c),
+                                "a" + QByteArray(1, c) + "b"};
+    for (const QByteArray &text : texts) {
+        QCOMPARE(QString::fromLatin1(trimmedLatin1(text)), QString::fromLatin1(text).trimmed());
+        QCOMPARE(isLatin1Space(static_cast<unsigned char>(byte)), QChar(char16_t(byte)).isSpace());
+    }
+}
+
+// A player that never writes "\n" must not make the capture hold its output without end
+void TestCapture::longPieceWithoutNewline_data()
+{
+    QTest::addColumn<QList<qsizetype>>("reads"); // lengths of reads without any "\n"
+    QTest::addColumn<QList<qsizetype>>("lineLengths"); // the lines handed on before the end
+    QTest::addColumn<qsizetype>("kept");
+
+    const qsizetype mib = 1024 * 1024;
+    QTest::newRow("1 MiB is kept") << QList<qsizetype>{mib} << QList<qsizetype>{} << mib;
+    QTest::newRow("1 MiB and a byte in one read")
+        << QList<qsizetype>{mib + 1} << QList<qsizetype>{mib + 1} << qsizetype(0);
+    QTest::newRow("1 MiB in 4 KiB reads, then a byte")
+        << QList<qsizetype>(256, 4096) + QList<qsizetype>{1} << QList<qsizetype>{mib + 1}
+        << qsizetype(0);
+    QTest::newRow("3 MiB in 1 MiB + 1 reads")
+        << QList<qsizetype>{mib + 1, mib + 1, mib - 2}
+        << QList<qsizetype>{mib + 1, mib + 1} << mib - 2;
+}
+
+void TestCapture::longPieceWithoutNewline()
+{
+    QFETCH(QList<qsizetype>, reads);
+    QFETCH(QList<qsizetype>, lineLengths);
+    QFETCH(qsizetype, kept);
+
+    LineAssembler assembler;
+    QList<qsizetype> handed;
+    for (qsizetype length : reads) {
+        assembler.feed(QByteArray(length, 'x'),
+                       [&handed](QByteArrayView line) { handed.append(line.size()); });
+    }
+    QCOMPARE(handed, lineLengths);
+    QCOMPARE(assembler.keptLength(), kept);
+
+    // What follows begins a line of its own
+    assembler.feed("\nduration: 2\n", [&handed](QByteArrayView line) { handed.append(line.size()); });
+    const QList<qsizetype> afterNewline = lineLengths + QList<qsizetype>{kept, 11};
+    QCOMPARE(handed, afterNewline);
+}
+
+void TestCapture::probe_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("log"); // the length lines, in order
+
+    const QString identified = u" -> length: 5423.45s"_s;
+    QTest::newRow("CR LF") << QList<QByteArray>{"ID_LENGTH=5423.45\r\n"} << QStringList{identified};
+    QTest::newRow("leading blanks") << QList<QByteArray>{"   ID_LENGTH=5423.45\n"}
+                                    << QStringList{identified};
+    QTest::newRow("leading tab") << QList<QByteArray>{"\tID_LENGTH=5423.45\n"}
+                                 << QStringList{identified};
+    QTest::newRow("among the identify lines")
+        << QList<QByteArray>{"ID_VIDEO_ID=0\nID_FILENAME=a.mkv\nID_LENGTH=90.00\nID_SEEKABLE=1\n"}
+        << QStringList{u" -> length: 90s"_s};
+    QTest::newRow("other case") << QList<QByteArray>{"id_length=12.5\nID_Length=12.5\n"}
+                                << QStringList{};
+    QTest::newRow("text in front") << QList<QByteArray>{"X ID_LENGTH=12.5\n"} << QStringList{};
+    QTest::newRow("no number") << QList<QByteArray>{"ID_LENGTH=abc\n"}
+                               << QStringList{u" -> length: 0s"_s};
+    QTest::newRow("nothing behind") << QList<QByteArray>{"ID_LENGTH=\n"}
+                                    << QStringList{u" -> length: 0s"_s};
+    QTest::newRow("blanks around the number") << QList<QByteArray>{"ID_LENGTH=  42 \n"}
+                                              << QStringList{u" -> length: 42s"_s};
+    QTest::newRow("decimal comma is no number") << QList<QByteArray>{"ID_LENGTH=1,5\n"}
+                                                << QStringList{u" -> length: 0s"_s};
+    QTest::newRow("six significant digits") << QList<QByteArray>{"ID_LENGTH=7200.123\n"}
+                                            << QStringList{u" -> length: 7200.12s"_s};
+    QTest::newRow("exponent form") << QList<QByteArray>{"ID_LENGTH=1234567\n"}
+                                   << QStringList{u" -> length: 1.23457e+06s"_s};
+    QTest::newRow("two lines in one read")
+        << QList<QByteArray>{"ID_LENGTH=10.5\nID_LENGTH=20\n"} << QStringList{u" -> length: 10.5s"_s};
+    QTest::newRow("one line in each of two reads")
+        << QList<QByteArray>{"ID_LENGTH=10.5\n", "ID_LENGTH=20\n"}
+        << QStringList{u" -> length: 10.5s"_s, u" -> length: 20s"_s};
+    QTest::newRow("split in the number") << QList<QByteArray>{"ID_LENGTH=54", "23.45\r\n"}
+                                         << QStringList{identified};
+    QTest::newRow("split in the keyword")
+        << QList<QByteArray>{"ID_SEEKABLE=1\nID_LEN", "GTH=5423.45\nID_LENGTH=3\n"}
+        << QStringList{identified};
+    QTest::newRow("last line without a newline") << QList<QByteArray>{"ID_LENGTH=54", "23.45"}
+                                                 << QStringList{identified};
+}
+
+void TestCapture::probe()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, log);
+
+    // The player writes a decimal point whatever the user's locale
+    const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+    ProbeReader reader;
+    QStringList written;
+    for (const QByteArray &read : reads) {
+        if (const std::optional<double> length = reader.feed(read))
+            written.append(RunLog::lengthFound(*length));
+    }
+    if (const std::optional<double> length = reader.finish())
+        written.append(RunLog::lengthFound(*length));
+    QCOMPARE(written, log);
+}
+
+QTEST_GUILESS_MAIN(TestCapture)
+#include "tst_capture.moc"
