@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+struct CliRun
+{
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+// Runs vantrel-cli to its end (or kills it after the timeout)
+CliRun runCli(const QStringList &arguments, int timeoutMs = 60000,
+              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// The log with every pass's elapsed time replaced by "<time>", so that two runs compare equal
+QString maskElapsedTimes(QString log);
+
+// Makes the three sample clips (progressive.mpg, interlaced.mpg, telecined.mpg) in folder with
+// ffmpeg; gives an error message, or an empty text when they are there.
+QString makeSampleClips(const QString &folder);
+
+} // namespace TestSupport

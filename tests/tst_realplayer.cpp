@@ -1,0 +1,176 @@
+// End to end with the real MPlayer 1.x on clips that ffmpeg makes at test time: the window
+// (offscreen) and the command-line tool must put each clip in its family and tell the run alike.
+
+#include "clitools.h"
+#include "testsupport.h"
+#include "vantrel.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// What each source of a log came to: its verdict, or the reason it has none
+QMap<QString, QString> outcomesOf(const QString &log)
+{
+    QMap<QString, QString> outcomes;
+    QString source;
+    static const QString passStart = QStringLiteral("startAnalyse (1) for ");
+    static const QString noFrames = QStringLiteral("No video frames were analysed in ");
+    for (const QString &line : log.split(u'\n')) {
+        if (line.startsWith(passStart))
+            source = line.mid(passStart.size());
+        else if (line.contains(QLatin1String(" => ")))
+            outcomes.insert(source, line.section(QStringLiteral(" => "), 1));
+        else if (line.startsWith(noFrames))
+            outcomes.insert(source, QStringLiteral("no frames"));
+    }
+    return outcomes;
+}
+
+} // namespace
+
+class RealPlayerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowAndToolAgree_data();
+    void windowAndToolAgree();
+    void unreadableSourcesAreReportedAndNothingElseLost();
+
+private:
+    QString runWindow(const QList<QUrl> &drops, double percent);
+
+    QTemporaryDir m_clips;
+    QString m_progressive, m_interlaced, m_telecined;
+};
+
+void RealPlayerTest::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("mplayer")).isEmpty(),
+             "MPlayer is needed (Debian's package mplayer; ./test installs it)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
+             "ffmpeg is needed to make the clips (./test installs it)");
+    QVERIFY(m_clips.isValid());
+    const QString failure = makeSampleClips(m_clips.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_progressive = m_clips.filePath(QStringLiteral("progressive.mpg"));
+    m_interlaced = m_clips.filePath(QStringLiteral("interlaced.mpg"));
+    m_telecined = m_clips.filePath(QStringLiteral("telecined.mpg"));
+}
+
+QString RealPlayerTest::runWindow(const QList<QUrl> &drops, double percent)
+{
+    Vantrel window;
+    window.show();
+    dropUrls(window.findChild<QListWidget *>(QStringLiteral("listWidget"))->viewport(), drops);
+    window.findChild<QDoubleSpinBox *>(QStringLiteral("toAnalyseDoubleSpinBox"))->setValue(percent);
+    MessageBoxCloser boxes;
+    window.findChild<QPushButton *>(QStringLiteral("analysePushButton"))->click();
+
+    auto *status = window.findChild<QLabel *>(QStringLiteral("label"));
+    const QString finished = QStringLiteral("Analyse is finished!");
+    const bool ended = QTest::qWaitFor(
+        [&] { return status->text() == finished || !boxes.boxes().isEmpty(); }, 120000);
+    if (!ended || !boxes.boxes().isEmpty())
+        return QStringLiteral("the run did not finish: ") + status->text() + u'\n' + logText(window);
+    return logText(window);
+}
+
+void RealPlayerTest::windowAndToolAgree_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::newRow("whole clips") << 100.0;
+    // Below 100 % every clip's duration is probed first; the clips are too short to be cut
+    QTest::newRow("10 % with duration probes") << 10.0;
+}
+
+void RealPlayerTest::windowAndToolAgree()
+{
+    QFETCH(double, percent);
+    const QStringList sources{m_progressive, m_interlaced, m_telecined};
+
+    const QString windowLog = runWindow({QUrl::fromLocalFile(m_progressive),
+                                         QUrl::fromLocalFile(m_interlaced),
+                                         QUrl::fromLocalFile(m_telecined)},
+                                        percent);
+    const QMap<QString, QString> outcomes = outcomesOf(windowLog);
+    QVERIFY2(outcomes.value(m_progressive).startsWith(u"progressive"), qPrintable(windowLog));
+    QVERIFY2(outcomes.value(m_interlaced).startsWith(u"interlaced"), qPrintable(windowLog));
+    QVERIFY2(outcomes.value(m_telecined).startsWith(u"telecine"), qPrintable(windowLog));
+    if (percent < 100.0) {
+        QCOMPARE(windowLog.count(QStringLiteral("Grabbing length from: mplayer2 -frames 0")), 3);
+        // MPlayer estimates the duration of a program stream from its bit rate
+        static const QRegularExpression length(QStringLiteral("^ -> length: \\d+(\\.\\d+)?s$"),
+                                               QRegularExpression::MultilineOption);
+        QCOMPARE(windowLog.count(length), 3);
+    }
+
+    const CliRun cli = runCli(QStringList{QStringLiteral("--log"), QStringLiteral("--percent"),
+                                          QString::number(percent)}
+                              + sources);
+    QCOMPARE(cli.exitCode, 0);
+    QCOMPARE(maskElapsedTimes(cli.out), maskElapsedTimes(windowLog) + u'\n');
+
+    const CliRun verdicts = runCli(QStringList{QStringLiteral("--jobs"), QStringLiteral("3"),
+                                               QStringLiteral("--percent"),
+                                               QString::number(percent)}
+                                   + sources);
+    QCOMPARE(verdicts.exitCode, 0);
+    QCOMPARE(verdicts.out,
+             m_progressive + u": " + outcomes.value(m_progressive) + u'\n' + m_interlaced + u": "
+                 + outcomes.value(m_interlaced) + u'\n' + m_telecined + u": "
+                 + outcomes.value(m_telecined) + u'\n');
+}
+
+void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
+{
+    QTemporaryDir folder;
+    for (const QString &clip : {m_progressive, m_interlaced, m_telecined})
+        QVERIFY(QFile::copy(clip, folder.filePath(QFileInfo(clip).fileName())));
+    const QString notes = writeFile(folder.filePath(QStringLiteral("notes.txt")),
+                                    "not a video, only text\n");
+    const QString missing = folder.filePath(QStringLiteral("gone/missing.mkv"));
+
+    const QString windowLog =
+        runWindow({QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(missing)}, 100.0);
+    const QMap<QString, QString> outcomes = outcomesOf(windowLog);
+    QVERIFY2(outcomes.size() == 5, qPrintable(windowLog));
+    QCOMPARE(outcomes.value(notes), QStringLiteral("no frames"));
+    QCOMPARE(outcomes.value(missing), QStringLiteral("no frames"));
+    QCOMPARE(windowLog.count(u"No video frames were analysed in "), 2);
+    QVERIFY(windowLog.contains(u"No video frames were analysed in " + missing
+                               + u"; the player could not read it."));
+    QCOMPARE(windowLog.count(u" => "), 3);
+
+    const CliRun cli = runCli({folder.path(), missing});
+    QCOMPARE(cli.exitCode, 1);
+    QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.last(), missing + u": error: No video frames were analysed in " + missing
+                               + u"; the player could not read it.");
+    QVERIFY(lines.contains(notes + u": error: No video frames were analysed in " + notes
+                           + u"; the player could not read it."));
+    for (const QString &name : {u"progressive"_qs, u"interlaced"_qs, u"telecined"_qs}) {
+        const QString prefix = folder.filePath(name + u".mpg") + u": ";
+        const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                       [&](const QString &l) { return l.startsWith(prefix); });
+        QVERIFY2(line != lines.cend(), qPrintable(cli.out));
+        QVERIFY2(line->mid(prefix.size()).startsWith(name.left(8)), qPrintable(*line));
+    }
+}
+
+QTEST_MAIN(RealPlayerTest)
+#include "tst_realplayer.moc"
