@@ -42,6 +42,9 @@ private:
 template<typename LineHandler>
 void LineAssembler::feed(QByteArrayView read, LineHandler &&handleLine)
 {
+    // An empty read may come without any data pointer, which memchr must not be given
+    if (read.isEmpty())
+        return;
     if (const void *zero = std::memchr(read.data(), '\0', size_t(read.size())))
         read = read.first(static_cast<const char *>(zero) - read.data());
     if (read.isEmpty())
