@@ -13,11 +13,13 @@
 #include <QTextStream>
 
 #include <cmath>
-#include <csignal>
-#include <cstdio>
+#include <memory>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +33,7 @@ enum ExitCode {
 
 enum class OutputMode { Verdicts, Log, Json };
 
+#ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
 
 void forwardSignal(int signalNumber)
@@ -53,6 +56,17 @@ bool catchInterrupts()
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
+
+bool isTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+#else
+bool isTerminal(int)
+{
+    return false;
+}
+#endif
 
 // The lines of a log entry as the window's log view shows them: CR LF and a lone CR end a line
 // there as "\n" does.
@@ -145,7 +159,7 @@ int main(int argc, char *argv[])
         sources.add(path);
 
     BatchAnalysis batch(sources.paths(), percent, jobs, player);
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = isTerminal(2);
     auto clearProgress = [&] {
         if (showProgress)
             err << "\r\x1b[K" << Qt::flush;
@@ -190,6 +204,7 @@ int main(int argc, char *argv[])
     });
 
     std::unique_ptr<QSocketNotifier> interrupts;
+#ifdef Q_OS_UNIX
     if (catchInterrupts()) {
         interrupts = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(interrupts.get(), &QSocketNotifier::activated, &application, [&] {
@@ -201,6 +216,7 @@ int main(int argc, char *argv[])
             application.exit(128 + signalNumber);
         });
     }
+#endif
 
     batch.start();
     return application.exec();

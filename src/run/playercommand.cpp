@@ -5,7 +5,7 @@
 #include <QThread>
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
+#include <windows.h>
 #include <vector>
 #endif
 
