@@ -59,12 +59,7 @@ void BatchAnalysis::startWaiting()
 
 void BatchAnalysis::probeFinished(int index)
 {
-    --m_running;
-    m_done.at(size_t(index)) = true;
-    for (; m_nextToHandOn < size() && m_done.at(size_t(m_nextToHandOn)); ++m_nextToHandOn)
-        emit probeReady(m_nextToHandOn);
-
-    if (m_nextToHandOn == size()) {
+    if (handOnDone(index, &BatchAnalysis::probeReady)) {
         // Every duration is known: the passes begin, from the first source again
         m_probing = false;
         m_done.assign(m_done.size(), false);
@@ -76,14 +71,19 @@ void BatchAnalysis::probeFinished(int index)
 
 void BatchAnalysis::sourceFinished(int index)
 {
-    --m_running;
-    m_done.at(size_t(index)) = true;
-    for (; m_nextToHandOn < size() && m_done.at(size_t(m_nextToHandOn)); ++m_nextToHandOn)
-        emit sourceReady(m_nextToHandOn);
-
-    if (m_nextToHandOn == size()) {
+    if (handOnDone(index, &BatchAnalysis::sourceReady)) {
         emit finished();
         return;
     }
     startWaiting();
+}
+
+// Marks a source done and hands on, in order, every source done so far; gives whether all are
+bool BatchAnalysis::handOnDone(int index, void (BatchAnalysis::*ready)(int))
+{
+    --m_running;
+    m_done.at(size_t(index)) = true;
+    for (; m_nextToHandOn < size() && m_done.at(size_t(m_nextToHandOn)); ++m_nextToHandOn)
+        emit(this->*ready)(m_nextToHandOn);
+    return m_nextToHandOn == size();
 }

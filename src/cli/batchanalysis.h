@@ -40,6 +40,7 @@ private:
     void startWaiting();
     void probeFinished(int index);
     void sourceFinished(int index);
+    bool handOnDone(int index, void (BatchAnalysis::*ready)(int));
 
     std::vector<std::unique_ptr<SourceAnalysis>> m_sources;
     std::vector<bool> m_done;
