@@ -1,0 +1,810 @@
+// Whole analysis runs of the real window (offscreen) against the stand-in player: what the player
+// is handed, what the log shows line by line, what the status label follows, and how the run
+// ends when the player crashes, cannot be started, is missing, reads no frames or is still
+// running when the window is closed.
+
+#include "testsupport.h"
+#include "vantrel.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QThread>
+
+#include <memory>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int runTimeout = 10000;
+const QString finished = u"Analyse is finished!"_s;
+
+// Pass 1 of the first source. Retained: 12 lines. Evaluated: light 0->1 3, 1->2 2, 2->3 1;
+// strong 0->1 0, 1->2 1, 2->3 2; one 3:2 step; full light 1, full strong 0; 4 affinity and
+// 3 breaks entries. Its last line has no line end: it is handled when the player has finished.
+const QByteArray pass1Output = "V:   0.0    1/  1\n"
+                               "affinity: .0+.1+.2+.3.\n"
+                               "breaks:   .0..1..2..3.\n"
+                               "duration: 3\n"
+                               "V:   0.1    2/  2\n"
+                               "affinity: .0+.1+.2..3.\n"
+                               "affinity: .0..1++2++3.\n"
+                               "breaks:   .0..1..2..3.\n"
+                               "duration: 2\n"
+                               "V:   0.2    3/  3\n"
+                               "affinity: .0+.1..2++3.\n"
+                               "breaks:   .0..1+.2..3.";
+
+// Pass 2 of the first source, and both passes of the second. Retained: 16 lines, among them an
+// affinity line before the first status line and a breaks line behind a duration line, which
+// count but are not evaluated. Evaluated: light 0->1 1, 1->2 1, 2->3 0; strong 0->1 2, 1->2 1,
+// 2->3 1; no 3:2 step; full light 0, full strong 1; 4 affinity and 3 breaks entries.
+const QByteArray pass2Output = "Playing clip.\n"
+                               "affinity: .0+.1+.2+.3.\n"
+                               "V:   0.0    1/  1\n"
+                               "affinity: .0++1++2++3.\n"
+                               "breaks:   .0..1..2..3.\n"
+                               "duration: 2\n"
+                               "V:   0.1    2/  2\n"
+                               "affinity: .0+.1+.2..3.\n"
+                               "breaks:   .0..1..2..3.\n"
+                               "duration: 2\n"
+                               "V:   0.2    3/  3\n"
+                               "affinity: .0..1..2..3.\n"
+                               "affinity: .0++1..2..3.\n"
+                               "breaks:   .0..1+.2..3.\n"
+                               "duration: 2\n"
+                               "breaks:   .0..1..2..3.\n"
+                               "V:   0.3    4/  4\r";
+
+// Worked out by hand from the counts above. Every percentage is of pass 2's 16 lines: 37.5 %
+// light in pass 1 against 12 % in pass 2 gives a light delta of 25; no count differs and the
+// first 3:2 share of 6.25 % is no telecine, so the light delta decides.
+const QString firstReport = u"\r\n"
+                            "  light affinity (0+) 0->1 : 1 of 16 (6%)\r\n"
+                            "  light affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                            "  light affinity (2+) 2->3 : 0 of 16 (0%)\r\n"
+                            "  first light affinity (0+) 0->1 : 3 of 16 (18%)\r\n"
+                            "  first light affinity (1+) 1->2 : 2 of 16 (12%)\r\n"
+                            "  first light affinity (2+) 2->3 : 1 of 16 (6%)\r\n"
+                            "  first light affinity count: 6 (37%)\r\n"
+                            "  second light affinity count: 2 (12%)\r\n"
+                            "\r\n"
+                            "  strong affinity (0+) 0->1 : 2 of 16 (12%)\r\n"
+                            "  strong affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                            "  strong affinity (2+) 2->3 : 1 of 16 (6%)\r\n"
+                            "  first strong affinity (0+) 0->1 : 0 of 16 (0%)\r\n"
+                            "  first strong affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                            "  first strong affinity (2+) 2->3 : 2 of 16 (12%)\r\n"
+                            "  first strong affinity count: 3 (18%)\r\n"
+                            "  second strong affinity count: 4 (25%)\r\n"
+                            "\r\n"
+                            "  telecine 3:2 percentage (first): 1(6.25)\r\n"
+                            "  telecine 3:2 percentage (second): 0(0)\r\n"
+                            "  Full light first: 1\r\n"
+                            "  Full light second: 0\r\n"
+                            "  Full strong first: 0\r\n"
+                            "  Full strong second: 1\r\n"
+                            "\r\n"
+                            "  m_firstAffinity.count(): 4\r\n"
+                            "  secondAffinity.count(): 4\r\n"
+                            "  affinityDiffer: 3(18%)\r\n"
+                            "\r\n"
+                            "  m_firstBreaks.count(): 3\r\n"
+                            "  secondBreaks.count(): 3\r\n"
+                            "  breakDiffer: 0(0%)\r\n"
+                            "\r\n"
+                            " => interlaced (5)"_s;
+
+// Two equal passes: nothing differs, and the small light and strong deltas say progressive.
+const QString secondReport = u"\r\n"
+                             "  light affinity (0+) 0->1 : 1 of 16 (6%)\r\n"
+                             "  light affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                             "  light affinity (2+) 2->3 : 0 of 16 (0%)\r\n"
+                             "  first light affinity (0+) 0->1 : 1 of 16 (6%)\r\n"
+                             "  first light affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                             "  first light affinity (2+) 2->3 : 0 of 16 (0%)\r\n"
+                             "  first light affinity count: 2 (12%)\r\n"
+                             "  second light affinity count: 2 (12%)\r\n"
+                             "\r\n"
+                             "  strong affinity (0+) 0->1 : 2 of 16 (12%)\r\n"
+                             "  strong affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                             "  strong affinity (2+) 2->3 : 1 of 16 (6%)\r\n"
+                             "  first strong affinity (0+) 0->1 : 2 of 16 (12%)\r\n"
+                             "  first strong affinity (1+) 1->2 : 1 of 16 (6%)\r\n"
+                             "  first strong affinity (2+) 2->3 : 1 of 16 (6%)\r\n"
+                             "  first strong affinity count: 4 (25%)\r\n"
+                             "  second strong affinity count: 4 (25%)\r\n"
+                             "\r\n"
+                             "  telecine 3:2 percentage (first): 0(0)\r\n"
+                             "  telecine 3:2 percentage (second): 0(0)\r\n"
+                             "  Full light first: 0\r\n"
+                             "  Full light second: 0\r\n"
+                             "  Full strong first: 1\r\n"
+                             "  Full strong second: 1\r\n"
+                             "\r\n"
+                             "  m_firstAffinity.count(): 4\r\n"
+                             "  secondAffinity.count(): 4\r\n"
+                             "  affinityDiffer: 0(0%)\r\n"
+                             "\r\n"
+                             "  m_firstBreaks.count(): 3\r\n"
+                             "  secondBreaks.count(): 3\r\n"
+                             "  breakDiffer: 0(0%)\r\n"
+                             "\r\n"
+                             " => progressive"_s;
+
+// The log view shows each CR LF as one line break; the report is followed by an empty line.
+QStringList logLines(const QString &report)
+{
+    return QString(report + u"\r\n\r\n"_s).split(u"\r\n"_s);
+}
+
+// The log of a whole run over the two sources at 100 %, with {A}, {B}, {threads} and {time}
+// standing for the sources, the decoder threads and each pass's elapsed time.
+QStringList wholeRunLog()
+{
+    return QStringList{
+               u"Going to analyze 100% of each source,.."_s,
+               u"startAnalyse (1) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+               u"mplayer finished (1) after {time}hrs"_s,
+               u"startAnalyse (2) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
+               u"mplayer finished (2) after {time}hrs"_s,
+           }
+        + logLines(firstReport)
+        + QStringList{
+              u"startAnalyse (1) for {B}"_s,
+              u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{B}\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf pullup"_s,
+              u"mplayer finished (1) after {time}hrs"_s,
+              u"startAnalyse (2) for {B}"_s,
+              u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{B}\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
+              u"mplayer finished (2) after {time}hrs"_s,
+          }
+        + logLines(secondReport);
+}
+
+// The same at 10 %: the sources last 1010 s and 5423.45 s, so the passes end at 101 s and 542 s.
+QStringList shareRunLog()
+{
+    return QStringList{
+               u"Going to analyze 10% of each source,.."_s,
+               u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s,
+               u" -> length: 1010s"_s,
+               u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \"{B}\""_s,
+               u" -> length: 5423.45s"_s,
+               u"startAnalyse (1) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -endpos 101 -nosound -vo null -ao null -nosub -vf pullup"_s,
+               u"mplayer finished (1) after {time}hrs"_s,
+               u"startAnalyse (2) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -endpos 101 -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
+               u"mplayer finished (2) after {time}hrs"_s,
+           }
+        + logLines(firstReport)
+        + QStringList{
+              u"startAnalyse (1) for {B}"_s,
+              u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{B}\" -demuxer mkv -nocorrect-pts -endpos 542 -nosound -vo null -ao null -nosub -vf pullup"_s,
+              u"mplayer finished (1) after {time}hrs"_s,
+              u"startAnalyse (2) for {B}"_s,
+              u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{B}\" -demuxer mkv -nocorrect-pts -endpos 542 -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
+              u"mplayer finished (2) after {time}hrs"_s,
+          }
+        + logLines(secondReport);
+}
+
+// A script that writes output in pieces cut right after each marker, with pauses between them,
+// so that they reach the window in separate reads
+QString piecesScript(const QByteArray &output, const QList<QByteArray> &cutsAfter)
+{
+    QString script;
+    qsizetype from = 0;
+    for (const QByteArray &marker : cutsAfter) {
+        const qsizetype at = output.indexOf(marker, from);
+        if (at < 0)
+            qFatal("no cut marker %s", marker.constData());
+        const qsizetype cut = at + marker.size();
+        script += outCommand(output.mid(from, cut - from)) + u"sleep 20\n"_s;
+        from = cut;
+    }
+    return script + outCommand(output.mid(from));
+}
+
+QString boxText(const MessageBoxCloser::Box &box)
+{
+    static const char *const icons[] = {"none", "information", "warning", "critical", "question"};
+    const char *icon = box.icon >= 0 && box.icon < 5 ? icons[box.icon] : "other";
+    return QLatin1String(icon) + u": "_s + box.title + u" / "_s + box.text;
+}
+
+// One source's script for one kind of invocation, for the table of player ends
+struct Script
+{
+    QString source; // "A" or "B"
+    QString mode; // probe, pass1, pass2
+    QString text;
+};
+
+// The window with the stand-in player and two sources, A and B, whose scripts give the runs of
+// wholeRunLog() and shareRunLog() unless a test writes others.
+struct Rig
+{
+    explicit Rig(StandinPlayer::Lookup lookup = StandinPlayer::Lookup::OnPath)
+        : player(lookup)
+    {
+        a = folder.filePath(u"first clip.avi"_s);
+        b = folder.filePath(u"second.mkv"_s);
+        writeFile(a);
+        writeFile(b);
+        script(a, u"probe"_s, outCommand("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\nID_SEEKABLE=1\n"));
+        script(a, u"pass1"_s, outCommand(pass1Output));
+        script(a, u"pass2"_s, outCommand(pass2Output));
+        script(b, u"probe"_s, outCommand("ID_LENGTH=5423.45\r\n"));
+        script(b, u"pass1"_s, outCommand(pass2Output));
+        script(b, u"pass2"_s, outCommand(pass2Output));
+        window.show();
+    }
+
+    static void script(const QString &source, const QString &mode, const QString &text)
+    {
+        StandinPlayer::writeScript(source, mode, text);
+    }
+
+    template<typename T>
+    T *widget(const char *name)
+    {
+        T *child = window.findChild<T *>(QLatin1String(name));
+        if (!child)
+            qFatal("the window has no %s", name);
+        return child;
+    }
+
+    void add(const QStringList &sources)
+    {
+        QList<QUrl> urls;
+        for (const QString &source : sources)
+            urls.append(QUrl::fromLocalFile(source));
+        dropUrls(widget<QListWidget>("listWidget")->viewport(), urls);
+    }
+
+    void analyse(double percent)
+    {
+        widget<QDoubleSpinBox>("toAnalyseDoubleSpinBox")->setValue(percent);
+        pressAnalyse();
+    }
+
+    void pressAnalyse() { widget<QPushButton>("analysePushButton")->click(); }
+
+    QString status() { return widget<QLabel>("label")->text(); }
+
+    // The log a line per paragraph, each pass's elapsed time replaced by {time}
+    QStringList log()
+    {
+        static const QRegularExpression elapsed(
+            u"^(mplayer finished \\(\\d\\) after )\\d\\d:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"_s);
+        QStringList lines = logText(window).split(u'\n');
+        for (QString &line : lines)
+            line.replace(elapsed, u"\\1{time}\\2"_s);
+        return lines;
+    }
+
+    QStringList expand(QStringList lines) const
+    {
+        const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
+        for (QString &line : lines)
+            line.replace(u"{A}"_s, a).replace(u"{B}"_s, b).replace(u"{threads}"_s, threads);
+        return lines;
+    }
+
+    QStringList shownBoxes() const
+    {
+        QStringList shown;
+        for (const MessageBoxCloser::Box &box : boxes.boxes())
+            shown.append(boxText(box));
+        return shown;
+    }
+
+    int runningPlayers()
+    {
+        int running = 0;
+        for (QProcess *process : window.findChildren<QProcess *>())
+            running += process->state() != QProcess::NotRunning;
+        return running;
+    }
+
+    QTemporaryDir folder;
+    QString a;
+    QString b;
+    StandinPlayer player;
+    MessageBoxCloser boxes;
+    Vantrel window;
+};
+
+// Puts a folder first on PATH for as long as it lives
+class PathPrefix
+{
+public:
+    explicit PathPrefix(const QString &folder)
+        : m_oldPath(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_oldPath);
+    }
+    ~PathPrefix() { qputenv("PATH", m_oldPath); }
+    PathPrefix(const PathPrefix &) = delete;
+    PathPrefix &operator=(const PathPrefix &) = delete;
+
+private:
+    QByteArray m_oldPath;
+};
+
+bool isProbe(const StandinPlayer::Invocation &invocation)
+{
+    return invocation.arguments.contains(u"-identify"_s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class AnalysisRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playerArguments_data();
+    void playerArguments();
+    void mplayerOneGetsItsBlendFilter();
+
+    void wholeRun();
+    void shareOfEachSource();
+    void emptyList();
+    void buttonsDuringAPass();
+    void analyseDuringTheProbes();
+
+    void playerEnds_data();
+    void playerEnds();
+    void playerCannotBeStarted();
+    void noPlayerAnywhere();
+    void noFramesAnalysed_data();
+    void noFramesAnalysed();
+
+    void statusFollowsThePosition();
+    void piecesEndingInsideLines();
+
+    void closingDuringAPass();
+};
+
+void AnalysisRunTest::playerArguments_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("blanks") << u"my  clip (director's cut).mkv"_s;
+    QTest::newRow("double quotes") << u"a\" -vf screenshot \"b.mkv"_s;
+    QTest::newRow("non-ASCII") << u"Überfall – 東京.mkv"_s;
+    QTest::newRow("markup") << u"<b>bold &amp; co.mkv"_s;
+}
+
+// The source path is one argument whatever it holds; the log shows it as it is
+void AnalysisRunTest::playerArguments()
+{
+    QFETCH(QString, name);
+
+    Rig rig;
+    const QString source = rig.folder.filePath(name);
+    writeFile(source);
+    // The same output for the probe and both passes: it has frames, so pass 2 runs too
+    Rig::script(source, u"any"_s, outCommand(pass1Output));
+    rig.add({source});
+    rig.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
+    const QStringList probe{u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s,
+                            u"mkv"_s, u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s,
+                            u"null"_s, source};
+    const QStringList pass{u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + threads,
+                           u"-speed"_s, u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s,
+                           u"-nocorrect-pts"_s, u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s,
+                           u"null"_s, u"-nosub"_s, u"-vf"_s};
+    const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
+    QCOMPARE(invocations.size(), 3);
+    QCOMPARE(invocations[0].arguments, probe);
+    QCOMPARE(invocations[1].arguments, pass + QStringList{u"pullup"_s});
+    QCOMPARE(invocations[2].arguments, pass + QStringList{u"lb,pullup"_s});
+
+    QCOMPARE(rig.log().mid(0, 4),
+             (QStringList{
+                 u"Going to analyze 10% of each source,.."_s,
+                 u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \""_s
+                     + source + u'"',
+                 u"startAnalyse (1) for "_s + source,
+                 u"mplayer2.exe -noframedrop -lavdopts threads="_s + threads
+                     + u" -speed 100 -v \""_s + source
+                     + u"\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf pullup"_s,
+             }));
+}
+
+// MPlayer 1.x has no lb filter of its own: found under the name mplayer, it gets the same linear
+// blend as pp=lb, while the log keeps showing the command as it is built
+void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
+{
+    Rig rig(StandinPlayer::Lookup::Nowhere);
+    QTemporaryDir mplayerOne;
+    QVERIFY(QFile::link(QStringLiteral(STANDIN_PLAYER), mplayerOne.filePath(u"mplayer"_s)));
+    const PathPrefix onPath(mplayerOne.path());
+
+    rig.add({rig.a});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
+    QCOMPARE(invocations.size(), 2);
+    QCOMPARE(invocations[0].arguments.mid(invocations[0].arguments.size() - 2),
+             (QStringList{u"-vf"_s, u"pullup"_s}));
+    QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 2),
+             (QStringList{u"-vf"_s, u"pp=lb,pullup"_s}));
+    const QStringList whole = wholeRunLog();
+    QCOMPARE(rig.log(), rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
+}
+
+void AnalysisRunTest::wholeRun()
+{
+    Rig rig;
+    rig.add({rig.a, rig.b});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+    QCOMPARE(rig.player.invocations().size(), 4);
+    QCOMPARE(rig.shownBoxes(), QStringList{});
+}
+
+void AnalysisRunTest::shareOfEachSource()
+{
+    Rig rig;
+    rig.add({rig.a, rig.b});
+    rig.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+    const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
+    QCOMPARE(invocations.size(), 6);
+    QVERIFY2(isProbe(invocations[0]) && isProbe(invocations[1]) && !isProbe(invocations[2]),
+             "every source is probed before the first pass");
+    QVERIFY(invocations[2].arguments.contains(u"-endpos"_s));
+    QCOMPARE(invocations[2].arguments.value(invocations[2].arguments.indexOf(u"-endpos"_s) + 1),
+             u"101"_s);
+}
+
+void AnalysisRunTest::emptyList()
+{
+    Rig rig;
+    rig.add({rig.a});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    // Remove the only row: the next Analyse clears the last run's log and starts nothing
+    rig.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
+    rig.widget<QPushButton>("removePushButton")->click();
+    rig.analyse(33.33);
+
+    QCOMPARE(rig.log(), QStringList{u"Going to analyze 33.33% of each source,.."_s});
+    QCOMPARE(rig.runningPlayers(), 0);
+    QCOMPARE(rig.player.invocations().size(), 2);
+    QCOMPARE(rig.shownBoxes(), QStringList{});
+}
+
+// Analyse is ignored while a pass runs, and Remove changes the list but not the run
+void AnalysisRunTest::buttonsDuringAPass()
+{
+    Rig rig;
+    const qsizetype firstGroup = pass1Output.indexOf("V:   0.1");
+    Rig::script(rig.a, u"pass1"_s,
+                outCommand(pass1Output.first(firstGroup)) + u"wait release\n"_s
+                    + outCommand(pass1Output.sliced(firstGroup)));
+    rig.add({rig.a, rig.b});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"0.0"_s, runTimeout);
+    const QStringList logSoFar = rig.log();
+
+    auto *list = rig.widget<QListWidget>("listWidget");
+    list->item(1)->setSelected(true);
+    rig.widget<QPushButton>("removePushButton")->click();
+    QCOMPARE(list->count(), 1);
+    rig.analyse(10.0);
+
+    QCOMPARE(rig.log(), logSoFar);
+    QCOMPARE(rig.runningPlayers(), 1);
+    QCOMPARE(rig.player.invocations().size(), 1);
+
+    writeFile(rig.folder.filePath(u"release"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+}
+
+// Analyse during the probes starts the run again; the abandoned probe is killed at once, and the
+// unfinished line it left behind does not reach the new probe
+void AnalysisRunTest::analyseDuringTheProbes()
+{
+    Rig rig;
+    Rig::script(rig.a, u"probe"_s,
+                outCommand("ID_LENGTH=1010\nID_LEN") + u"wait release\n"_s + outCommand("\n"));
+    rig.add({rig.a, rig.b});
+    rig.analyse(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains(u" -> length: 1010s"_s), runTimeout);
+    QCOMPARE(rig.player.invocations().size(), 1);
+    const qint64 abandoned = rig.player.invocations().constFirst().pid;
+
+    rig.pressAnalyse();
+    QVERIFY2(!processExists(abandoned), "the abandoned probe still runs");
+    QCOMPARE(rig.log(),
+             rig.expand({u"Going to analyze 10% of each source,.."_s,
+                         u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s}));
+
+    writeFile(rig.folder.filePath(u"release"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+    const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
+    QCOMPARE(invocations.size(), 7);
+    QVERIFY(isProbe(invocations[0]) && isProbe(invocations[1]) && isProbe(invocations[2]));
+    QCOMPARE(invocations[1].arguments.constLast(), rig.a);
+    QCOMPARE(rig.shownBoxes(), QStringList{});
+}
+
+void AnalysisRunTest::playerEnds_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QList<Script>>("scripts");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("signal in pass 2 of the first of two sources")
+        << 100.0
+        << QList<Script>{{u"A"_s, u"pass2"_s,
+                          outCommand("V:   0.0    1/  1\naffinity: .0+.1+.2+.3.\n")
+                              + u"signal SEGV\n"_s}}
+        << QStringList{
+               u"Going to analyze 100% of each source,.."_s,
+               u"startAnalyse (1) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+               u"mplayer finished (1) after {time}hrs"_s,
+               u"startAnalyse (2) for {A}"_s,
+               u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
+               u"mplayer finished (2) after {time}hrs"_s,
+           }
+        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: 11 -> 1"_s};
+
+    QTest::newRow("signal in a probe")
+        << 10.0
+        << QList<Script>{{u"A"_s, u"probe"_s, outCommand("ID_LENGTH=1010\n") + u"signal ABRT\n"_s}}
+        << QStringList{
+               u"Going to analyze 10% of each source,.."_s,
+               u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s,
+               u" -> length: 1010s"_s,
+           }
+        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: 6 -> 1"_s};
+
+    QTest::newRow("probe ending with code 1: the run goes on")
+        << 10.0
+        << QList<Script>{{u"A"_s, u"probe"_s, outCommand("ID_LENGTH=1010.00\n") + u"exit 1\n"_s}}
+        << shareRunLog() << QStringList{};
+
+    QTest::newRow("pass ending with code 1: its output counts")
+        << 100.0
+        << QList<Script>{{u"A"_s, u"pass1"_s, outCommand(pass1Output) + u"exit 1\n"_s}}
+        << wholeRunLog() << QStringList{};
+}
+
+void AnalysisRunTest::playerEnds()
+{
+    QFETCH(double, percent);
+    QFETCH(QList<Script>, scripts);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, boxes);
+
+    Rig rig;
+    for (const Script &script : scripts)
+        Rig::script(script.source == u"A"_s ? rig.a : rig.b, script.mode, script.text);
+    rig.add({rig.a, rig.b});
+    rig.analyse(percent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status() == finished || !rig.boxes.boxes().isEmpty(), runTimeout);
+
+    QCOMPARE(rig.log(), rig.expand(log));
+    QCOMPARE(rig.shownBoxes(), boxes);
+    QCOMPARE(rig.runningPlayers(), 0);
+}
+
+void AnalysisRunTest::playerCannotBeStarted()
+{
+    Rig rig;
+    QTemporaryDir broken;
+    const QString unstartable = writeFile(broken.filePath(u"mplayer2"_s),
+                                          "#!/nonexistent/interpreter\n");
+    QVERIFY(QFile::setPermissions(unstartable, QFile::ReadOwner | QFile::ExeOwner));
+    const PathPrefix brokenFirst(broken.path());
+
+    rig.add({rig.a});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes().size(), 1, runTimeout);
+
+    const QStringList log = rig.log();
+    QCOMPARE(log.mid(0, 3),
+             rig.expand({
+                 u"Going to analyze 100% of each source,.."_s,
+                 u"startAnalyse (1) for {A}"_s,
+                 u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+             }));
+    QCOMPARE(log.size(), 4);
+    const QString failure = log.constLast();
+    QVERIFY2(failure.startsWith(u"MPlayer could not be started: "_s)
+                 && failure.size() > int(qstrlen("MPlayer could not be started: ")),
+             qPrintable(failure));
+    QCOMPARE(rig.shownBoxes(), QStringList{u"warning: Error / "_s + failure});
+    QCOMPARE(rig.player.invocations().size(), 0);
+
+    // Once a player can be started, the next Analyse runs afresh
+    QVERIFY(QFile::remove(unstartable));
+    Rig::script(rig.a, u"pass1"_s, QString());
+    rig.pressAnalyse();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    QCOMPARE(rig.log(),
+             rig.expand({
+                 u"Going to analyze 100% of each source,.."_s,
+                 u"startAnalyse (1) for {A}"_s,
+                 u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+                 u"mplayer finished (1) after {time}hrs"_s,
+                 u"No video frames were analysed in {A}; the player could not read it."_s,
+             }));
+    QCOMPARE(rig.boxes.boxes().size(), 1);
+}
+
+void AnalysisRunTest::noPlayerAnywhere()
+{
+    Rig rig(StandinPlayer::Lookup::Nowhere);
+    rig.add({rig.a});
+    rig.analyse(100.0);
+
+    QCOMPARE(rig.shownBoxes(),
+             QStringList{u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
+    QCOMPARE(logText(rig.window), QString());
+    QCOMPARE(rig.window.findChildren<QProcess *>().size(), 0);
+    QCOMPARE(rig.status(), u"... doing nothing ..."_s);
+}
+
+void AnalysisRunTest::noFramesAnalysed_data()
+{
+    QTest::addColumn<QString>("pass1");
+
+    // The stand-in has no script for it: like the real player on a missing file, it writes
+    // no frame lines and exits with 0
+    QTest::newRow("missing file") << QString();
+    QTest::newRow("status lines only")
+        << outCommand("Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n");
+}
+
+// A pass without filter lines gives no report and no pass 2; the run goes on with the next source
+void AnalysisRunTest::noFramesAnalysed()
+{
+    QFETCH(QString, pass1);
+
+    Rig rig;
+    const QString missing = rig.folder.filePath(u"gone.avi"_s);
+    if (!pass1.isEmpty())
+        Rig::script(missing, u"pass1"_s, pass1);
+    rig.add({missing, rig.b});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    QStringList expected = QStringList{
+        u"Going to analyze 100% of each source,.."_s,
+        u"startAnalyse (1) for "_s + missing,
+        u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \""_s + missing
+            + u"\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+        u"mplayer finished (1) after {time}hrs"_s,
+        u"No video frames were analysed in "_s + missing + u"; the player could not read it."_s,
+    };
+    const QStringList whole = wholeRunLog();
+    expected += whole.mid(whole.indexOf(u"startAnalyse (1) for {B}"_s));
+    QCOMPARE(rig.log(), rig.expand(expected));
+    QCOMPARE(rig.player.invocations().size(), 3);
+    QCOMPARE(rig.shownBoxes(), QStringList{});
+}
+
+// The label shows the position of the last status line, also of one that arrives in pieces
+void AnalysisRunTest::statusFollowsThePosition()
+{
+    Rig rig;
+    Rig::script(rig.a, u"pass1"_s,
+                outCommand("V:   1.3   40/ 40\n") + u"wait step1\n"_s
+                    + outCommand("V:  12.5  300/300 \r\nV:  12.6  301/301 \r\n")
+                    + u"wait step2\n"_s
+                    + outCommand("affinity: .0+.1+.2+.3.\nbreaks:   .0..1..2..3.\nduration: 2\nV:  2")
+                    + u"sleep 30\n"_s + outCommand("5.0  600/600\n") + u"wait step3\n"_s);
+    rig.add({rig.a});
+    rig.analyse(100.0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"1.3"_s, runTimeout);
+    writeFile(rig.folder.filePath(u"step1"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"12.6"_s, runTimeout);
+    writeFile(rig.folder.filePath(u"step2"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"25.0"_s, runTimeout);
+    writeFile(rig.folder.filePath(u"step3"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+}
+
+// Output that reaches the window in pieces ending inside lines gives the same run as output
+// that arrives whole
+void AnalysisRunTest::piecesEndingInsideLines()
+{
+    Rig rig;
+    Rig::script(rig.a, u"pass1"_s,
+                piecesScript(pass1Output, {"V:   0.0 ", "aff", "duration: ", "\n", "breaks:   .0..1+"}));
+    Rig::script(rig.a, u"pass2"_s,
+                piecesScript(pass2Output, {"Play", "affinity: .0++", "dur", "V:   0.3    4/  4"}));
+    Rig::script(rig.a, u"probe"_s, piecesScript("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\n", {"ID_LEN", "1010."}));
+    rig.add({rig.a, rig.b});
+    rig.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+
+    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+}
+
+// Closing the window ends the program even while a pass runs: the player is killed, and the
+// killed pass writes nothing and shows no box
+void AnalysisRunTest::closingDuringAPass()
+{
+    QTemporaryDir folder;
+    StandinPlayer player;
+    MessageBoxCloser boxes;
+    const QString source = writeFile(folder.filePath(u"clip.avi"_s));
+    StandinPlayer::writeScript(source, u"pass1"_s,
+                               outCommand("V:   0.0    1/  1\naffinity: .0+.1+.2+.3.\n")
+                                   + u"hang\n"_s);
+
+    int stage = 0;
+    qint64 pid = 0;
+    QStringList logAtClose;
+    std::unique_ptr<QSignalSpy> logChanges;
+    const int exitCode = driveMainWindow([&](Vantrel &window) {
+        auto *label = window.findChild<QLabel *>(u"label"_s);
+        if (stage == 0) {
+            dropUrls(window.findChild<QListWidget *>(u"listWidget"_s)->viewport(),
+                     {QUrl::fromLocalFile(source)});
+            window.findChild<QDoubleSpinBox *>(u"toAnalyseDoubleSpinBox"_s)->setValue(100.0);
+            window.findChild<QPushButton *>(u"analysePushButton"_s)->click();
+            stage = 1;
+            return false;
+        }
+        if (label->text() != u"0.0"_s || player.invocations().size() != 1)
+            return false;
+        pid = player.invocations().constFirst().pid;
+        logAtClose = logText(window).split(u'\n');
+        logChanges = std::make_unique<QSignalSpy>(
+            window.findChild<QTextBrowser *>(u"textBrowser"_s)->document(),
+            &QTextDocument::contentsChanged);
+        stage = 2;
+        window.close();
+        return true;
+    });
+
+    QCOMPARE(stage, 2);
+    QCOMPARE(exitCode, 0);
+    QVERIFY(pid > 0);
+    QVERIFY2(!processExists(pid), "the player outlived the window");
+    QCOMPARE(logAtClose.size(), 3);
+    QCOMPARE(logChanges->count(), 0);
+    QCOMPARE(boxes.boxes().size(), 0);
+}
+
+QTEST_MAIN(AnalysisRunTest)
+#include "tst_analysisrun.moc"
