@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
 #include <QStringList>
 
 class PullupLines;
@@ -24,6 +28,27 @@ struct CadenceStats
 
     friend bool operator==(const CadenceStats &a, const CadenceStats &b);
     friend bool operator!=(const CadenceStats &a, const CadenceStats &b) { return !(a == b); }
+};
+
+// The statistics of a pass taken line by line, in the order the lines were retained. A two-hour
+// pass retains close to a million lines: taken as they arrive, the statistics are ready when the
+// pass ends instead of holding up the event loop for a walk over all of them.
+class CadenceEvaluation
+{
+public:
+    void add(QByteArrayView line);
+    void clear();
+    const CadenceStats &stats() const { return m_stats; }
+
+private:
+    QString entryOf(QByteArrayView line);
+
+    CadenceStats m_stats;
+    bool m_inGroup = false; // a status line opens a group of filter lines, a duration line closes it
+    int m_previousDuration = 0;
+    // Entries take few distinct values over a pass (the filter writes the same patterns again and
+    // again), so equal entries share one string.
+    QHash<QByteArray, QString> m_entries;
 };
 
 CadenceStats evaluate(const PullupLines &lines);

@@ -64,6 +64,7 @@ void PullupCapture::clear()
 {
     m_assembler.clear();
     m_lines.clear();
+    m_evaluation.clear();
 }
 
 void PullupCapture::handleLine(QByteArrayView rawLine)
@@ -71,8 +72,10 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
     const QByteArrayView line = trimmedLatin1(rawLine);
     if (line.startsWith("affinity") || line.startsWith("breaks") || line.startsWith("duration")) {
         m_lines.append(line);
+        m_evaluation.add(line);
     } else if (line.startsWith("V:")) {
         m_lines.append(line);
+        m_evaluation.add(line);
         m_lastStatusLine = m_lines.size() - 1;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cadencestats.h"
 #include "lineassembler.h"
 
 #include <QByteArray>
@@ -48,6 +49,9 @@ public:
     void clear();
 
     const PullupLines &lines() const { return m_lines; }
+    // The statistics of the retained lines, as evaluate(lines()) gives them, kept up to date
+    // line by line
+    const CadenceStats &stats() const { return m_evaluation.stats(); }
 
 private:
     void handleLine(QByteArrayView line);
@@ -55,6 +59,7 @@ private:
 
     LineAssembler m_assembler;
     PullupLines m_lines;
+    CadenceEvaluation m_evaluation;
     qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
 };
 

@@ -14,7 +14,8 @@ void Vantrel::handleMPlayerOutput()
 
 void Vantrel::evaluatePullupLog()
 {
-    const CadenceStats stats = evaluate(m_pullupLines.lines());
+    // Taken line by line during the pass, so none of the pass's lines is walked again here
+    const CadenceStats &stats = m_pullupLines.stats();
     if (m_pass == 1) {
         // Kept until the same source's pass 2 is compared with it
         m_firstLightAffinity01 = stats.lightAffinity01;

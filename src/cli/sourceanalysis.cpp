@@ -119,7 +119,7 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     }
 
-    const CadenceStats stats = evaluate(m_passOutput.lines());
+    const CadenceStats stats = m_passOutput.stats();
     if (pass == 1) {
         m_firstPass = stats;
         startPass(2);
