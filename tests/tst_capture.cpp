@@ -21,8 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Bytes of a literal, zero bytes included
-template<qsizetype N>
-QByteArray bytes(const char (&text)[N])
+template<qsizetype N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -42,7 +41,7 @@ struct Recording
 Recording passOutput(int pass)
 {
     static const char *const affinities[] = {".0++1..2+.3.", ".0+.1+.2+.3.", "+0.+1..2+.3.",
-                                             ".0..1..2..3.", ".0++1++2++3.", ".0+.1.+2..3+"};
+        ".0..1..2..3.", ".0++1++2++3.", ".0+.1.+2..3+"};
     static const char *const breaks[] = {".0..1..2..3.", "|0..1..2|.3.", ".0..1.|2..3."};
     static const int durations[2][5] = {{3, 2, 3, 2, 2}, {2, 2, 1, 2, 3}};
 
@@ -55,8 +54,8 @@ Recording passOutput(int pass)
                "Starting playback...\r\n";
     auto status = [&r](int frame) {
         r.lastPosition = QString::asprintf("%.1f", frame / 29.97);
-        return QString::asprintf("V:%6.1f %4d/%4d ??%% ??%% ??,?%% 0 0 100.00x \x1b[J\r",
-                                 frame / 29.97, frame, frame)
+        return QString::asprintf(
+            "V:%6.1f %4d/%4d ??%% ??%% ??,?%% 0 0 100.00x \x1b[J\r", frame / 29.97, frame, frame)
             .toLatin1();
     };
     const int frames = 40;
@@ -163,62 +162,63 @@ void TestCapture::capture_data()
     QTest::addColumn<QStringList>("positions");
 
     QTest::newRow("status, three filter lines and a message")
-        << QList<QByteArray>{"V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n"
-                             "duration: 2\nStarting playback...\n"}
-        << QStringList{u"V:   1.3   40/ 40"_s, u"affinity: .0+.1..2..3."_s,
-                       u"breaks:   .0..1..2..3."_s, u"duration: 2"_s}
-        << QStringList{u"1.3"_s, none};
-    QTest::newRow("empty read") << QList<QByteArray>{""} << QStringList{}
-                                << QStringList{none, none};
-    QTest::newRow("first byte zero") << QList<QByteArray>{bytes("\0V:   1.3  4/ 4\nduration: 2\n")}
-                                     << QStringList{} << QStringList{none, none};
+        << QList<QByteArray> {"V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n"
+                              "duration: 2\nStarting playback...\n"}
+        << QStringList {u"V:   1.3   40/ 40"_s, u"affinity: .0+.1..2..3."_s,
+               u"breaks:   .0..1..2..3."_s, u"duration: 2"_s}
+        << QStringList {u"1.3"_s, none};
+    QTest::newRow("empty read") << QList<QByteArray> {""} << QStringList {}
+                                << QStringList {none, none};
+    // what readAllStandardOutput() gives when nothing is waiting: no data pointer at all
+    QTest::newRow("null read") << QList<QByteArray> {QByteArray(), "duration: 2\n"}
+                               << QStringList {u"duration: 2"_s} << QStringList {none, none, none};
+    QTest::newRow("first byte zero") << QList<QByteArray> {bytes("\0V:   1.3  4/ 4\nduration: 2\n")}
+                                     << QStringList {} << QStringList {none, none};
     QTest::newRow("zero byte ends the read's text")
-        << QList<QByteArray>{bytes("duration: 2\nduration: 3\0\nduration: 4\n"), "\n"}
-        << QStringList{u"duration: 2"_s, u"duration: 3"_s} << QStringList{none, none, none};
-    QTest::newRow("output without a newline is one line")
-        << QList<QByteArray>{"V: 12.5"} << QStringList{u"V: 12.5"_s}
-        << QStringList{none, u"12.5"_s};
+        << QList<QByteArray> {bytes("duration: 2\nduration: 3\0\nduration: 4\n"), "\n"}
+        << QStringList {u"duration: 2"_s, u"duration: 3"_s} << QStringList {none, none, none};
+    QTest::newRow("output without a newline is one line") << QList<QByteArray> {
+        "V: 12.5"} << QStringList {u"V: 12.5"_s} << QStringList {none, u"12.5"_s};
     QTest::newRow("blanks and a tab before the keyword")
-        << QList<QByteArray>{" \t affinity: .0+.1..2..3. \r\n"}
-        << QStringList{u"affinity: .0+.1..2..3."_s} << QStringList{none, none};
+        << QList<QByteArray> {" \t affinity: .0+.1..2..3. \r\n"}
+        << QStringList {u"affinity: .0+.1..2..3."_s} << QStringList {none, none};
     QTest::newRow("other case or text in front")
-        << QList<QByteArray>{"Affinity: .0+\nx affinity: .0+\nBreaks: .0.\nDuration: 2\n"
-                             "v: 1.0 1/1\n[pullup] duration: 2\n"}
-        << QStringList{} << QStringList{none, none};
-    QTest::newRow("durations: 5") << QList<QByteArray>{"durations: 5\n"}
-                                  << QStringList{u"durations: 5"_s} << QStringList{none, none};
+        << QList<QByteArray> {"Affinity: .0+\nx affinity: .0+\nBreaks: .0.\nDuration: 2\n"
+                              "v: 1.0 1/1\n[pullup] duration: 2\n"}
+        << QStringList {} << QStringList {none, none};
+    QTest::newRow("durations: 5") << QList<QByteArray> {"durations: 5\n"}
+                                  << QStringList {u"durations: 5"_s} << QStringList {none, none};
     QTest::newRow("status updates between CRs form one line")
-        << QList<QByteArray>{"V:   1.0  24/ 24\rV:   1.1  25/ 25\r\n"}
-        << QStringList{u"V:   1.0  24/ 24\rV:   1.1  25/ 25"_s} << QStringList{u"1.0"_s, none};
-    QTest::newRow("V: alone") << QList<QByteArray>{"V:\n"} << QStringList{u"V:"_s}
-                              << QStringList{QString(u""_s), none};
+        << QList<QByteArray> {"V:   1.0  24/ 24\rV:   1.1  25/ 25\r\n"}
+        << QStringList {u"V:   1.0  24/ 24\rV:   1.1  25/ 25"_s} << QStringList {u"1.0"_s, none};
+    QTest::newRow("V: alone") << QList<QByteArray> {"V:\n"} << QStringList {u"V:"_s}
+                              << QStringList {QString(u""_s), none};
     QTest::newRow("no blank after the colon")
-        << QList<QByteArray>{"V:12.5 40/40\n"} << QStringList{u"V:12.5 40/40"_s}
-        << QStringList{u"2.5"_s, none};
-    QTest::newRow("no blank behind the position")
-        << QList<QByteArray>{"V: 12.5\n"} << QStringList{u"V: 12.5"_s}
-        << QStringList{u"12.5"_s, none};
+        << QList<QByteArray> {"V:12.5 40/40\n"} << QStringList {u"V:12.5 40/40"_s}
+        << QStringList {u"2.5"_s, none};
+    QTest::newRow("no blank behind the position") << QList<QByteArray> {
+        "V: 12.5\n"} << QStringList {u"V: 12.5"_s} << QStringList {u"12.5"_s, none};
     QTest::newRow("last status line of a read")
-        << QList<QByteArray>{"V: 1.0 1/1\nV: 2.0 2/2\n", "affinity: .0+\n"}
-        << QStringList{u"V: 1.0 1/1"_s, u"V: 2.0 2/2"_s, u"affinity: .0+"_s}
-        << QStringList{u"2.0"_s, none, none};
+        << QList<QByteArray> {"V: 1.0 1/1\nV: 2.0 2/2\n", "affinity: .0+\n"}
+        << QStringList {u"V: 1.0 1/1"_s, u"V: 2.0 2/2"_s, u"affinity: .0+"_s}
+        << QStringList {u"2.0"_s, none, none};
     QTest::newRow("keyword line over two reads")
-        << QList<QByteArray>{"affin", "ity: .0+.1+.2+.3.\n"}
-        << QStringList{u"affinity: .0+.1+.2+.3."_s} << QStringList{none, none, none};
+        << QList<QByteArray> {"affin", "ity: .0+.1+.2+.3.\n"}
+        << QStringList {u"affinity: .0+.1+.2+.3."_s} << QStringList {none, none, none};
     QTest::newRow("status line over two reads")
-        << QList<QByteArray>{"V:  1", ".5 3/3\n"} << QStringList{u"V:  1.5 3/3"_s}
-        << QStringList{none, u"1.5"_s, none};
+        << QList<QByteArray> {"V:  1", ".5 3/3\n"} << QStringList {u"V:  1.5 3/3"_s}
+        << QStringList {none, u"1.5"_s, none};
     QTest::newRow("line over three reads with empty reads between")
-        << QList<QByteArray>{"dur", "", "ation", "", ": 2\nbre"}
-        << QStringList{u"duration: 2"_s} << QStringList{none, none, none, none, none, none};
+        << QList<QByteArray> {"dur", "", "ation", "", ": 2\nbre"} << QStringList {u"duration: 2"_s}
+        << QStringList {none, none, none, none, none, none};
     QTest::newRow("CR and LF in different reads")
-        << QList<QByteArray>{"breaks:   .0..1.\r", "\nduration: 3\r\n"}
-        << QStringList{u"breaks:   .0..1."_s, u"duration: 3"_s} << QStringList{none, none, none};
-    QTest::newRow("empty and blank lines") << QList<QByteArray>{"\r\n\n   \n\t\n"} << QStringList{}
-                                           << QStringList{none, none};
+        << QList<QByteArray> {"breaks:   .0..1.\r", "\nduration: 3\r\n"}
+        << QStringList {u"breaks:   .0..1."_s, u"duration: 3"_s} << QStringList {none, none, none};
+    QTest::newRow("empty and blank lines")
+        << QList<QByteArray> {"\r\n\n   \n\t\n"} << QStringList {} << QStringList {none, none};
     QTest::newRow("Latin-1 bytes, no-break space trimmed")
-        << QList<QByteArray>{"affinity: \xe9\xa0\n"} << QStringList{u"affinity: \u00e9"_s}
-        << QStringList{none, none};
+        << QList<QByteArray> {"affinity: \xe9\xa0\n"} << QStringList {u"affinity: \u00e9"_s}
+        << QStringList {none, none};
 }
 
 void TestCapture::capture()
@@ -244,8 +244,8 @@ void TestCapture::filterLines_data()
     QTest::addColumn<bool>("hasFilterLines");
 
     QTest::newRow("nothing") << QByteArray() << false;
-    QTest::newRow("status lines only") << "V:   0.0   1/  1\rV:   0.1   2/  2\nExiting...\n"_ba
-                                       << false;
+    QTest::newRow("status lines only")
+        << "V:   0.0   1/  1\rV:   0.1   2/  2\nExiting...\n"_ba << false;
     QTest::newRow("one breaks line") << "V:   0.0   1/  1\nbreaks:   .0..1..2..3.\n"_ba << true;
     QTest::newRow("duration line outside a group") << "duration: 2\n"_ba << true;
 }
@@ -268,7 +268,7 @@ void TestCapture::clearDropsTheKeptPiece()
     capture.clear();
     capture.feed("ity: .0+\nduration: 2\n");
     capture.finish();
-    QCOMPARE(capture.lines().toStringList(), QStringList{u"duration: 2"_s});
+    QCOMPARE(capture.lines().toStringList(), QStringList {u"duration: 2"_s});
     QVERIFY(capture.lines().hasFilterLines());
 
     ProbeReader probe;
@@ -350,8 +350,7 @@ void TestCapture::trimmedLikeQString()
     QFETCH(int, byte);
     const char c = char(byte);
     const QByteArray texts[] = {QByteArray(1, c), QByteArray(3, c),
-                                QByteArray(1, c) + "V: 1" + QByteArray(2, c),
-                                "a" + QByteArray(1, c) + "b"};
+        QByteArray(1, c) + "V: 1" + QByteArray(2, c), "a" + QByteArray(1, c) + "b"};
     for (const QByteArray &text : texts) {
         QCOMPARE(QString::fromLatin1(trimmedLatin1(text)), QString::fromLatin1(text).trimmed());
         QCOMPARE(isLatin1Space(static_cast<unsigned char>(byte)), QChar(char16_t(byte)).isSpace());
@@ -366,15 +365,14 @@ void TestCapture::longPieceWithoutNewline_data()
     QTest::addColumn<qsizetype>("kept");
 
     const qsizetype mib = 1024 * 1024;
-    QTest::newRow("1 MiB is kept") << QList<qsizetype>{mib} << QList<qsizetype>{} << mib;
+    QTest::newRow("1 MiB is kept") << QList<qsizetype> {mib} << QList<qsizetype> {} << mib;
     QTest::newRow("1 MiB and a byte in one read")
-        << QList<qsizetype>{mib + 1} << QList<qsizetype>{mib + 1} << qsizetype(0);
+        << QList<qsizetype> {mib + 1} << QList<qsizetype> {mib + 1} << qsizetype(0);
     QTest::newRow("1 MiB in 4 KiB reads, then a byte")
-        << QList<qsizetype>(256, 4096) + QList<qsizetype>{1} << QList<qsizetype>{mib + 1}
+        << QList<qsizetype>(256, 4096) + QList<qsizetype> {1} << QList<qsizetype> {mib + 1}
         << qsizetype(0);
-    QTest::newRow("3 MiB in 1 MiB + 1 reads")
-        << QList<qsizetype>{mib + 1, mib + 1, mib - 2}
-        << QList<qsizetype>{mib + 1, mib + 1} << mib - 2;
+    QTest::newRow("3 MiB in 1 MiB + 1 reads") << QList<qsizetype> {mib + 1, mib + 1, mib - 2}
+                                              << QList<qsizetype> {mib + 1, mib + 1} << mib - 2;
 }
 
 void TestCapture::longPieceWithoutNewline()
@@ -387,14 +385,15 @@ void TestCapture::longPieceWithoutNewline()
     QList<qsizetype> handed;
     for (qsizetype length : reads) {
         assembler.feed(QByteArray(length, 'x'),
-                       [&handed](QByteArrayView line) { handed.append(line.size()); });
+            [&handed](QByteArrayView line) { handed.append(line.size()); });
     }
     QCOMPARE(handed, lineLengths);
     QCOMPARE(assembler.keptLength(), kept);
 
     // What follows begins a line of its own
-    assembler.feed("\nduration: 2\n", [&handed](QByteArrayView line) { handed.append(line.size()); });
-    const QList<qsizetype> afterNewline = lineLengths + QList<qsizetype>{kept, 11};
+    assembler.feed(
+        "\nduration: 2\n", [&handed](QByteArrayView line) { handed.append(line.size()); });
+    const QList<qsizetype> afterNewline = lineLengths + QList<qsizetype> {kept, 11};
     QCOMPARE(handed, afterNewline);
 }
 
@@ -404,41 +403,42 @@ void TestCapture::probe_data()
     QTest::addColumn<QStringList>("log"); // the length lines, in order
 
     const QString identified = u" -> length: 5423.45s"_s;
-    QTest::newRow("CR LF") << QList<QByteArray>{"ID_LENGTH=5423.45\r\n"} << QStringList{identified};
-    QTest::newRow("leading blanks") << QList<QByteArray>{"   ID_LENGTH=5423.45\n"}
-                                    << QStringList{identified};
-    QTest::newRow("leading tab") << QList<QByteArray>{"\tID_LENGTH=5423.45\n"}
-                                 << QStringList{identified};
+    QTest::newRow("CR LF") << QList<QByteArray> {"ID_LENGTH=5423.45\r\n"}
+                           << QStringList {identified};
+    QTest::newRow("leading blanks")
+        << QList<QByteArray> {"   ID_LENGTH=5423.45\n"} << QStringList {identified};
+    QTest::newRow("leading tab") << QList<QByteArray> {"\tID_LENGTH=5423.45\n"}
+                                 << QStringList {identified};
     QTest::newRow("among the identify lines")
-        << QList<QByteArray>{"ID_VIDEO_ID=0\nID_FILENAME=a.mkv\nID_LENGTH=90.00\nID_SEEKABLE=1\n"}
-        << QStringList{u" -> length: 90s"_s};
-    QTest::newRow("other case") << QList<QByteArray>{"id_length=12.5\nID_Length=12.5\n"}
-                                << QStringList{};
-    QTest::newRow("text in front") << QList<QByteArray>{"X ID_LENGTH=12.5\n"} << QStringList{};
-    QTest::newRow("no number") << QList<QByteArray>{"ID_LENGTH=abc\n"}
-                               << QStringList{u" -> length: 0s"_s};
-    QTest::newRow("nothing behind") << QList<QByteArray>{"ID_LENGTH=\n"}
-                                    << QStringList{u" -> length: 0s"_s};
-    QTest::newRow("blanks around the number") << QList<QByteArray>{"ID_LENGTH=  42 \n"}
-                                              << QStringList{u" -> length: 42s"_s};
-    QTest::newRow("decimal comma is no number") << QList<QByteArray>{"ID_LENGTH=1,5\n"}
-                                                << QStringList{u" -> length: 0s"_s};
-    QTest::newRow("six significant digits") << QList<QByteArray>{"ID_LENGTH=7200.123\n"}
-                                            << QStringList{u" -> length: 7200.12s"_s};
-    QTest::newRow("exponent form") << QList<QByteArray>{"ID_LENGTH=1234567\n"}
-                                   << QStringList{u" -> length: 1.23457e+06s"_s};
-    QTest::newRow("two lines in one read")
-        << QList<QByteArray>{"ID_LENGTH=10.5\nID_LENGTH=20\n"} << QStringList{u" -> length: 10.5s"_s};
-    QTest::newRow("one line in each of two reads")
-        << QList<QByteArray>{"ID_LENGTH=10.5\n", "ID_LENGTH=20\n"}
-        << QStringList{u" -> length: 10.5s"_s, u" -> length: 20s"_s};
-    QTest::newRow("split in the number") << QList<QByteArray>{"ID_LENGTH=54", "23.45\r\n"}
-                                         << QStringList{identified};
-    QTest::newRow("split in the keyword")
-        << QList<QByteArray>{"ID_SEEKABLE=1\nID_LEN", "GTH=5423.45\nID_LENGTH=3\n"}
-        << QStringList{identified};
-    QTest::newRow("last line without a newline") << QList<QByteArray>{"ID_LENGTH=54", "23.45"}
-                                                 << QStringList{identified};
+        << QList<QByteArray> {"ID_VIDEO_ID=0\nID_FILENAME=a.mkv\nID_LENGTH=90.00\nID_SEEKABLE=1\n"}
+        << QStringList {u" -> length: 90s"_s};
+    QTest::newRow("other case") << QList<QByteArray> {"id_length=12.5\nID_Length=12.5\n"}
+                                << QStringList {};
+    QTest::newRow("text in front") << QList<QByteArray> {"X ID_LENGTH=12.5\n"} << QStringList {};
+    QTest::newRow("no number") << QList<QByteArray> {"ID_LENGTH=abc\n"}
+                               << QStringList {u" -> length: 0s"_s};
+    QTest::newRow("nothing behind")
+        << QList<QByteArray> {"ID_LENGTH=\n"} << QStringList {u" -> length: 0s"_s};
+    QTest::newRow("every ID_LENGTH= removed")
+        << QList<QByteArray> {"ID_LENGTH=ID_LENGTH=42\n"} << QStringList {u" -> length: 42s"_s};
+    QTest::newRow("blanks around the number")
+        << QList<QByteArray> {"ID_LENGTH=  42 \n"} << QStringList {u" -> length: 42s"_s};
+    QTest::newRow("decimal comma is no number")
+        << QList<QByteArray> {"ID_LENGTH=1,5\n"} << QStringList {u" -> length: 0s"_s};
+    QTest::newRow("six significant digits")
+        << QList<QByteArray> {"ID_LENGTH=7200.123\n"} << QStringList {u" -> length: 7200.12s"_s};
+    QTest::newRow("exponent form")
+        << QList<QByteArray> {"ID_LENGTH=1234567\n"} << QStringList {u" -> length: 1.23457e+06s"_s};
+    QTest::newRow("two lines in one read") << QList<QByteArray> {"ID_LENGTH=10.5\nID_LENGTH=20\n"}
+                                           << QStringList {u" -> length: 10.5s"_s};
+    QTest::newRow("one line in each of two reads") << QList<QByteArray> {"ID_LENGTH=10.5\n",
+        "ID_LENGTH=20\n"} << QStringList {u" -> length: 10.5s"_s, u" -> length: 20s"_s};
+    QTest::newRow("split in the number")
+        << QList<QByteArray> {"ID_LENGTH=54", "23.45\r\n"} << QStringList {identified};
+    QTest::newRow("split in the keyword") << QList<QByteArray> {"ID_SEEKABLE=1\nID_LEN",
+        "GTH=5423.45\nID_LENGTH=3\n"} << QStringList {identified};
+    QTest::newRow("last line without a newline")
+        << QList<QByteArray> {"ID_LENGTH=54", "23.45"} << QStringList {identified};
 }
 
 void TestCapture::probe()

@@ -23,7 +23,7 @@ QString reportOf(const CadenceStats &first, const CadenceStats &second)
 QStringList zeroPatternLines(int lineCount)
 {
     const QString of = u" : 0 of "_s + QString::number(lineCount) + u" (0%)"_s;
-    QStringList lines{QString()};
+    QStringList lines {QString()};
     for (const QString &kind : {u"light"_s, u"strong"_s}) {
         lines << u"  "_s + kind + u" affinity (0+) 0->1"_s + of
               << u"  "_s + kind + u" affinity (1+) 1->2"_s + of
@@ -66,16 +66,14 @@ void TestClassification::decide_data()
     QTest::newRow("nothing logged") << Pass() << Pass() << 18 << u"progressive"_s;
 
     // 3:2 pulldown that the linear blend of the second pass destroys
-    QTest::newRow("first telecine 29.0 %") << Pass().telecine(290000) << Pass().lines(1000000)
-                                           << 10 << u"telecine (3)"_s;
-    QTest::newRow("first telecine 29.0001 %") << Pass().telecine(290001) << Pass().lines(1000000)
-                                              << 1 << u"telecine  3:2"_s;
-    QTest::newRow("second telecine 1.99 %") << Pass().telecine(2901)
-                                            << Pass().lines(10000).telecine(199) << 1
-                                            << u"telecine  3:2"_s;
-    QTest::newRow("second telecine 2.0 %") << Pass().telecine(2901)
-                                           << Pass().lines(10000).telecine(200) << 18
-                                           << u"progressive"_s;
+    QTest::newRow("first telecine 29.0 %")
+        << Pass().telecine(290000) << Pass().lines(1000000) << 10 << u"telecine (3)"_s;
+    QTest::newRow("first telecine 29.0001 %")
+        << Pass().telecine(290001) << Pass().lines(1000000) << 1 << u"telecine  3:2"_s;
+    QTest::newRow("second telecine 1.99 %")
+        << Pass().telecine(2901) << Pass().lines(10000).telecine(199) << 1 << u"telecine  3:2"_s;
+    QTest::newRow("second telecine 2.0 %")
+        << Pass().telecine(2901) << Pass().lines(10000).telecine(200) << 18 << u"progressive"_s;
 
     // The passes saw different numbers of entries: more than half a percent of the lines each
     const Pass hundred = Pass().affinityEntries(entries(100)).breaksEntries(entries(100));
@@ -101,16 +99,20 @@ void TestClassification::decide_data()
         << twoThousand
         << Pass().lines(700).affinityEntries(entries(2004)).breaksEntries(entries(2005)) << 7
         << u"interlaced (3)"_s;
-    QTest::newRow("first telecine 10.1 %, second 0.99 %")
-        << Pass(hundred).telecine(1010)
-        << Pass().lines(10000).telecine(99).affinityEntries(entries(160)).breaksEntries(
-               entries(160))
-        << 4 << u"telecine  (1)"_s;
-    QTest::newRow("first telecine 10.1 %, second 1.0 %")
-        << Pass(hundred).telecine(1010)
-        << Pass().lines(10000).telecine(100).affinityEntries(entries(160)).breaksEntries(
-               entries(160))
-        << 6 << u"interlaced (2)"_s;
+    QTest::newRow("first telecine 10.1 %, second 0.99 %") << Pass(hundred).telecine(1010)
+                                                          << Pass()
+                                                                 .lines(10000)
+                                                                 .telecine(99)
+                                                                 .affinityEntries(entries(160))
+                                                                 .breaksEntries(entries(160))
+                                                          << 4 << u"telecine  (1)"_s;
+    QTest::newRow("first telecine 10.1 %, second 1.0 %") << Pass(hundred).telecine(1010)
+                                                         << Pass()
+                                                                .lines(10000)
+                                                                .telecine(100)
+                                                                .affinityEntries(entries(160))
+                                                                .breaksEntries(entries(160))
+                                                         << 6 << u"interlaced (2)"_s;
     // 14 of 80 lines is 17 %, yet the raw count is below 15
     const Pass blendSecond = Pass()
                                  .lines(80)
@@ -118,16 +120,29 @@ void TestClassification::decide_data()
                                  .strong(12, 0, 0)
                                  .affinityEntries(entries(11))
                                  .breaksEntries(entries(11));
-    QTest::newRow("raw strong 0->1 of 14")
-        << Pass().telecine(5).light(12, 0, 0).strong(14, 0, 0).affinityEntries(entries(10)).breaksEntries(
-               entries(10))
-        << blendSecond << 5 << u"telecine (2)"_s;
-    QTest::newRow("raw strong 0->1 of 15")
-        << Pass().telecine(5).light(12, 0, 0).strong(15, 0, 0).affinityEntries(entries(10)).breaksEntries(
-               entries(10))
-        << blendSecond << 5 << u"field-blended"_s;
-    const Pass shorterSecond =
-        Pass().lines(1000).affinityEntries(entries(100)).breaksEntries(entries(100));
+    QTest::newRow("raw strong 0->1 of 14") << Pass()
+                                                  .telecine(5)
+                                                  .light(12, 0, 0)
+                                                  .strong(14, 0, 0)
+                                                  .affinityEntries(entries(10))
+                                                  .breaksEntries(entries(10))
+                                           << blendSecond << 5 << u"telecine (2)"_s;
+    QTest::newRow("raw strong 0->1 of 15") << Pass()
+                                                  .telecine(5)
+                                                  .light(12, 0, 0)
+                                                  .strong(15, 0, 0)
+                                                  .affinityEntries(entries(10))
+                                                  .breaksEntries(entries(10))
+                                           << blendSecond << 5 << u"field-blended"_s;
+    QTest::newRow("first telecine exactly 5 %") << Pass()
+                                                       .telecine(4)
+                                                       .light(12, 0, 0)
+                                                       .strong(15, 0, 0)
+                                                       .affinityEntries(entries(10))
+                                                       .breaksEntries(entries(10))
+                                                << blendSecond << 6 << u"interlaced (2)"_s;
+    const Pass shorterSecond
+        = Pass().lines(1000).affinityEntries(entries(100)).breaksEntries(entries(100));
     QTest::newRow("first telecine 1.5 %")
         << Pass().telecine(15).affinityEntries(entries(110)).breaksEntries(entries(110))
         << shorterSecond << 8 << u"interlaced (4)"_s;
@@ -135,8 +150,8 @@ void TestClassification::decide_data()
         << Pass().telecine(30).affinityEntries(entries(110)).breaksEntries(entries(110))
         << shorterSecond << 9 << u"mixed interlaced/progressive"_s;
     QTest::newRow("growth against an empty first list")
-        << Pass() << Pass().lines(1000).affinityEntries(entries(50)).breaksEntries(entries(50))
-        << 7 << u"interlaced (3)"_s;
+        << Pass() << Pass().lines(1000).affinityEntries(entries(50)).breaksEntries(entries(50)) << 7
+        << u"interlaced (3)"_s;
     QTest::newRow("no lines, one entry more")
         << Pass() << Pass().affinityEntries(entries(1)).breaksEntries(entries(1)) << 7
         << u"interlaced (3)"_s;
@@ -144,21 +159,18 @@ void TestClassification::decide_data()
     // Equally many entries, compared position by position
     QTest::newRow("equal lists, every entry differs")
         << Pass().affinityEntries(entries(300))
-        << Pass().lines(1000).affinityEntries(entries(300, differing)) << 11
-        << u"telecine (1)"_s;
+        << Pass().lines(1000).affinityEntries(entries(300, differing)) << 11 << u"telecine (1)"_s;
     QTest::newRow("unequal lists, every entry differs")
         << Pass().affinityEntries(entries(300))
-        << Pass().lines(1000).affinityEntries(entries(301, differing)) << 18
-        << u"progressive"_s;
-    QTest::newRow("light delta 8") << Pass().light(8, 0, 0) << Pass().lines(100) << 12
-                                   << u"interlaced (5)"_s;
-    QTest::newRow("light delta 7") << Pass().light(7, 0, 0) << Pass().lines(100) << 18
-                                   << u"progressive"_s;
-    QTest::newRow("strong delta 8") << Pass().strong(0, 8, 0) << Pass().lines(100) << 13
-                                    << u"interlaced (6)"_s;
+        << Pass().lines(1000).affinityEntries(entries(301, differing)) << 18 << u"progressive"_s;
+    QTest::newRow("light delta 8")
+        << Pass().light(8, 0, 0) << Pass().lines(100) << 12 << u"interlaced (5)"_s;
+    QTest::newRow("light delta 7")
+        << Pass().light(7, 0, 0) << Pass().lines(100) << 18 << u"progressive"_s;
+    QTest::newRow("strong delta 8")
+        << Pass().strong(0, 8, 0) << Pass().lines(100) << 13 << u"interlaced (6)"_s;
     QTest::newRow("light and strong delta -8")
-        << Pass() << Pass().lines(100).light(8, 0, 0).strong(8, 0, 0) << 20
-        << u"interlaced (11)"_s;
+        << Pass() << Pass().lines(100).light(8, 0, 0).strong(8, 0, 0) << 20 << u"interlaced (11)"_s;
     QTest::newRow("light delta 7, strong delta -8")
         << Pass().light(7, 0, 0) << Pass().lines(100).strong(8, 0, 0) << 18 << u"progressive"_s;
     QTest::newRow("both first shares above 10 %")
@@ -193,18 +205,15 @@ void TestClassification::decide_data()
         << u"progressive"_s;
 
     // One pattern that the linear blend makes vanish; the shares of all patterns stay alike
-    QTest::newRow("first light 1->2 share 19 %") << Pass().light(0, 19, 0)
-                                                 << Pass().lines(100).light(19, 0, 0) << 16
-                                                 << u"interlaced (9)"_s;
-    QTest::newRow("first light 1->2 share 18 %") << Pass().light(0, 18, 0)
-                                                 << Pass().lines(100).light(18, 0, 0) << 18
-                                                 << u"progressive"_s;
-    QTest::newRow("second light 1->2 share 2 %") << Pass().light(0, 19, 0)
-                                                 << Pass().lines(100).light(17, 2, 0) << 18
-                                                 << u"progressive"_s;
-    QTest::newRow("first strong 2->3 share 19 %") << Pass().strong(0, 0, 19)
-                                                  << Pass().lines(100).strong(19, 0, 0) << 17
-                                                  << u"interlaced (10)"_s;
+    QTest::newRow("first light 1->2 share 19 %")
+        << Pass().light(0, 19, 0) << Pass().lines(100).light(19, 0, 0) << 16 << u"interlaced (9)"_s;
+    QTest::newRow("first light 1->2 share 18 %")
+        << Pass().light(0, 18, 0) << Pass().lines(100).light(18, 0, 0) << 18 << u"progressive"_s;
+    QTest::newRow("second light 1->2 share 2 %")
+        << Pass().light(0, 19, 0) << Pass().lines(100).light(17, 2, 0) << 18 << u"progressive"_s;
+    QTest::newRow("first strong 2->3 share 19 %")
+        << Pass().strong(0, 0, 19) << Pass().lines(100).strong(19, 0, 0) << 17
+        << u"interlaced (10)"_s;
 }
 
 void TestClassification::decide()
@@ -236,14 +245,13 @@ void TestClassification::figures_data()
     QTest::addColumn<int>("strongDelta");
 
     QTest::newRow("20.625 - 6") << Pass().light(120, 110, 100)
-                                << Pass().lines(1600).light(40, 35, 30) << 20.625 << 6 << 14
-                                << 0;
+                                << Pass().lines(1600).light(40, 35, 30) << 20.625 << 6 << 14 << 0;
     // toward zero, where rounding down would give -5
     QTest::newRow("5.7 - 10") << Pass().light(57, 0, 0).strong(0, 57, 0)
-                              << Pass().lines(1000).light(100, 0, 0).strong(0, 0, 100) << 5.7
-                              << 10 << -4 << -4;
-    QTest::newRow("12.99 % is 12") << Pass() << Pass().lines(10000).light(0, 1299, 0) << 0.0
-                                   << 12 << -12 << 0;
+                              << Pass().lines(1000).light(100, 0, 0).strong(0, 0, 100) << 5.7 << 10
+                              << -4 << -4;
+    QTest::newRow("12.99 % is 12")
+        << Pass() << Pass().lines(10000).light(0, 1299, 0) << 0.0 << 12 << -12 << 0;
     QTest::newRow("no lines") << Pass().light(5, 5, 5).strong(5, 0, 0) << Pass().light(1, 0, 0)
                               << 0.0 << 0 << 0 << 0;
 }
@@ -264,6 +272,7 @@ void TestClassification::figures()
     QCOMPARE(f.strongDelta, strongDelta);
 }
 
+// clang-format off: one report line a line
 void TestClassification::report_data()
 {
     QTest::addColumn<Pass>("first");
@@ -287,41 +296,29 @@ void TestClassification::report_data()
                .full(2, 1)
                .affinityEntries(entries(180, differing) + entries(220))
                .breaksEntries(entries(310) + entries(90, differing))
-        << QStringList{QString(),
-                       u"  light affinity (0+) 0->1 : 40 of 1600 (2%)"_s,
-                       u"  light affinity (1+) 1->2 : 35 of 1600 (2%)"_s,
-                       u"  light affinity (2+) 2->3 : 30 of 1600 (1%)"_s,
-                       u"  first light affinity (0+) 0->1 : 120 of 1600 (7%)"_s,
-                       u"  first light affinity (1+) 1->2 : 110 of 1600 (6%)"_s,
-                       u"  first light affinity (2+) 2->3 : 100 of 1600 (6%)"_s,
-                       u"  first light affinity count: 330 (20%)"_s,
-                       u"  second light affinity count: 105 (6%)"_s,
-                       QString(),
-                       u"  strong affinity (0+) 0->1 : 10 of 1600 (0%)"_s,
-                       u"  strong affinity (1+) 1->2 : 8 of 1600 (0%)"_s,
-                       u"  strong affinity (2+) 2->3 : 6 of 1600 (0%)"_s,
-                       u"  first strong affinity (0+) 0->1 : 60 of 1600 (3%)"_s,
-                       u"  first strong affinity (1+) 1->2 : 50 of 1600 (3%)"_s,
-                       u"  first strong affinity (2+) 2->3 : 40 of 1600 (2%)"_s,
-                       u"  first strong affinity count: 150 (9%)"_s,
-                       u"  second strong affinity count: 24 (1%)"_s,
-                       QString(),
-                       u"  telecine 3:2 percentage (first): 3(0.1875)"_s,
-                       u"  telecine 3:2 percentage (second): 1(0)"_s,
-                       u"  Full light first: 5"_s,
-                       u"  Full light second: 2"_s,
-                       u"  Full strong first: 4"_s,
-                       u"  Full strong second: 1"_s,
-                       QString(),
-                       u"  m_firstAffinity.count(): 400"_s,
-                       u"  secondAffinity.count(): 400"_s,
-                       u"  affinityDiffer: 180(11%)"_s,
-                       QString(),
-                       u"  m_firstBreaks.count(): 400"_s,
-                       u"  secondBreaks.count(): 400"_s,
-                       u"  breakDiffer: 90(5%)"_s,
-                       QString(),
-                       u" => interlaced (5)"_s};
+        << QStringList {QString(), u"  light affinity (0+) 0->1 : 40 of 1600 (2%)"_s,
+               u"  light affinity (1+) 1->2 : 35 of 1600 (2%)"_s,
+               u"  light affinity (2+) 2->3 : 30 of 1600 (1%)"_s,
+               u"  first light affinity (0+) 0->1 : 120 of 1600 (7%)"_s,
+               u"  first light affinity (1+) 1->2 : 110 of 1600 (6%)"_s,
+               u"  first light affinity (2+) 2->3 : 100 of 1600 (6%)"_s,
+               u"  first light affinity count: 330 (20%)"_s,
+               u"  second light affinity count: 105 (6%)"_s, QString(),
+               u"  strong affinity (0+) 0->1 : 10 of 1600 (0%)"_s,
+               u"  strong affinity (1+) 1->2 : 8 of 1600 (0%)"_s,
+               u"  strong affinity (2+) 2->3 : 6 of 1600 (0%)"_s,
+               u"  first strong affinity (0+) 0->1 : 60 of 1600 (3%)"_s,
+               u"  first strong affinity (1+) 1->2 : 50 of 1600 (3%)"_s,
+               u"  first strong affinity (2+) 2->3 : 40 of 1600 (2%)"_s,
+               u"  first strong affinity count: 150 (9%)"_s,
+               u"  second strong affinity count: 24 (1%)"_s, QString(),
+               u"  telecine 3:2 percentage (first): 3(0.1875)"_s,
+               u"  telecine 3:2 percentage (second): 1(0)"_s, u"  Full light first: 5"_s,
+               u"  Full light second: 2"_s, u"  Full strong first: 4"_s,
+               u"  Full strong second: 1"_s, QString(), u"  m_firstAffinity.count(): 400"_s,
+               u"  secondAffinity.count(): 400"_s, u"  affinityDiffer: 180(11%)"_s, QString(),
+               u"  m_firstBreaks.count(): 400"_s, u"  secondBreaks.count(): 400"_s,
+               u"  breakDiffer: 90(5%)"_s, QString(), u" => interlaced (5)"_s};
 
     // 30 % against 1.5 %; the affinity lists differ in length, so they are not compared
     QTest::newRow("telecine 3:2")
@@ -332,63 +329,38 @@ void TestClassification::report_data()
                .affinityEntries(entries(49))
                .breaksEntries(entries(43) + entries(7, differing))
         << zeroPatternLines(200)
-               + QStringList{u"  telecine 3:2 percentage (first): 60(30)"_s,
-                             u"  telecine 3:2 percentage (second): 3(1)"_s,
-                             u"  Full light first: 1"_s,
-                             u"  Full light second: 0"_s,
-                             u"  Full strong first: 0"_s,
-                             u"  Full strong second: 0"_s,
-                             QString(),
-                             u"  m_firstAffinity.count(): 50"_s,
-                             u"  secondAffinity.count(): 49"_s,
-                             QString(),
-                             u"  m_firstBreaks.count(): 50"_s,
-                             u"  secondBreaks.count(): 50"_s,
-                             u"  breakDiffer: 7(3%)"_s,
-                             QString(),
-                             u"(firstTelecinePercent: 30 vs. telecinePercent: 1.5) => telecine  3:2"_s};
+            + QStringList {u"  telecine 3:2 percentage (first): 60(30)"_s,
+                u"  telecine 3:2 percentage (second): 3(1)"_s, u"  Full light first: 1"_s,
+                u"  Full light second: 0"_s, u"  Full strong first: 0"_s,
+                u"  Full strong second: 0"_s, QString(), u"  m_firstAffinity.count(): 50"_s,
+                u"  secondAffinity.count(): 49"_s, QString(), u"  m_firstBreaks.count(): 50"_s,
+                u"  secondBreaks.count(): 50"_s, u"  breakDiffer: 7(3%)"_s, QString(),
+                u"(firstTelecinePercent: 30 vs. telecinePercent: 1.5) => telecine  3:2"_s};
 
     // Two empty lists are equally long, so both comparisons are written
-    QTest::newRow("nothing logged")
-        << Pass() << Pass()
-        << zeroPatternLines(0)
-               + QStringList{u"  telecine 3:2 percentage (first): 0(0)"_s,
-                             u"  telecine 3:2 percentage (second): 0(0)"_s,
-                             u"  Full light first: 0"_s,
-                             u"  Full light second: 0"_s,
-                             u"  Full strong first: 0"_s,
-                             u"  Full strong second: 0"_s,
-                             QString(),
-                             u"  m_firstAffinity.count(): 0"_s,
-                             u"  secondAffinity.count(): 0"_s,
-                             u"  affinityDiffer: 0(0%)"_s,
-                             QString(),
-                             u"  m_firstBreaks.count(): 0"_s,
-                             u"  secondBreaks.count(): 0"_s,
-                             u"  breakDiffer: 0(0%)"_s,
-                             QString(),
-                             u" => progressive"_s};
+    QTest::newRow("nothing logged") << Pass() << Pass()
+                                    << zeroPatternLines(0)
+            + QStringList {u"  telecine 3:2 percentage (first): 0(0)"_s,
+                u"  telecine 3:2 percentage (second): 0(0)"_s, u"  Full light first: 0"_s,
+                u"  Full light second: 0"_s, u"  Full strong first: 0"_s,
+                u"  Full strong second: 0"_s, QString(), u"  m_firstAffinity.count(): 0"_s,
+                u"  secondAffinity.count(): 0"_s, u"  affinityDiffer: 0(0%)"_s, QString(),
+                u"  m_firstBreaks.count(): 0"_s, u"  secondBreaks.count(): 0"_s,
+                u"  breakDiffer: 0(0%)"_s, QString(), u" => progressive"_s};
 
     QTest::newRow("breaks lists of unequal length")
         << Pass().affinityEntries(entries(3)).breaksEntries(entries(2))
         << Pass().lines(10).affinityEntries(entries(3)).breaksEntries(entries(3))
         << zeroPatternLines(10)
-               + QStringList{u"  telecine 3:2 percentage (first): 0(0)"_s,
-                             u"  telecine 3:2 percentage (second): 0(0)"_s,
-                             u"  Full light first: 0"_s,
-                             u"  Full light second: 0"_s,
-                             u"  Full strong first: 0"_s,
-                             u"  Full strong second: 0"_s,
-                             QString(),
-                             u"  m_firstAffinity.count(): 3"_s,
-                             u"  secondAffinity.count(): 3"_s,
-                             u"  affinityDiffer: 0(0%)"_s,
-                             QString(),
-                             u"  m_firstBreaks.count(): 2"_s,
-                             u"  secondBreaks.count(): 3"_s,
-                             QString(),
-                             u" => progressive"_s};
+            + QStringList {u"  telecine 3:2 percentage (first): 0(0)"_s,
+                u"  telecine 3:2 percentage (second): 0(0)"_s, u"  Full light first: 0"_s,
+                u"  Full light second: 0"_s, u"  Full strong first: 0"_s,
+                u"  Full strong second: 0"_s, QString(), u"  m_firstAffinity.count(): 3"_s,
+                u"  secondAffinity.count(): 3"_s, u"  affinityDiffer: 0(0%)"_s, QString(),
+                u"  m_firstBreaks.count(): 2"_s, u"  secondBreaks.count(): 3"_s, QString(),
+                u" => progressive"_s};
 }
+// clang-format on
 
 void TestClassification::report()
 {
@@ -421,8 +393,7 @@ void TestClassification::numberFormats_data()
                            << u"(firstTelecinePercent: 66.6667 vs. telecinePercent: 0) => "
                               u"telecine  3:2"_s;
     QTest::newRow("0.0625") << 1600 << 1 << 1 << u"telecine 3:2 percentage (first): 1(0.0625)"_s
-                            << u"telecine 3:2 percentage (second): 1(0)"_s
-                            << u" => progressive"_s;
+                            << u"telecine 3:2 percentage (second): 1(0)"_s << u" => progressive"_s;
     QTest::newRow("1e-05") << 10000000 << 1 << 0 << u"telecine 3:2 percentage (first): 1(1e-05)"_s
                            << u"telecine 3:2 percentage (second): 0(0)"_s << u" => progressive"_s;
     QTest::newRow("second 1.99 truncated")
@@ -444,8 +415,8 @@ void TestClassification::numberFormats()
     QFETCH(QString, secondLine);
     QFETCH(QString, lastLine);
 
-    const QString text = reportOf(Pass().telecine(firstSteps),
-                                  Pass().lines(lineCount).telecine(secondSteps));
+    const QString text
+        = reportOf(Pass().telecine(firstSteps), Pass().lines(lineCount).telecine(secondSteps));
     const QString telecineLines = u"\r\n  "_s + firstLine + u"\r\n  "_s + secondLine + u"\r\n"_s;
     QVERIFY2(text.contains(telecineLines), qPrintable(text));
     QVERIFY2(text.endsWith(QString(u"\r\n\r\n"_s + lastLine)), qPrintable(text));

@@ -25,7 +25,9 @@ constexpr int threads = 4;
 class PathGuard
 {
 public:
-    PathGuard() : m_oldPath(qgetenv("PATH")) {}
+    PathGuard()
+        : m_oldPath(qgetenv("PATH"))
+    { }
     ~PathGuard() { qputenv("PATH", m_oldPath); }
     PathGuard(const PathGuard &) = delete;
     PathGuard &operator=(const PathGuard &) = delete;
@@ -85,8 +87,8 @@ void TestPlayerCommand::probeCommand_data()
     QTest::addColumn<QString>("command");
 
     const QString ts = u"mplayer2 -frames 0 -v -identify -demuxer 35 -vo null -ao null "_s;
-    const QString mkv =
-        u"mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null "_s;
+    const QString mkv
+        = u"mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null "_s;
     const QString mov = u"mplayer2 -frames 0 -v -identify -demuxer mov -vo null -ao null "_s;
     const QString plain = u"mplayer2 -frames 0 -v -identify -vo null -ao null "_s;
 
@@ -125,35 +127,35 @@ void TestPlayerCommand::passCommand_data()
     const QString showHead = u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100 -v "
                              u"\"/clips/My Show.mkv\" -demuxer mkv -nocorrect-pts "_s;
     const QString avi = u"/clips/a.avi"_s;
-    const QString aviHead =
-        u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100 -v \"/clips/a.avi\" "_s;
+    const QString aviHead
+        = u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100 -v \"/clips/a.avi\" "_s;
     const QString tail1 = u"-nosound -vo null -ao null -nosub -vf pullup"_s;
     const QString tail2 = u"-nosound -vo null -ao null -nosub -vf lb,pullup"_s;
 
     QTest::newRow("pass 1, whole source") << show << 1 << 100.0 << 1800.5 << showHead + tail1;
     QTest::newRow("pass 2, whole source") << show << 2 << 100.0 << 1800.5 << showHead + tail2;
-    QTest::newRow("10 % of 1800.5 s") << show << 1 << 10.0 << 1800.5
-                                      << showHead + u"-endpos 180 "_s + tail1;
+    QTest::newRow("10 % of 1800.5 s")
+        << show << 1 << 10.0 << 1800.5 << showHead + u"-endpos 180 "_s + tail1;
     QTest::newRow("50 % of 150 s") << avi << 1 << 50.0 << 150.0 << aviHead + tail1;
-    QTest::newRow("10 % of 1010 s") << avi << 2 << 10.0 << 1010.0
-                                    << aviHead + u"-endpos 101 "_s + tail2;
+    QTest::newRow("10 % of 1010 s")
+        << avi << 2 << 10.0 << 1010.0 << aviHead + u"-endpos 101 "_s + tail2;
     QTest::newRow("10 % of 1009.99 s") << avi << 1 << 10.0 << 1009.99 << aviHead + tail1;
     QTest::newRow("10 % without a stored length") << avi << 1 << 10.0 << 0.0 << aviHead + tail1;
     QTest::newRow("10 % of 100 s") << avi << 1 << 10.0 << 100.0 << aviHead + tail1;
     QTest::newRow("0 %") << avi << 1 << 0.0 << 5000.0 << aviHead + tail1;
-    QTest::newRow("99.99 % of 102 s") << avi << 1 << 99.99 << 102.0
-                                      << aviHead + u"-endpos 101 "_s + tail1;
+    QTest::newRow("99.99 % of 102 s")
+        << avi << 1 << 99.99 << 102.0 << aviHead + u"-endpos 101 "_s + tail1;
     // 400 * (29 / 100.0) is 115.99999999999999 in double, where 400 * 29 / 100.0 is 116
-    QTest::newRow("percentage divided first") << avi << 1 << 29.0 << 400.0
-                                              << aviHead + u"-endpos 115 "_s + tail1;
+    QTest::newRow("percentage divided first")
+        << avi << 1 << 29.0 << 400.0 << aviHead + u"-endpos 115 "_s + tail1;
     QTest::newRow("transport stream, 25 % of 1000 s")
         << u"/clips/clip.ts"_s << 2 << 25.0 << 1000.0
         << u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100 -v \"/clips/clip.ts\" "
            u"-demuxer 35 -endpos 250 -nosound -vo null -ao null -nosub -vf lb,pullup"_s;
-    QTest::newRow("pass 0 has no filter") << avi << 0 << 100.0 << 0.0
-                                          << aviHead + u"-nosound -vo null -ao null -nosub"_s;
-    QTest::newRow("pass 3 has no filter") << avi << 3 << 100.0 << 0.0
-                                          << aviHead + u"-nosound -vo null -ao null -nosub"_s;
+    QTest::newRow("pass 0 has no filter")
+        << avi << 0 << 100.0 << 0.0 << aviHead + u"-nosound -vo null -ao null -nosub"_s;
+    QTest::newRow("pass 3 has no filter")
+        << avi << 3 << 100.0 << 0.0 << aviHead + u"-nosound -vo null -ao null -nosub"_s;
 }
 
 void TestPlayerCommand::passCommand()
@@ -198,46 +200,44 @@ void TestPlayerCommand::arguments_data()
     QTest::addColumn<bool>("mplayer1");
     QTest::addColumn<QStringList>("arguments");
 
-    const QStringList passHead{u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
-                               u"100"_s, u"-v"_s};
-    const QStringList mkv{u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s};
-    const QStringList outputs{u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s,
-                              u"-nosub"_s};
-    const QStringList pass1Filter{u"-vf"_s, u"pullup"_s};
-    const QStringList pass2Filter{u"-vf"_s, u"lb,pullup"_s};
-    const QStringList probeHead{u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s};
-    const QStringList probeOutputs{u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s};
+    const QStringList passHead {
+        u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s, u"100"_s, u"-v"_s};
+    const QStringList mkv {u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s};
+    const QStringList outputs {
+        u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s};
+    const QStringList pass1Filter {u"-vf"_s, u"pullup"_s};
+    const QStringList pass2Filter {u"-vf"_s, u"lb,pullup"_s};
+    const QStringList probeHead {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s};
+    const QStringList probeOutputs {u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s};
 
     const QString blanks = u"/clips/My Show.mkv"_s;
     QTest::newRow("blanks") << blanks << 1 << false
-                            << passHead + QStringList{blanks} + mkv + outputs + pass1Filter;
+                            << passHead + QStringList {blanks} + mkv + outputs + pass1Filter;
     // Split at blanks outside double quotes, this name would hand the player an option
     const QString quote = u"/clips/a\" -vf screenshot \"b.mkv"_s;
     QTest::newRow("double quote") << quote << 2 << false
-                                  << passHead + QStringList{quote} + mkv + outputs + pass2Filter;
+                                  << passHead + QStringList {quote} + mkv + outputs + pass2Filter;
     const QString leading = u"  clip.avi"_s;
-    QTest::newRow("leading blanks") << leading << 1 << false
-                                    << passHead + QStringList{leading} + outputs + pass1Filter;
+    QTest::newRow("leading blanks")
+        << leading << 1 << false << passHead + QStringList {leading} + outputs + pass1Filter;
     const QString nonAscii = u"/clips/Ärger – 日本 ½.avi"_s;
     QTest::newRow("non-ASCII") << nonAscii << 1 << false
-                               << passHead + QStringList{nonAscii} + outputs + pass1Filter;
+                               << passHead + QStringList {nonAscii} + outputs + pass1Filter;
     QTest::newRow("probe, double quote")
-        << quote << 0 << false << probeHead + mkv + probeOutputs + QStringList{quote};
+        << quote << 0 << false << probeHead + mkv + probeOutputs + QStringList {quote};
 
     // MPlayer 1.x has no lb filter; its postprocessing filter pp=lb is the same linear blend
-    QTest::newRow("MPlayer 1.x, pass 2")
-        << blanks << 2 << true
-        << passHead + QStringList{blanks} + mkv + outputs
-               + QStringList{u"-vf"_s, u"pp=lb,pullup"_s};
+    QTest::newRow("MPlayer 1.x, pass 2") << blanks << 2 << true
+                                         << passHead + QStringList {blanks} + mkv + outputs
+            + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
     QTest::newRow("MPlayer 1.x, pass 1")
-        << blanks << 1 << true << passHead + QStringList{blanks} + mkv + outputs + pass1Filter;
+        << blanks << 1 << true << passHead + QStringList {blanks} + mkv + outputs + pass1Filter;
     QTest::newRow("MPlayer 1.x, probe")
-        << blanks << 0 << true << probeHead + mkv + probeOutputs + QStringList{blanks};
+        << blanks << 0 << true << probeHead + mkv + probeOutputs + QStringList {blanks};
     const QString filterName = u"-vf lb,pullup"_s;
-    QTest::newRow("MPlayer 1.x, source named like the filter")
-        << filterName << 2 << true
-        << passHead + QStringList{filterName} + outputs
-               + QStringList{u"-vf"_s, u"pp=lb,pullup"_s};
+    QTest::newRow("MPlayer 1.x, source named like the filter") << filterName << 2 << true
+                                                               << passHead
+            + QStringList {filterName} + outputs + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
 }
 
 void TestPlayerCommand::arguments()
@@ -247,11 +247,10 @@ void TestPlayerCommand::arguments()
     QFETCH(bool, mplayer1);
     QFETCH(QStringList, arguments);
 
-    const Player player{u"/opt/player/mplayer"_s,
-                        mplayer1 ? Player::Flavour::MPlayer1 : Player::Flavour::MPlayer2};
-    const PlayerCommand command = pass == 0
-        ? grabLengthCommand(source)
-        : analyseCommand(source, pass, 100.0, 0.0, threads);
+    const Player player {
+        u"/opt/player/mplayer"_s, mplayer1 ? Player::Flavour::MPlayer1 : Player::Flavour::MPlayer2};
+    const PlayerCommand command
+        = pass == 0 ? grabLengthCommand(source) : analyseCommand(source, pass, 100.0, 0.0, threads);
     QCOMPARE(command.arguments(player), arguments);
     QCOMPARE(command.program(player), player.program);
 
@@ -275,7 +274,7 @@ void TestPlayerCommand::argumentsReachThePlayer()
     environment.insert(u"VANTREL_STANDIN_LOG"_s, logPath);
     environment.remove(u"VANTREL_STANDIN_SCRIPT"_s);
     process.setProcessEnvironment(environment);
-    const Player player{QString::fromLocal8Bit(STANDIN_PLAYER), Player::Flavour::MPlayer1};
+    const Player player {QString::fromLocal8Bit(STANDIN_PLAYER), Player::Flavour::MPlayer1};
     startPlayer(process, analyseCommand(source, 2, 100.0, 0.0, threads), player);
     QVERIFY2(process.waitForFinished(10000), qPrintable(process.errorString()));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -283,14 +282,12 @@ void TestPlayerCommand::argumentsReachThePlayer()
     QFile log(logPath);
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.errorString()));
     QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.size() >= 2 && lines.first().startsWith(u"begin "_s)
-                 && lines.last() == u"end"_s,
-             qPrintable(lines.join(u'|')));
+    QVERIFY2(lines.size() >= 2 && lines.first().startsWith(u"begin "_s) && lines.last() == u"end"_s,
+        qPrintable(lines.join(u'|')));
     lines = lines.mid(1, lines.size() - 2);
-    const QStringList expected{u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
-                               u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s,
-                               u"-nocorrect-pts"_s, u"-nosound"_s, u"-vo"_s, u"null"_s,
-                               u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb,pullup"_s};
+    const QStringList expected {u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
+        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
+        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb,pullup"_s};
     QCOMPARE(lines, expected);
 }
 
@@ -325,26 +322,24 @@ void TestPlayerCommand::findPlayer_data()
     QTest::addColumn<QString>("found"); // "first/name" or "second/name"; empty: none
     QTest::addColumn<bool>("mplayer1");
 
-    QTest::newRow("mplayer2") << QStringList{u"mplayer2"_s} << QStringList{}
+    QTest::newRow("mplayer2") << QStringList {u"mplayer2"_s} << QStringList {}
                               << u"first/mplayer2"_s << false;
-    QTest::newRow("mplayer is MPlayer 1.x") << QStringList{} << QStringList{u"mplayer"_s}
-                                            << u"second/mplayer"_s << true;
-    QTest::newRow("both names in one folder")
-        << QStringList{u"mplayer"_s, u"mplayer2"_s} << QStringList{} << u"first/mplayer2"_s
-        << false;
+    QTest::newRow("mplayer is MPlayer 1.x")
+        << QStringList {} << QStringList {u"mplayer"_s} << u"second/mplayer"_s << true;
+    QTest::newRow("both names in one folder") << QStringList {u"mplayer"_s, u"mplayer2"_s}
+                                              << QStringList {} << u"first/mplayer2"_s << false;
     QTest::newRow("mplayer2 anywhere before mplayer")
-        << QStringList{u"mplayer"_s} << QStringList{u"mplayer2"_s} << u"second/mplayer2"_s
+        << QStringList {u"mplayer"_s} << QStringList {u"mplayer2"_s} << u"second/mplayer2"_s
         << false;
     QTest::newRow("earlier folder first")
-        << QStringList{u"mplayer2"_s} << QStringList{u"mplayer2"_s} << u"first/mplayer2"_s
+        << QStringList {u"mplayer2"_s} << QStringList {u"mplayer2"_s} << u"first/mplayer2"_s
         << false;
     QTest::newRow("file that may not be run")
-        << QStringList{u"mplayer2-"_s} << QStringList{u"mplayer"_s} << u"second/mplayer"_s
+        << QStringList {u"mplayer2-"_s} << QStringList {u"mplayer"_s} << u"second/mplayer"_s
         << true;
-    QTest::newRow("other names only")
-        << QStringList{u"mplayer2.exe"_s, u"mpv"_s} << QStringList{u"MPlayer"_s} << QString()
-        << false;
-    QTest::newRow("none") << QStringList{} << QStringList{} << QString() << false;
+    QTest::newRow("other names only") << QStringList {u"mplayer2.exe"_s, u"mpv"_s}
+                                      << QStringList {u"MPlayer"_s} << QString() << false;
+    QTest::newRow("none") << QStringList {} << QStringList {} << QString() << false;
 }
 
 void TestPlayerCommand::findPlayer()
@@ -369,11 +364,11 @@ void TestPlayerCommand::findPlayer()
         return;
     }
     const QStringList where = found.split(u'/');
-    const QString expected =
-        QDir(where.first() == u"first"_s ? first.path() : second.path()).filePath(where.last());
+    const QString expected
+        = QDir(where.first() == u"first"_s ? first.path() : second.path()).filePath(where.last());
     QVERIFY(player.isFound());
-    QCOMPARE(QFileInfo(player.program).canonicalFilePath(),
-             QFileInfo(expected).canonicalFilePath());
+    QCOMPARE(
+        QFileInfo(player.program).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
     QCOMPARE(player.flavour == Player::Flavour::MPlayer1, mplayer1);
 }
 
