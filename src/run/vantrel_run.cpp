@@ -38,9 +38,13 @@ void Vantrel::on_analysePushButton_clicked()
 
 bool Vantrel::checkMPlayer()
 {
-    m_player = findPlayer();
-    if (m_player.isFound())
+    const Player player = findPlayer();
+    if (player.isFound()) {
+        // A press that a running pass ignores leaves the run with the player it started with
+        if (!m_busy)
+            m_player = player;
         return true;
+    }
     QMessageBox::information(this, RunLog::errorTitle(), RunLog::playerMissing(), QMessageBox::Ok);
     return false;
 }
