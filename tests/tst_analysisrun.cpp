@@ -330,22 +330,27 @@ struct Rig
     Vantrel window;
 };
 
-// Puts a folder first on PATH for as long as it lives
-class PathPrefix
+// Sets PATH for as long as it lives
+class PathOverride
 {
 public:
-    explicit PathPrefix(const QString &folder)
+    explicit PathOverride(const QByteArray &path)
         : m_oldPath(qgetenv("PATH"))
     {
-        qputenv("PATH", QFile::encodeName(folder) + ':' + m_oldPath);
+        qputenv("PATH", path);
     }
-    ~PathPrefix() { qputenv("PATH", m_oldPath); }
-    PathPrefix(const PathPrefix &) = delete;
-    PathPrefix &operator=(const PathPrefix &) = delete;
+    ~PathOverride() { qputenv("PATH", m_oldPath); }
+    PathOverride(const PathOverride &) = delete;
+    PathOverride &operator=(const PathOverride &) = delete;
 
 private:
     QByteArray m_oldPath;
 };
+
+QByteArray pathWithFirst(const QString &folder)
+{
+    return QFile::encodeName(folder) + ':' + qgetenv("PATH");
+}
 
 bool isProbe(const StandinPlayer::Invocation &invocation)
 {
@@ -369,6 +374,7 @@ private slots:
     void shareOfEachSource();
     void emptyList();
     void buttonsDuringAPass();
+    void missingPlayerDuringAPass();
     void analyseDuringTheProbes();
 
     void playerEnds_data();
@@ -441,7 +447,7 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     Rig rig(StandinPlayer::Lookup::Nowhere);
     QTemporaryDir mplayerOne;
     QVERIFY(QFile::link(QStringLiteral(STANDIN_PLAYER), mplayerOne.filePath(u"mplayer"_s)));
-    const PathPrefix onPath(mplayerOne.path());
+    const PathOverride onPath(pathWithFirst(mplayerOne.path()));
 
     rig.add({rig.a});
     rig.analyse(100.0);
@@ -530,6 +536,28 @@ void AnalysisRunTest::buttonsDuringAPass()
     writeFile(rig.folder.filePath(u"release"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
     QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+}
+
+// The player check comes first, so its box can show during a pass; the pass and the run go on
+void AnalysisRunTest::missingPlayerDuringAPass()
+{
+    Rig rig;
+    Rig::script(rig.a, u"pass1"_s, u"wait release\n"_s + outCommand(pass1Output));
+    rig.add({rig.a, rig.b});
+    rig.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
+    {
+        QTemporaryDir empty;
+        const PathOverride noPlayer(QFile::encodeName(empty.path()));
+        rig.pressAnalyse();
+    }
+    QCOMPARE(rig.shownBoxes(),
+             QStringList{u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
+
+    writeFile(rig.folder.filePath(u"release"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+    QCOMPARE(rig.boxes.boxes().size(), 1);
 }
 
 // Analyse during the probes starts the run again; the abandoned probe is killed at once, and the
@@ -631,7 +659,7 @@ void AnalysisRunTest::playerCannotBeStarted()
     const QString unstartable = writeFile(broken.filePath(u"mplayer2"_s),
                                           "#!/nonexistent/interpreter\n");
     QVERIFY(QFile::setPermissions(unstartable, QFile::ReadOwner | QFile::ExeOwner));
-    const PathPrefix brokenFirst(broken.path());
+    const PathOverride brokenFirst(pathWithFirst(broken.path()));
 
     rig.add({rig.a});
     rig.analyse(100.0);
