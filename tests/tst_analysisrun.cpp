@@ -376,6 +376,7 @@ private slots:
     void buttonsDuringAPass();
     void missingPlayerDuringAPass();
     void analyseDuringTheProbes();
+    void listEmptiedDuringTheProbes();
 
     void playerEnds_data();
     void playerEnds();
@@ -587,6 +588,30 @@ void AnalysisRunTest::analyseDuringTheProbes()
     QVERIFY(isProbe(invocations[0]) && isProbe(invocations[1]) && isProbe(invocations[2]));
     QCOMPARE(invocations[1].arguments.constLast(), rig.a);
     QCOMPARE(rig.shownBoxes(), QStringList{});
+}
+
+// Analyse with the list emptied during the probes ends the run at once; the probe that still
+// runs is left to finish, and its end starts nothing
+void AnalysisRunTest::listEmptiedDuringTheProbes()
+{
+    Rig rig;
+    Rig::script(rig.a, u"probe"_s, u"wait release\n"_s + outCommand("ID_LENGTH=1010\n"));
+    rig.add({rig.a});
+    rig.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
+
+    rig.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
+    rig.widget<QPushButton>("removePushButton")->click();
+    rig.pressAnalyse();
+    QCOMPARE(rig.log(), QStringList{u"Going to analyze 10% of each source,.."_s});
+    QCOMPARE(rig.runningPlayers(), 1);
+
+    writeFile(rig.folder.filePath(u"release"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runningPlayers(), 0, runTimeout);
+    QCOMPARE(rig.log(),
+             (QStringList{u"Going to analyze 10% of each source,.."_s, u" -> length: 1010s"_s}));
+    QCOMPARE(rig.player.invocations().size(), 1);
+    QCOMPARE(rig.status(), u"... doing nothing ..."_s);
 }
 
 void AnalysisRunTest::playerEnds_data()
