@@ -246,7 +246,8 @@ struct Rig
         b = folder.filePath(u"second.mkv"_s);
         writeFile(a);
         writeFile(b);
-        script(a, u"probe"_s, outCommand("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\nID_SEEKABLE=1\n"));
+        script(
+            a, u"probe"_s, outCommand("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\nID_SEEKABLE=1\n"));
         script(a, u"pass1"_s, outCommand(pass1Output));
         script(a, u"pass2"_s, outCommand(pass2Output));
         script(b, u"probe"_s, outCommand("ID_LENGTH=5423.45\r\n"));
@@ -260,8 +261,7 @@ struct Rig
         StandinPlayer::writeScript(source, mode, text);
     }
 
-    template<typename T>
-    T *widget(const char *name)
+    template<typename T> T *widget(const char *name)
     {
         T *child = window.findChild<T *>(QLatin1String(name));
         if (!child)
@@ -416,29 +416,27 @@ void AnalysisRunTest::playerArguments()
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
 
     const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
-    const QStringList probe{u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s,
-                            u"mkv"_s, u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s,
-                            u"null"_s, source};
-    const QStringList pass{u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + threads,
-                           u"-speed"_s, u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s,
-                           u"-nocorrect-pts"_s, u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s,
-                           u"null"_s, u"-nosub"_s, u"-vf"_s};
+    const QStringList probe {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s, u"mkv"_s,
+        u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, source};
+    const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + threads, u"-speed"_s,
+        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
+        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s};
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 3);
     QCOMPARE(invocations[0].arguments, probe);
-    QCOMPARE(invocations[1].arguments, pass + QStringList{u"pullup"_s});
-    QCOMPARE(invocations[2].arguments, pass + QStringList{u"lb,pullup"_s});
+    QCOMPARE(invocations[1].arguments, pass + QStringList {u"pullup"_s});
+    QCOMPARE(invocations[2].arguments, pass + QStringList {u"lb,pullup"_s});
 
     QCOMPARE(rig.log().mid(0, 4),
-             (QStringList{
-                 u"Going to analyze 10% of each source,.."_s,
-                 u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \""_s
-                     + source + u'"',
-                 u"startAnalyse (1) for "_s + source,
-                 u"mplayer2.exe -noframedrop -lavdopts threads="_s + threads
-                     + u" -speed 100 -v \""_s + source
-                     + u"\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf pullup"_s,
-             }));
+        (QStringList {
+            u"Going to analyze 10% of each source,.."_s,
+            u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \""_s
+                + source + u'"',
+            u"startAnalyse (1) for "_s + source,
+            u"mplayer2.exe -noframedrop -lavdopts threads="_s + threads + u" -speed 100 -v \""_s
+                + source
+                + u"\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf pullup"_s,
+        }));
 }
 
 // MPlayer 1.x has no lb filter of its own: found under the name mplayer, it gets the same linear
@@ -457,9 +455,9 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 2);
     QCOMPARE(invocations[0].arguments.mid(invocations[0].arguments.size() - 2),
-             (QStringList{u"-vf"_s, u"pullup"_s}));
+        (QStringList {u"-vf"_s, u"pullup"_s}));
     QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 2),
-             (QStringList{u"-vf"_s, u"pp=lb,pullup"_s}));
+        (QStringList {u"-vf"_s, u"pp=lb,pullup"_s}));
     const QStringList whole = wholeRunLog();
     QCOMPARE(rig.log(), rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
 }
@@ -473,7 +471,7 @@ void AnalysisRunTest::wholeRun()
 
     QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
     QCOMPARE(rig.player.invocations().size(), 4);
-    QCOMPARE(rig.shownBoxes(), QStringList{});
+    QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
 void AnalysisRunTest::shareOfEachSource()
@@ -487,10 +485,10 @@ void AnalysisRunTest::shareOfEachSource()
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 6);
     QVERIFY2(isProbe(invocations[0]) && isProbe(invocations[1]) && !isProbe(invocations[2]),
-             "every source is probed before the first pass");
+        "every source is probed before the first pass");
     QVERIFY(invocations[2].arguments.contains(u"-endpos"_s));
     QCOMPARE(invocations[2].arguments.value(invocations[2].arguments.indexOf(u"-endpos"_s) + 1),
-             u"101"_s);
+        u"101"_s);
 }
 
 void AnalysisRunTest::emptyList()
@@ -505,10 +503,10 @@ void AnalysisRunTest::emptyList()
     rig.widget<QPushButton>("removePushButton")->click();
     rig.analyse(33.33);
 
-    QCOMPARE(rig.log(), QStringList{u"Going to analyze 33.33% of each source,.."_s});
+    QCOMPARE(rig.log(), QStringList {u"Going to analyze 33.33% of each source,.."_s});
     QCOMPARE(rig.runningPlayers(), 0);
     QCOMPARE(rig.player.invocations().size(), 2);
-    QCOMPARE(rig.shownBoxes(), QStringList{});
+    QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
 // Analyse is ignored while a pass runs, and Remove changes the list but not the run
@@ -517,8 +515,8 @@ void AnalysisRunTest::buttonsDuringAPass()
     Rig rig;
     const qsizetype firstGroup = pass1Output.indexOf("V:   0.1");
     Rig::script(rig.a, u"pass1"_s,
-                outCommand(pass1Output.first(firstGroup)) + u"wait release\n"_s
-                    + outCommand(pass1Output.sliced(firstGroup)));
+        outCommand(pass1Output.first(firstGroup)) + u"wait release\n"_s
+            + outCommand(pass1Output.sliced(firstGroup)));
     rig.add({rig.a, rig.b});
     rig.analyse(100.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"0.0"_s, runTimeout);
@@ -553,7 +551,7 @@ void AnalysisRunTest::missingPlayerDuringAPass()
         rig.pressAnalyse();
     }
     QCOMPARE(rig.shownBoxes(),
-             QStringList{u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
+        QStringList {u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
 
     writeFile(rig.folder.filePath(u"release"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
@@ -567,7 +565,7 @@ void AnalysisRunTest::analyseDuringTheProbes()
 {
     Rig rig;
     Rig::script(rig.a, u"probe"_s,
-                outCommand("ID_LENGTH=1010\nID_LEN") + u"wait release\n"_s + outCommand("\n"));
+        outCommand("ID_LENGTH=1010\nID_LEN") + u"wait release\n"_s + outCommand("\n"));
     rig.add({rig.a, rig.b});
     rig.analyse(10.0);
     QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains(u" -> length: 1010s"_s), runTimeout);
@@ -577,8 +575,8 @@ void AnalysisRunTest::analyseDuringTheProbes()
     rig.pressAnalyse();
     QVERIFY2(!processExists(abandoned), "the abandoned probe still runs");
     QCOMPARE(rig.log(),
-             rig.expand({u"Going to analyze 10% of each source,.."_s,
-                         u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s}));
+        rig.expand({u"Going to analyze 10% of each source,.."_s,
+            u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s}));
 
     writeFile(rig.folder.filePath(u"release"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
@@ -587,7 +585,7 @@ void AnalysisRunTest::analyseDuringTheProbes()
     QCOMPARE(invocations.size(), 7);
     QVERIFY(isProbe(invocations[0]) && isProbe(invocations[1]) && isProbe(invocations[2]));
     QCOMPARE(invocations[1].arguments.constLast(), rig.a);
-    QCOMPARE(rig.shownBoxes(), QStringList{});
+    QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
 // Analyse with the list emptied during the probes ends the run at once; the probe that still
@@ -603,13 +601,13 @@ void AnalysisRunTest::listEmptiedDuringTheProbes()
     rig.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
     rig.widget<QPushButton>("removePushButton")->click();
     rig.pressAnalyse();
-    QCOMPARE(rig.log(), QStringList{u"Going to analyze 10% of each source,.."_s});
+    QCOMPARE(rig.log(), QStringList {u"Going to analyze 10% of each source,.."_s});
     QCOMPARE(rig.runningPlayers(), 1);
 
     writeFile(rig.folder.filePath(u"release"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.runningPlayers(), 0, runTimeout);
     QCOMPARE(rig.log(),
-             (QStringList{u"Going to analyze 10% of each source,.."_s, u" -> length: 1010s"_s}));
+        (QStringList {u"Going to analyze 10% of each source,.."_s, u" -> length: 1010s"_s}));
     QCOMPARE(rig.player.invocations().size(), 1);
     QCOMPARE(rig.status(), u"... doing nothing ..."_s);
 }
@@ -649,13 +647,12 @@ void AnalysisRunTest::playerEnds_data()
 
     QTest::newRow("probe ending with code 1: the run goes on")
         << 10.0
-        << QList<Script>{{u"A"_s, u"probe"_s, outCommand("ID_LENGTH=1010.00\n") + u"exit 1\n"_s}}
-        << shareRunLog() << QStringList{};
+        << QList<Script> {{u"A"_s, u"probe"_s, outCommand("ID_LENGTH=1010.00\n") + u"exit 1\n"_s}}
+        << shareRunLog() << QStringList {};
 
     QTest::newRow("pass ending with code 1: its output counts")
-        << 100.0
-        << QList<Script>{{u"A"_s, u"pass1"_s, outCommand(pass1Output) + u"exit 1\n"_s}}
-        << wholeRunLog() << QStringList{};
+        << 100.0 << QList<Script> {{u"A"_s, u"pass1"_s, outCommand(pass1Output) + u"exit 1\n"_s}}
+        << wholeRunLog() << QStringList {};
 }
 
 void AnalysisRunTest::playerEnds()
@@ -681,8 +678,8 @@ void AnalysisRunTest::playerCannotBeStarted()
 {
     Rig rig;
     QTemporaryDir broken;
-    const QString unstartable = writeFile(broken.filePath(u"mplayer2"_s),
-                                          "#!/nonexistent/interpreter\n");
+    const QString unstartable
+        = writeFile(broken.filePath(u"mplayer2"_s), "#!/nonexistent/interpreter\n");
     QVERIFY(QFile::setPermissions(unstartable, QFile::ReadOwner | QFile::ExeOwner));
     const PathOverride brokenFirst(pathWithFirst(broken.path()));
 
@@ -692,17 +689,17 @@ void AnalysisRunTest::playerCannotBeStarted()
 
     const QStringList log = rig.log();
     QCOMPARE(log.mid(0, 3),
-             rig.expand({
-                 u"Going to analyze 100% of each source,.."_s,
-                 u"startAnalyse (1) for {A}"_s,
-                 u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
-             }));
+        rig.expand({
+            u"Going to analyze 100% of each source,.."_s,
+            u"startAnalyse (1) for {A}"_s,
+            u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+        }));
     QCOMPARE(log.size(), 4);
     const QString failure = log.constLast();
     QVERIFY2(failure.startsWith(u"MPlayer could not be started: "_s)
-                 && failure.size() > int(qstrlen("MPlayer could not be started: ")),
-             qPrintable(failure));
-    QCOMPARE(rig.shownBoxes(), QStringList{u"warning: Error / "_s + failure});
+            && failure.size() > int(qstrlen("MPlayer could not be started: ")),
+        qPrintable(failure));
+    QCOMPARE(rig.shownBoxes(), QStringList {u"warning: Error / "_s + failure});
     QCOMPARE(rig.player.invocations().size(), 0);
 
     // Once a player can be started, the next Analyse runs afresh
@@ -711,13 +708,13 @@ void AnalysisRunTest::playerCannotBeStarted()
     rig.pressAnalyse();
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
     QCOMPARE(rig.log(),
-             rig.expand({
-                 u"Going to analyze 100% of each source,.."_s,
-                 u"startAnalyse (1) for {A}"_s,
-                 u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
-                 u"mplayer finished (1) after {time}hrs"_s,
-                 u"No video frames were analysed in {A}; the player could not read it."_s,
-             }));
+        rig.expand({
+            u"Going to analyze 100% of each source,.."_s,
+            u"startAnalyse (1) for {A}"_s,
+            u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf pullup"_s,
+            u"mplayer finished (1) after {time}hrs"_s,
+            u"No video frames were analysed in {A}; the player could not read it."_s,
+        }));
     QCOMPARE(rig.boxes.boxes().size(), 1);
 }
 
@@ -728,7 +725,7 @@ void AnalysisRunTest::noPlayerAnywhere()
     rig.analyse(100.0);
 
     QCOMPARE(rig.shownBoxes(),
-             QStringList{u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
+        QStringList {u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
     QCOMPARE(logText(rig.window), QString());
     QCOMPARE(rig.window.findChildren<QProcess *>().size(), 0);
     QCOMPARE(rig.status(), u"... doing nothing ..."_s);
@@ -741,8 +738,8 @@ void AnalysisRunTest::noFramesAnalysed_data()
     // The stand-in has no script for it: like the real player on a missing file, it writes
     // no frame lines and exits with 0
     QTest::newRow("missing file") << QString();
-    QTest::newRow("status lines only")
-        << outCommand("Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n");
+    QTest::newRow("status lines only") << outCommand(
+        "Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n");
 }
 
 // A pass without filter lines gives no report and no pass 2; the run goes on with the next source
@@ -758,7 +755,7 @@ void AnalysisRunTest::noFramesAnalysed()
     rig.analyse(100.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
 
-    QStringList expected = QStringList{
+    QStringList expected = QStringList {
         u"Going to analyze 100% of each source,.."_s,
         u"startAnalyse (1) for "_s + missing,
         u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \""_s + missing
@@ -770,7 +767,7 @@ void AnalysisRunTest::noFramesAnalysed()
     expected += whole.mid(whole.indexOf(u"startAnalyse (1) for {B}"_s));
     QCOMPARE(rig.log(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), 3);
-    QCOMPARE(rig.shownBoxes(), QStringList{});
+    QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
 // The label shows the position of the last status line, also of one that arrives in pieces
@@ -778,11 +775,10 @@ void AnalysisRunTest::statusFollowsThePosition()
 {
     Rig rig;
     Rig::script(rig.a, u"pass1"_s,
-                outCommand("V:   1.3   40/ 40\n") + u"wait step1\n"_s
-                    + outCommand("V:  12.5  300/300 \r\nV:  12.6  301/301 \r\n")
-                    + u"wait step2\n"_s
-                    + outCommand("affinity: .0+.1+.2+.3.\nbreaks:   .0..1..2..3.\nduration: 2\nV:  2")
-                    + u"sleep 30\n"_s + outCommand("5.0  600/600\n") + u"wait step3\n"_s);
+        outCommand("V:   1.3   40/ 40\n") + u"wait step1\n"_s
+            + outCommand("V:  12.5  300/300 \r\nV:  12.6  301/301 \r\n") + u"wait step2\n"_s
+            + outCommand("affinity: .0+.1+.2+.3.\nbreaks:   .0..1..2..3.\nduration: 2\nV:  2")
+            + u"sleep 30\n"_s + outCommand("5.0  600/600\n") + u"wait step3\n"_s);
     rig.add({rig.a});
     rig.analyse(100.0);
 
@@ -801,10 +797,11 @@ void AnalysisRunTest::piecesEndingInsideLines()
 {
     Rig rig;
     Rig::script(rig.a, u"pass1"_s,
-                piecesScript(pass1Output, {"V:   0.0 ", "aff", "duration: ", "\n", "breaks:   .0..1+"}));
+        piecesScript(pass1Output, {"V:   0.0 ", "aff", "duration: ", "\n", "breaks:   .0..1+"}));
     Rig::script(rig.a, u"pass2"_s,
-                piecesScript(pass2Output, {"Play", "affinity: .0++", "dur", "V:   0.3    4/  4"}));
-    Rig::script(rig.a, u"probe"_s, piecesScript("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\n", {"ID_LEN", "1010."}));
+        piecesScript(pass2Output, {"Play", "affinity: .0++", "dur", "V:   0.3    4/  4"}));
+    Rig::script(rig.a, u"probe"_s,
+        piecesScript("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\n", {"ID_LEN", "1010."}));
     rig.add({rig.a, rig.b});
     rig.analyse(10.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
@@ -821,8 +818,7 @@ void AnalysisRunTest::closingDuringAPass()
     MessageBoxCloser boxes;
     const QString source = writeFile(folder.filePath(u"clip.avi"_s));
     StandinPlayer::writeScript(source, u"pass1"_s,
-                               outCommand("V:   0.0    1/  1\naffinity: .0+.1+.2+.3.\n")
-                                   + u"hang\n"_s);
+        outCommand("V:   0.0    1/  1\naffinity: .0+.1+.2+.3.\n") + u"hang\n"_s);
 
     int stage = 0;
     qint64 pid = 0;
@@ -832,7 +828,7 @@ void AnalysisRunTest::closingDuringAPass()
         auto *label = window.findChild<QLabel *>(u"label"_s);
         if (stage == 0) {
             dropUrls(window.findChild<QListWidget *>(u"listWidget"_s)->viewport(),
-                     {QUrl::fromLocalFile(source)});
+                {QUrl::fromLocalFile(source)});
             window.findChild<QDoubleSpinBox *>(u"toAnalyseDoubleSpinBox"_s)->setValue(100.0);
             window.findChild<QPushButton *>(u"analysePushButton"_s)->click();
             stage = 1;

@@ -21,7 +21,12 @@ namespace {
 // One thing the user does to the source list
 struct ListStep
 {
-    enum Kind { DropUrls, DropText, Remove };
+    enum Kind
+    {
+        DropUrls,
+        DropText,
+        Remove
+    };
     Kind kind = DropUrls;
     // DropUrls: names below the fixture folder, or whole URLs ("scheme://..."); DropText: the
     // text; Remove: the row to select first, none for no selection
@@ -30,26 +35,25 @@ struct ListStep
 
 ListStep dropOf(const QStringList &names)
 {
-    return ListStep{ListStep::DropUrls, names};
+    return ListStep {ListStep::DropUrls, names};
 }
 
 ListStep dropText(const QString &text)
 {
-    return ListStep{ListStep::DropText, {text}};
+    return ListStep {ListStep::DropText, {text}};
 }
 
 ListStep removeRow(int row)
 {
-    return ListStep{ListStep::Remove, {QString::number(row)}};
+    return ListStep {ListStep::Remove, {QString::number(row)}};
 }
 
 ListStep removeWithNothingSelected()
 {
-    return ListStep{ListStep::Remove, {}};
+    return ListStep {ListStep::Remove, {}};
 }
 
-template<typename T>
-T *widget(Vantrel &window, const char *name)
+template<typename T> T *widget(Vantrel &window, const char *name)
 {
     T *child = window.findChild<T *>(QLatin1String(name));
     if (!child)
@@ -114,8 +118,7 @@ void MainWindowTest::initTestCase()
 
     QVERIFY(m_fixture.isValid());
     for (const char *name : {"a.mkv", "b.avi", "folder/one.avi", "folder/sub/two.avi",
-                             "folder/sub/deeper/three.avi", "folder/.hidden.avi",
-                             "folder/.cache/inside.avi"})
+             "folder/sub/deeper/three.avi", "folder/.hidden.avi", "folder/.cache/inside.avi"})
         writeFile(fixturePath(QLatin1String(name)));
     QVERIFY(QDir().mkpath(fixturePath(u"folder/empty"_s)));
 }
@@ -172,11 +175,12 @@ void MainWindowTest::bottomRowKeepsNaturalSizes()
         const QRect p = percent->geometry();
         const QRect a = analyse->geometry();
         QVERIFY2(c.right() < p.left() && p.right() < a.left(),
-                 "caption, spin box and Analyse are not side by side from left to right");
-        QVERIFY2(qMax(c.top(), qMax(p.top(), a.top())) <= qMin(c.bottom(), qMin(p.bottom(), a.bottom())),
-                 "caption, spin box and Analyse are not on one row");
+            "caption, spin box and Analyse are not side by side from left to right");
+        QVERIFY2(
+            qMax(c.top(), qMax(p.top(), a.top())) <= qMin(c.bottom(), qMin(p.bottom(), a.bottom())),
+            "caption, spin box and Analyse are not on one row");
         QVERIFY2(status->geometry().bottom() < qMin(c.top(), qMin(p.top(), a.top())),
-                 "the bottom row is not below the status label");
+            "the bottom row is not below the status label");
     }
 }
 
@@ -193,7 +197,7 @@ void MainWindowTest::privateSlots()
         QByteArray signature;
         QList<QByteArray> parameterNames;
     };
-    const QList<Slot> expected{
+    const QList<Slot> expected {
         {"on_removePushButton_clicked()", {}},
         {"on_analysePushButton_clicked()", {}},
         {"handleMPlayerOutput()", {}},
@@ -217,38 +221,36 @@ void MainWindowTest::drops_data()
     QTest::addColumn<QStringList>("rows"); // names below the fixture folder; "" stays empty
     QTest::addColumn<bool>("anyOrder"); // a folder walk yields its files in no fixed order
 
-    const QStringList folderFiles{u"folder/one.avi"_s, u"folder/sub/two.avi"_s,
-                                  u"folder/sub/deeper/three.avi"_s};
+    const QStringList folderFiles {
+        u"folder/one.avi"_s, u"folder/sub/two.avi"_s, u"folder/sub/deeper/three.avi"_s};
 
-    QTest::newRow("one file") << QList<ListStep>{dropOf({u"a.mkv"_s})}
-                              << QStringList{u"a.mkv"_s} << false;
+    QTest::newRow("one file") << QList<ListStep> {dropOf({u"a.mkv"_s})} << QStringList {u"a.mkv"_s}
+                              << false;
     QTest::newRow("two files in one drop keep its order")
-        << QList<ListStep>{dropOf({u"b.avi"_s, u"a.mkv"_s})}
-        << QStringList{u"b.avi"_s, u"a.mkv"_s} << false;
-    QTest::newRow("same file twice")
-        << QList<ListStep>{dropOf({u"a.mkv"_s}), dropOf({u"a.mkv"_s})}
-        << QStringList{u"a.mkv"_s} << false;
+        << QList<ListStep> {dropOf({u"b.avi"_s, u"a.mkv"_s})}
+        << QStringList {u"b.avi"_s, u"a.mkv"_s} << false;
+    QTest::newRow("same file twice") << QList<ListStep> {dropOf({u"a.mkv"_s}), dropOf({u"a.mkv"_s})}
+                                     << QStringList {u"a.mkv"_s} << false;
     QTest::newRow("folder: files at all depths, no hidden entries, no folders")
-        << QList<ListStep>{dropOf({u"folder"_s})} << folderFiles << true;
+        << QList<ListStep> {dropOf({u"folder"_s})} << folderFiles << true;
     QTest::newRow("folder, then a file inside it")
-        << QList<ListStep>{dropOf({u"folder"_s}), dropOf({u"folder/sub/two.avi"_s})}
-        << folderFiles << true;
+        << QList<ListStep> {dropOf({u"folder"_s}), dropOf({u"folder/sub/two.avi"_s})} << folderFiles
+        << true;
     QTest::newRow("paths differing only in letter case")
-        << QList<ListStep>{dropOf({u"a.mkv"_s}), dropOf({u"A.mkv"_s})}
-        << QStringList{u"a.mkv"_s, u"A.mkv"_s} << false;
+        << QList<ListStep> {dropOf({u"a.mkv"_s}), dropOf({u"A.mkv"_s})}
+        << QStringList {u"a.mkv"_s, u"A.mkv"_s} << false;
     QTest::newRow("non-local URLs: one empty row, once")
-        << QList<ListStep>{dropOf({u"https://example.com/a.mkv"_s}),
-                           dropOf({u"ftp://example.org/b.avi"_s})}
-        << QStringList{QString()} << false;
+        << QList<ListStep> {dropOf({u"https://example.com/a.mkv"_s}),
+               dropOf({u"ftp://example.org/b.avi"_s})}
+        << QStringList {QString()} << false;
     QTest::newRow("plain text naming a file adds nothing")
-        << QList<ListStep>{dropText(m_fixture.filePath(u"a.mkv"_s))} << QStringList{} << false;
+        << QList<ListStep> {dropText(m_fixture.filePath(u"a.mkv"_s))} << QStringList {} << false;
     QTest::newRow("Remove with nothing selected")
-        << QList<ListStep>{dropOf({u"a.mkv"_s, u"b.avi"_s}), removeWithNothingSelected()}
-        << QStringList{u"a.mkv"_s, u"b.avi"_s} << false;
+        << QList<ListStep> {dropOf({u"a.mkv"_s, u"b.avi"_s}), removeWithNothingSelected()}
+        << QStringList {u"a.mkv"_s, u"b.avi"_s} << false;
     QTest::newRow("Remove, then drop again")
-        << QList<ListStep>{dropOf({u"a.mkv"_s, u"b.avi"_s}), removeRow(0),
-                           dropOf({u"a.mkv"_s})}
-        << QStringList{u"b.avi"_s, u"a.mkv"_s} << false;
+        << QList<ListStep> {dropOf({u"a.mkv"_s, u"b.avi"_s}), removeRow(0), dropOf({u"a.mkv"_s})}
+        << QStringList {u"b.avi"_s, u"a.mkv"_s} << false;
 }
 
 void MainWindowTest::drops()
@@ -266,8 +268,8 @@ void MainWindowTest::drops()
         case ListStep::DropUrls: {
             QList<QUrl> urls;
             for (const QString &name : step.items) {
-                urls.append(name.contains(u"://"_s) ? QUrl(name)
-                                                     : QUrl::fromLocalFile(fixturePath(name)));
+                urls.append(
+                    name.contains(u"://"_s) ? QUrl(name) : QUrl::fromLocalFile(fixturePath(name)));
             }
             dropUrls(list->viewport(), urls);
             break;
@@ -312,24 +314,25 @@ void MainWindowTest::rowsMovedWithinTheList()
     const QString a = fixturePath(u"a.mkv"_s);
     const QString b = fixturePath(u"b.avi"_s);
     const QString c = fixturePath(u"folder/one.avi"_s);
-    dropUrls(list->viewport(), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)});
+    dropUrls(
+        list->viewport(), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)});
 
     QVERIFY(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
-    QCOMPARE(rowTexts(list), (QStringList{c, a, b}));
+    QCOMPARE(rowTexts(list), (QStringList {c, a, b}));
 
     dropUrls(list->viewport(), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)});
-    QCOMPARE(rowTexts(list), (QStringList{c, a, b}));
+    QCOMPARE(rowTexts(list), (QStringList {c, a, b}));
 
     list->item(1)->setSelected(true);
     widget<QPushButton>(window, "removePushButton")->click();
     dropUrls(list->viewport(), {QUrl::fromLocalFile(a)});
-    QCOMPARE(rowTexts(list), (QStringList{c, b, a}));
+    QCOMPARE(rowTexts(list), (QStringList {c, b, a}));
 
     widget<QDoubleSpinBox>(window, "toAnalyseDoubleSpinBox")->setValue(100.0);
     widget<QPushButton>(window, "analysePushButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(window, "label")->text(), u"Analyse is finished!"_s,
-                              10000);
-    QCOMPARE(passSources(player.invocations()), (QStringList{c, b, a}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        widget<QLabel>(window, "label")->text(), u"Analyse is finished!"_s, 10000);
+    QCOMPARE(passSources(player.invocations()), (QStringList {c, b, a}));
     QCOMPARE(boxes.boxes().size(), 0);
 }
 

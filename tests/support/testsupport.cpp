@@ -140,15 +140,25 @@ QString outCommand(QByteArrayView bytes)
     QString command = QStringLiteral("out ");
     for (const char c : bytes) {
         switch (c) {
-        case '\n': command += QLatin1String("\\n"); break;
-        case '\r': command += QLatin1String("\\r"); break;
-        case '\t': command += QLatin1String("\\t"); break;
-        case '\0': command += QLatin1String("\\0"); break;
-        case '\\': command += QLatin1String("\\\\"); break;
+        case '\n':
+            command += QLatin1String("\\n");
+            break;
+        case '\r':
+            command += QLatin1String("\\r");
+            break;
+        case '\t':
+            command += QLatin1String("\\t");
+            break;
+        case '\0':
+            command += QLatin1String("\\0");
+            break;
+        case '\\':
+            command += QLatin1String("\\\\");
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-                command += QStringLiteral("\\x%1").arg(int(static_cast<unsigned char>(c)), 2, 16,
-                                                         QLatin1Char('0'));
+                command += QStringLiteral("\\x%1").arg(
+                    int(static_cast<unsigned char>(c)), 2, 16, QLatin1Char('0'));
             else
                 command += QLatin1Char(c);
         }
@@ -166,8 +176,8 @@ int driveMainWindow(const std::function<bool(Vantrel &)> &step, int timeoutMs)
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (elapsed.elapsed() > timeoutMs) {
-            qWarning("driveMainWindow: %s", stepsDone ? "the event loop did not end"
-                                                      : "the steps did not finish");
+            qWarning("driveMainWindow: %s",
+                stepsDone ? "the event loop did not end" : "the steps did not finish");
             ticker.stop();
             QCoreApplication::exit(driveTimedOut);
             return;
