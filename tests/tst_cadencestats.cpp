@@ -122,6 +122,15 @@ void TestCadenceStats::evaluate()
     QFETCH(QStringList, lines);
     QFETCH(Pass, stats);
     QCOMPARE(::evaluate(PullupLines::fromStringList(lines)), stats.stats());
+
+    // The same, taken line by line as a capture takes them while they arrive
+    CadenceEvaluation evaluation;
+    evaluation.add("V: 9.9"); // what clear() must forget
+    evaluation.add("affinity: .0++1++2++3.");
+    evaluation.clear();
+    for (const QString &line : lines)
+        evaluation.add(line.toLatin1());
+    QCOMPARE(evaluation.stats(), stats.stats());
 }
 
 QTEST_GUILESS_MAIN(TestCadenceStats)

@@ -85,7 +85,8 @@ Recording passOutput(int pass)
 struct Outcome
 {
     QStringList lines;
-    CadenceStats stats;
+    CadenceStats stats; // as the capture took them while the lines arrived
+    CadenceStats walked; // by a walk over the kept lines
     QString lastPosition = none;
 };
 
@@ -100,7 +101,8 @@ Outcome captureAll(const QList<QByteArray> &reads)
     if (const std::optional<QString> position = capture.finish())
         outcome.lastPosition = *position;
     outcome.lines = capture.lines().toStringList();
-    outcome.stats = evaluate(capture.lines());
+    outcome.stats = capture.stats();
+    outcome.walked = evaluate(capture.lines());
     return outcome;
 }
 
@@ -144,7 +146,7 @@ private slots:
     void capture();
     void filterLines_data();
     void filterLines();
-    void clearDropsTheKeptPiece();
+    void clearStartsAfresh();
     void sameOutputWhateverTheReads();
     void trimmedLikeQString_data();
     void trimmedLikeQString();
@@ -261,7 +263,7 @@ void TestCapture::filterLines()
 }
 
 // Each pass starts afresh: a piece that the last pass left must not begin the next pass's lines
-void TestCapture::clearDropsTheKeptPiece()
+void TestCapture::clearStartsAfresh()
 {
     PullupCapture capture;
     capture.feed("V: 1.0 1/1\naffin");
@@ -270,6 +272,7 @@ void TestCapture::clearDropsTheKeptPiece()
     capture.finish();
     QCOMPARE(capture.lines().toStringList(), QStringList {u"duration: 2"_s});
     QVERIFY(capture.lines().hasFilterLines());
+    QCOMPARE(capture.stats(), evaluate(capture.lines()));
 
     ProbeReader probe;
     QVERIFY(!probe.feed("ID_LEN"));
@@ -288,6 +291,7 @@ void TestCapture::sameOutputWhateverTheReads()
         whole[pass] = captureAll({r.output});
         QCOMPARE(whole[pass].lines.size(), r.retainedLines);
         QCOMPARE(whole[pass].lastPosition, r.lastPosition);
+        QCOMPARE(whole[pass].stats, whole[pass].walked);
     }
     // the recording is worth its salt: it exercises every counter family
     QVERIFY(whole[0].stats.telecine32 > 0 && whole[0].stats.fullLight > 0);
