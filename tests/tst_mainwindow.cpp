@@ -5,6 +5,7 @@
 #include "vantrel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -263,6 +264,7 @@ void MainWindowTest::drops()
     window.show();
     auto *list = widget<QListWidget>(window, "listWidget");
 
+    // Drags from the desktop enter the list through its viewport
     for (const ListStep &step : steps) {
         switch (step.kind) {
         case ListStep::DropUrls: {
