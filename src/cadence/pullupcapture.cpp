@@ -86,5 +86,5 @@ QString statusPosition(QByteArrayView statusLine)
     const qsizetype blank = position.indexOf(' ');
     if (blank >= 0)
         position = position.first(blank);
-    return QString::fromLatin1(position);
+    return QString::fromLatin1(position.first(qMin(position.size(), maxPositionLength)));
 }

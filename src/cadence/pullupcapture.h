@@ -64,5 +64,10 @@ private:
 };
 
 // The playback position that a status line shows: the text after "V:" and the character behind
-// it, trimmed, up to its first blank.
+// it, trimmed, up to its first blank, and no longer than maxPositionLength.
 QString statusPosition(QByteArrayView statusLine);
+
+// A position is a number of a few digits. A status line without a blank in it can be a piece of
+// a megabyte (see LineAssembler); shown whole, the status label lays it out glyph by glyph, which
+// took 800 MB and about two seconds of the event loop for one such piece.
+constexpr qsizetype maxPositionLength = 64;
