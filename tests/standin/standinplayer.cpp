@@ -8,7 +8,8 @@
 // A script has one command per line (blank lines and lines starting with # are skipped):
 //   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
 //   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the script
-//   flood N [C]         writes N bytes of the character C (default x), in 64 KiB pieces
+//   flood N [C]         writes N bytes of the character C (default x; an escape as for out, such
+//                       as \0), in 64 KiB pieces
 //   random N SEED       writes N pseudo-random bytes, zero bytes among them
 //   sleep MS            pauses
 //   pidfile PATH        writes the process id to PATH
@@ -158,6 +159,7 @@ int play(const std::string &scriptPath)
             long long count = 0;
             std::string fill = "x";
             words >> count >> fill;
+            fill = unescape(fill);
             const std::string piece(65536, fill.empty() ? 'x' : fill[0]);
             for (; count > 0; count -= (long long)piece.size())
                 writeAll(piece.data(), size_t(std::min<long long>(count, (long long)piece.size())));
