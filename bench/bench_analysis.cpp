@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct Source
@@ -107,11 +109,19 @@ BENCHMARK(BM_Report)->ArgName("equal_lists")->Arg(0)->Arg(1)->Unit(benchmark::kM
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal
+    SummaryReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    { }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // With repetitions, their median stands for the benchmark
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || !(single || median))
                 continue;
             const auto bytes = run.counters.find("bytes_per_second");
             const auto perFrame = run.counters.find("time_per_frame");
@@ -120,8 +130,8 @@ public:
             char line[256];
             std::snprintf(line, sizeof line,
                 "%-28s %9.1f MB/s %9.1f ns per frame %9.2f ms per two-hour run\n",
-                run.benchmark_name().c_str(), bytes->second.value / 1e6,
-                perFrame->second.value * 1e9, perFrame->second.value * twoHourFrames * 1e3);
+                run.run_name.str().c_str(), bytes->second.value / 1e6, perFrame->second.value * 1e9,
+                perFrame->second.value * twoHourFrames * 1e3);
             m_summary += line;
         }
     }
