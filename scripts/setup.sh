@@ -30,14 +30,22 @@ vantrel_install_missing() {
 
 # Configures and builds everything (programs, tests, benchmarks) with warnings as errors; the
 # compiler's output is kept in build.log and shown only when the build fails.
-# vantrel_build [extra cmake options...]
+# vantrel_build [cmake options...] [-- targets...]
 vantrel_build() {
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    [ $# -gt 0 ] && targets=(--target "$@")
+
     mkdir -p "$VANTREL_BUILD"
     local log="$VANTREL_BUILD/build.log"
     echo "Building in $VANTREL_BUILD ..." >&2
     if ! { cmake -S "$VANTREL_ROOT" -B "$VANTREL_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DVANTREL_WARNINGS_AS_ERRORS=ON "$@" &&
-           cmake --build "$VANTREL_BUILD" --parallel "$(nproc)"; } >"$log" 2>&1; then
+               -DVANTREL_WARNINGS_AS_ERRORS=ON "${options[@]}" &&
+           cmake --build "$VANTREL_BUILD" --parallel "$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "The build failed (its log: $log)." >&2
         return 1
