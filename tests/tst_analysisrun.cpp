@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -287,15 +286,7 @@ struct Rig
     QString status() { return widget<QLabel>("label")->text(); }
 
     // The log a line per paragraph, each pass's elapsed time replaced by {time}
-    QStringList log()
-    {
-        static const QRegularExpression elapsed(
-            u"^(mplayer finished \\(\\d\\) after )\\d\\d:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"_s);
-        QStringList lines = logText(window).split(u'\n');
-        for (QString &line : lines)
-            line.replace(elapsed, u"\\1{time}\\2"_s);
-        return lines;
-    }
+    QStringList log() { return maskedLogLines(window); }
 
     QStringList expand(QStringList lines) const
     {

@@ -108,17 +108,6 @@ QString status(Vantrel &window)
     return widget<QLabel>(window, "label")->text();
 }
 
-// The log a line per paragraph, each pass's elapsed time replaced by {time}
-QStringList logLines(Vantrel &window)
-{
-    static const QRegularExpression elapsed(
-        u"^(mplayer finished \\(\\d\\) after )\\d\\d:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"_s);
-    QStringList lines = logText(window).split(u'\n');
-    for (QString &line : lines)
-        line.replace(elapsed, u"\\1{time}\\2"_s);
-    return lines;
-}
-
 QString noFramesLine(const QString &source)
 {
     return u"No video frames were analysed in %1; the player could not read it."_s.arg(source);
@@ -185,7 +174,7 @@ void StressTest::thousandSources()
         qPrintable(u"the run did not finish; the status label reads "_s + status(window)));
 
     // Every source's part of the log is the first source's with its own path
-    const QStringList lines = logLines(window);
+    const QStringList lines = maskedLogLines(window);
     QCOMPARE(lines.value(0), u"Going to analyze 100% of each source,.."_s);
     QVERIFY2((lines.size() - 1) % count == 0, qPrintable(QString::number(lines.size())));
     const qsizetype partLength = (lines.size() - 1) / count;
@@ -240,7 +229,7 @@ void StressTest::misbehavingPlayer()
     QVERIFY2(runUntil([&] { return status(window) == finished; }, 60000),
         qPrintable(u"the run did not finish; the status label reads "_s + status(window)));
 
-    const QStringList lines = logLines(window);
+    const QStringList lines = maskedLogLines(window);
     if (outcome == Outcome::NoFrames) {
         QCOMPARE(lines.last(), noFramesLine(source));
         QCOMPARE(lines.filter(u"startAnalyse"_s).size(), 1);

@@ -1,7 +1,6 @@
 #include "clitools.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 namespace TestSupport {
 
@@ -25,12 +24,6 @@ CliRun runCli(const QStringList &arguments, int timeoutMs, const QProcessEnviron
     run.out = QString::fromUtf8(cli.readAllStandardOutput());
     run.err += QString::fromUtf8(cli.readAllStandardError());
     return run;
-}
-
-QString maskElapsedTimes(QString log)
-{
-    static const QRegularExpression elapsed(QStringLiteral("after \\d\\d+:\\d\\d:\\d\\d\\.\\d+hrs"));
-    return log.replace(elapsed, QStringLiteral("after <time>hrs"));
 }
 
 QString makeSampleClips(const QString &folder)

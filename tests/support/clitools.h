@@ -18,9 +18,6 @@ struct CliRun
 CliRun runCli(const QStringList &arguments, int timeoutMs = 60000,
               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
-// The log with every pass's elapsed time replaced by "<time>", so that two runs compare equal
-QString maskElapsedTimes(QString log);
-
 // Makes the three sample clips (progressive.mpg, interlaced.mpg, telecined.mpg) in folder with
 // ffmpeg; gives an error message, or an empty text when they are there.
 QString makeSampleClips(const QString &folder);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTextBrowser>
 
 #include <csignal>
@@ -119,6 +120,19 @@ void dropUrls(QWidget *target, const QList<QUrl> &urls)
 QString logText(Vantrel &window)
 {
     return window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
+}
+
+QString maskElapsedTimes(QString log)
+{
+    static const QRegularExpression elapsed(
+        QStringLiteral("^(mplayer finished \\(\\d+\\) after )\\d\\d+:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"),
+        QRegularExpression::MultilineOption);
+    return log.replace(elapsed, QStringLiteral("\\1{time}\\2"));
+}
+
+QStringList maskedLogLines(Vantrel &window)
+{
+    return maskElapsedTimes(logText(window)).split(u'\n');
 }
 
 QString writeFile(const QString &path, const QByteArray &contents)

@@ -83,6 +83,12 @@ void dropUrls(QWidget *target, const QList<QUrl> &urls);
 // The log view's text, one paragraph a line
 QString logText(Vantrel &window);
 
+// A log with every pass's elapsed time ("mplayer finished (1) after 00:00:01.25hrs") replaced by
+// {time}, so that two runs compare equal
+QString maskElapsedTimes(QString log);
+// The window's log a line per paragraph, elapsed times masked
+QStringList maskedLogLines(Vantrel &window);
+
 // Writes a file, creating its folder; gives its path
 QString writeFile(const QString &path, const QByteArray &contents = QByteArray("x"));
 
