@@ -27,10 +27,9 @@ namespace {
 void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QString())
 {
     StandinPlayer::writeScript(source, QStringLiteral("pass1"),
-                               extraPass1 + QStringLiteral("file " TEST_DATA_DIR
-                                                           "/mplayer-telecined-pass1.txt\n"));
+        extraPass1 + QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
     StandinPlayer::writeScript(source, QStringLiteral("pass2"),
-                               QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
+        QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
 }
 
 QString noFrames(const QString &source)
@@ -65,16 +64,15 @@ void CliTest::usageErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no path") << QStringList{} << "no PATH given";
-    QTest::newRow("percent 0") << QStringList{"--percent", "0", "a.mkv"} << "--percent";
-    QTest::newRow("percent above 100") << QStringList{"--percent", "100.5", "a.mkv"}
-                                       << "--percent";
-    QTest::newRow("percent no number") << QStringList{"--percent", "ten", "a.mkv"}
-                                       << "--percent";
-    QTest::newRow("jobs 0") << QStringList{"--jobs", "0", "a.mkv"} << "--jobs";
-    QTest::newRow("jobs no number") << QStringList{"--jobs", "two", "a.mkv"} << "--jobs";
-    QTest::newRow("log and json") << QStringList{"--log", "--json", "a.mkv"} << "combined";
-    QTest::newRow("unknown option") << QStringList{"--fast", "a.mkv"} << "fast";
+    QTest::newRow("no path") << QStringList {} << "no PATH given";
+    QTest::newRow("percent 0") << QStringList {"--percent", "0", "a.mkv"} << "--percent";
+    QTest::newRow("percent above 100")
+        << QStringList {"--percent", "100.5", "a.mkv"} << "--percent";
+    QTest::newRow("percent no number") << QStringList {"--percent", "ten", "a.mkv"} << "--percent";
+    QTest::newRow("jobs 0") << QStringList {"--jobs", "0", "a.mkv"} << "--jobs";
+    QTest::newRow("jobs no number") << QStringList {"--jobs", "two", "a.mkv"} << "--jobs";
+    QTest::newRow("log and json") << QStringList {"--log", "--json", "a.mkv"} << "combined";
+    QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
 }
 
 void CliTest::usageErrors()
@@ -119,17 +117,17 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     const QString crashes = writeFile(m_sources.filePath(QStringLiteral("order/crash.mkv")));
     scriptTelecinedPasses(good);
     StandinPlayer::writeScript(unreadable, QStringLiteral("any"),
-                               QStringLiteral("out Exiting... (End of file)\\n\nexit 0\n"));
+        QStringLiteral("out Exiting... (End of file)\\n\nexit 0\n"));
     scriptTelecinedPasses(crashes);
-    StandinPlayer::writeScript(crashes, QStringLiteral("pass2"),
-                               QStringLiteral("out V:   0.0   1/  1\\n\nsignal SEGV\n"));
+    StandinPlayer::writeScript(
+        crashes, QStringLiteral("pass2"), QStringLiteral("out V:   0.0   1/  1\\n\nsignal SEGV\n"));
 
-    const CliRun run = runCli({QStringLiteral("--percent"), QStringLiteral("100"), unreadable,
-                               crashes, good});
+    const CliRun run
+        = runCli({QStringLiteral("--percent"), QStringLiteral("100"), unreadable, crashes, good});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
-                          + u": error: MPlayer crashed with error code: 11 -> 1\n" + good
-                          + u": telecine (2)\n");
+    QCOMPARE(run.out,
+        unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
+            + u": error: MPlayer crashed with error code: 11 -> 1\n" + good + u": telecine (2)\n");
     // No pass 2 for a source whose pass 1 read nothing
     const QList<StandinPlayer::Invocation> invocations = player.invocations();
     QCOMPARE(invocations.size(), 5);
@@ -151,11 +149,12 @@ void CliTest::sourcesAreGatheredAsDropsAre()
     player.setDefaultScript(QStringLiteral("exit 0\n"));
 
     // The folder is walked, a file inside it given again is analysed once, order as given
-    const CliRun run = runCli({QStringLiteral("--percent"), QStringLiteral("100"), single, folder,
-                               inner, single});
+    const CliRun run = runCli(
+        {QStringLiteral("--percent"), QStringLiteral("100"), single, folder, inner, single});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, single + u": error: " + noFrames(single) + u'\n' + inner + u": error: "
-                          + noFrames(inner) + u'\n');
+    QCOMPARE(run.out,
+        single + u": error: " + noFrames(single) + u'\n' + inner + u": error: " + noFrames(inner)
+            + u'\n');
     QVERIFY(!run.out.contains(hidden));
 }
 
@@ -167,7 +166,7 @@ void CliTest::jsonDocument()
     scriptTelecinedPasses(good);
 
     const CliRun run = runCli({QStringLiteral("--json"), QStringLiteral("--percent"),
-                               QStringLiteral("100"), good, unreadable});
+        QStringLiteral("100"), good, unreadable});
     QCOMPARE(run.exitCode, 1);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
@@ -206,9 +205,9 @@ void CliTest::logMatchesTheWindowWithProbes()
     const QString longSource = writeFile(m_sources.filePath(QStringLiteral("probe/long film.mkv")));
     const QString shortSource = writeFile(m_sources.filePath(QStringLiteral("probe/short.ts")));
     StandinPlayer::writeScript(longSource, QStringLiteral("probe"),
-                               QStringLiteral("out ID_VIDEO_FPS=29.970\\nID_LENGTH=1010.00\\n\n"));
+        QStringLiteral("out ID_VIDEO_FPS=29.970\\nID_LENGTH=1010.00\\n\n"));
     StandinPlayer::writeScript(shortSource, QStringLiteral("probe"),
-                               QStringLiteral("out ID_LENGTH=\nsleep 20\nout 95.5\\r\\n\n"));
+        QStringLiteral("out ID_LENGTH=\nsleep 20\nout 95.5\\r\\n\n"));
     scriptTelecinedPasses(longSource);
     scriptTelecinedPasses(shortSource);
 
@@ -216,19 +215,19 @@ void CliTest::logMatchesTheWindowWithProbes()
     {
         Vantrel window;
         dropUrls(window.findChild<QListWidget *>(QStringLiteral("listWidget"))->viewport(),
-                 {QUrl::fromLocalFile(longSource), QUrl::fromLocalFile(shortSource)});
+            {QUrl::fromLocalFile(longSource), QUrl::fromLocalFile(shortSource)});
         window.findChild<QDoubleSpinBox *>(QStringLiteral("toAnalyseDoubleSpinBox"))->setValue(10);
         window.findChild<QPushButton *>(QStringLiteral("analysePushButton"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("label"))->text(),
-                                  QStringLiteral("Analyse is finished!"), 20000);
+            QStringLiteral("Analyse is finished!"), 20000);
         windowLog = logText(window);
     }
     QVERIFY2(windowLog.contains(u"-demuxer mkv -nocorrect-pts -endpos 101 -nosound"),
-             qPrintable(windowLog));
+        qPrintable(windowLog));
     QVERIFY2(windowLog.contains(u" -> length: 95.5s"), qPrintable(windowLog));
 
     const CliRun cli = runCli({QStringLiteral("--log"), QStringLiteral("--jobs"),
-                               QStringLiteral("2"), longSource, shortSource});
+        QStringLiteral("2"), longSource, shortSource});
     QCOMPARE(cli.exitCode, 0);
     QCOMPARE(maskElapsedTimes(cli.out), maskElapsedTimes(windowLog) + u'\n');
 }
@@ -244,21 +243,21 @@ void CliTest::severalPlayersAtOnceKeepTheOrder()
     scriptTelecinedPasses(slow, u"wait " + fastStarted + u"\nsleep 200\n");
     scriptTelecinedPasses(fast, u"pidfile " + fastStarted + u'\n');
 
-    const QStringList sources{QStringLiteral("--percent"), QStringLiteral("100"), slow, fast};
-    const CliRun together = runCli(QStringList{QStringLiteral("--jobs"), QStringLiteral("2")}
-                                   + sources, 20000);
+    const QStringList sources {QStringLiteral("--percent"), QStringLiteral("100"), slow, fast};
+    const CliRun together
+        = runCli(QStringList {QStringLiteral("--jobs"), QStringLiteral("2")} + sources, 20000);
     QCOMPARE(together.exitCode, 0);
     QCOMPARE(together.out, slow + u": telecine (2)\n" + fast + u": telecine (2)\n");
 
     QFile::remove(fastStarted);
-    const CliRun logTogether = runCli(QStringList{QStringLiteral("--log"), QStringLiteral("--jobs"),
-                                                  QStringLiteral("2")}
-                                      + sources, 20000);
+    const CliRun logTogether = runCli(
+        QStringList {QStringLiteral("--log"), QStringLiteral("--jobs"), QStringLiteral("2")}
+            + sources,
+        20000);
     QFile::remove(fastStarted);
     StandinPlayer::writeScript(slow, QStringLiteral("pass1"),
-                               QStringLiteral("file " TEST_DATA_DIR
-                                              "/mplayer-telecined-pass1.txt\n"));
-    const CliRun logInTurn = runCli(QStringList{QStringLiteral("--log")} + sources, 20000);
+        QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
+    const CliRun logInTurn = runCli(QStringList {QStringLiteral("--log")} + sources, 20000);
     QCOMPARE(logTogether.exitCode, 0);
     QCOMPARE(logInTurn.exitCode, 0);
     // Each source's lines stay together, in the order of the sources
@@ -271,7 +270,7 @@ void CliTest::interruptKillsThePlayer()
     const QString source = writeFile(m_sources.filePath(QStringLiteral("interrupt/endless.mkv")));
     const QString pidFile = m_sources.filePath(QStringLiteral("interrupt/pid"));
     StandinPlayer::writeScript(source, QStringLiteral("pass1"),
-                               u"out V:   0.1   1/  1\\n\npidfile " + pidFile + u"\nhang\n");
+        u"out V:   0.1   1/  1\\n\npidfile " + pidFile + u"\nhang\n");
 
     QProcess cli;
     cli.start(QStringLiteral(VANTREL_CLI), {source});

@@ -60,9 +60,9 @@ private:
 void RealPlayerTest::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("mplayer")).isEmpty(),
-             "MPlayer is needed (Debian's package mplayer; ./test installs it)");
+        "MPlayer is needed (Debian's package mplayer; ./test installs it)");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(),
-             "ffmpeg is needed to make the clips (./test installs it)");
+        "ffmpeg is needed to make the clips (./test installs it)");
     QVERIFY(m_clips.isValid());
     const QString failure = makeSampleClips(m_clips.path());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -85,7 +85,8 @@ QString RealPlayerTest::runWindow(const QList<QUrl> &drops, double percent)
     const bool ended = QTest::qWaitFor(
         [&] { return status->text() == finished || !boxes.boxes().isEmpty(); }, 120000);
     if (!ended || !boxes.boxes().isEmpty())
-        return QStringLiteral("the run did not finish: ") + status->text() + u'\n' + logText(window);
+        return QStringLiteral("the run did not finish: ") + status->text() + u'\n'
+            + logText(window);
     return logText(window);
 }
 
@@ -100,12 +101,12 @@ void RealPlayerTest::windowAndToolAgree_data()
 void RealPlayerTest::windowAndToolAgree()
 {
     QFETCH(double, percent);
-    const QStringList sources{m_progressive, m_interlaced, m_telecined};
+    const QStringList sources {m_progressive, m_interlaced, m_telecined};
 
-    const QString windowLog = runWindow({QUrl::fromLocalFile(m_progressive),
-                                         QUrl::fromLocalFile(m_interlaced),
-                                         QUrl::fromLocalFile(m_telecined)},
-                                        percent);
+    const QString windowLog
+        = runWindow({QUrl::fromLocalFile(m_progressive), QUrl::fromLocalFile(m_interlaced),
+                        QUrl::fromLocalFile(m_telecined)},
+            percent);
     const QMap<QString, QString> outcomes = outcomesOf(windowLog);
     QVERIFY2(outcomes.value(m_progressive).startsWith(u"progressive"), qPrintable(windowLog));
     QVERIFY2(outcomes.value(m_interlaced).startsWith(u"interlaced"), qPrintable(windowLog));
@@ -113,26 +114,25 @@ void RealPlayerTest::windowAndToolAgree()
     if (percent < 100.0) {
         QCOMPARE(windowLog.count(QStringLiteral("Grabbing length from: mplayer2 -frames 0")), 3);
         // MPlayer estimates the duration of a program stream from its bit rate
-        static const QRegularExpression length(QStringLiteral("^ -> length: \\d+(\\.\\d+)?s$"),
-                                               QRegularExpression::MultilineOption);
+        static const QRegularExpression length(
+            QStringLiteral("^ -> length: \\d+(\\.\\d+)?s$"), QRegularExpression::MultilineOption);
         QCOMPARE(windowLog.count(length), 3);
     }
 
-    const CliRun cli = runCli(QStringList{QStringLiteral("--log"), QStringLiteral("--percent"),
-                                          QString::number(percent)}
-                              + sources);
+    const CliRun cli = runCli(
+        QStringList {QStringLiteral("--log"), QStringLiteral("--percent"), QString::number(percent)}
+        + sources);
     QCOMPARE(cli.exitCode, 0);
     QCOMPARE(maskElapsedTimes(cli.out), maskElapsedTimes(windowLog) + u'\n');
 
-    const CliRun verdicts = runCli(QStringList{QStringLiteral("--jobs"), QStringLiteral("3"),
-                                               QStringLiteral("--percent"),
-                                               QString::number(percent)}
-                                   + sources);
+    const CliRun verdicts = runCli(QStringList {QStringLiteral("--jobs"), QStringLiteral("3"),
+                                       QStringLiteral("--percent"), QString::number(percent)}
+        + sources);
     QCOMPARE(verdicts.exitCode, 0);
     QCOMPARE(verdicts.out,
-             m_progressive + u": " + outcomes.value(m_progressive) + u'\n' + m_interlaced + u": "
-                 + outcomes.value(m_interlaced) + u'\n' + m_telecined + u": "
-                 + outcomes.value(m_telecined) + u'\n');
+        m_progressive + u": " + outcomes.value(m_progressive) + u'\n' + m_interlaced + u": "
+            + outcomes.value(m_interlaced) + u'\n' + m_telecined + u": "
+            + outcomes.value(m_telecined) + u'\n');
 }
 
 void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
@@ -140,33 +140,34 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
     QTemporaryDir folder;
     for (const QString &clip : {m_progressive, m_interlaced, m_telecined})
         QVERIFY(QFile::copy(clip, folder.filePath(QFileInfo(clip).fileName())));
-    const QString notes = writeFile(folder.filePath(QStringLiteral("notes.txt")),
-                                    "not a video, only text\n");
+    const QString notes
+        = writeFile(folder.filePath(QStringLiteral("notes.txt")), "not a video, only text\n");
     const QString missing = folder.filePath(QStringLiteral("gone/missing.mkv"));
 
-    const QString windowLog =
-        runWindow({QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(missing)}, 100.0);
+    const QString windowLog
+        = runWindow({QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(missing)}, 100.0);
     const QMap<QString, QString> outcomes = outcomesOf(windowLog);
     QVERIFY2(outcomes.size() == 5, qPrintable(windowLog));
     QCOMPARE(outcomes.value(notes), QStringLiteral("no frames"));
     QCOMPARE(outcomes.value(missing), QStringLiteral("no frames"));
     QCOMPARE(windowLog.count(u"No video frames were analysed in "), 2);
-    QVERIFY(windowLog.contains(u"No video frames were analysed in " + missing
-                               + u"; the player could not read it."));
+    QVERIFY(windowLog.contains(
+        u"No video frames were analysed in " + missing + u"; the player could not read it."));
     QCOMPARE(windowLog.count(u" => "), 3);
 
     const CliRun cli = runCli({folder.path(), missing});
     QCOMPARE(cli.exitCode, 1);
     QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines.last(), missing + u": error: No video frames were analysed in " + missing
-                               + u"; the player could not read it.");
+    QCOMPARE(lines.last(),
+        missing + u": error: No video frames were analysed in " + missing
+            + u"; the player could not read it.");
     QVERIFY(lines.contains(notes + u": error: No video frames were analysed in " + notes
-                           + u"; the player could not read it."));
+        + u"; the player could not read it."));
     for (const QString &name : {u"progressive"_qs, u"interlaced"_qs, u"telecined"_qs}) {
         const QString prefix = folder.filePath(name + u".mpg") + u": ";
-        const auto line = std::find_if(lines.cbegin(), lines.cend(),
-                                       [&](const QString &l) { return l.startsWith(prefix); });
+        const auto line = std::find_if(
+            lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(prefix); });
         QVERIFY2(line != lines.cend(), qPrintable(cli.out));
         QVERIFY2(line->mid(prefix.size()).startsWith(name.left(8)), qPrintable(*line));
     }

@@ -27,7 +27,12 @@ QByteArray recording(const QString &name)
     return file.readAll();
 }
 
-enum class Reads { Whole, PlayerSized, RandomCuts };
+enum class Reads
+{
+    Whole,
+    PlayerSized,
+    RandomCuts
+};
 
 CadenceStats captured(const QByteArray &output, Reads reads)
 {
@@ -37,8 +42,8 @@ CadenceStats captured(const QByteArray &output, Reads reads)
     } else {
         QRandomGenerator random(20261222);
         for (qsizetype at = 0; at < output.size();) {
-            const qsizetype size =
-                reads == Reads::PlayerSized ? 100 : qsizetype(random.bounded(1, 300));
+            const qsizetype size
+                = reads == Reads::PlayerSized ? 100 : qsizetype(random.bounded(1, 300));
             capture.feed(QByteArrayView(output).sliced(at, qMin(size, output.size() - at)));
             at += size;
         }
@@ -76,9 +81,9 @@ void RecordedOutputTest::statistics_data()
 
     auto row = [](const char *name, Counts c) {
         QTest::newRow(name) << QString::fromLatin1(name)
-                            << QList<int>{c.lines, c.light01, c.light12, c.light23, c.strong01,
-                                          c.strong12, c.strong23, c.telecine32, c.fullLight,
-                                          c.fullStrong, c.affinity, c.breaks};
+                            << QList<int> {c.lines, c.light01, c.light12, c.light23, c.strong01,
+                                   c.strong12, c.strong23, c.telecine32, c.fullLight, c.fullStrong,
+                                   c.affinity, c.breaks};
     };
     row("mplayer-telecined-pass1.txt", {95, 10, 1, 11, 10, 0, 0, 9, 0, 0, 22, 22});
     row("mplayer-telecined-pass2.txt", {118, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
@@ -93,11 +98,10 @@ void RecordedOutputTest::statistics()
     const QByteArray output = recording(file);
 
     const CadenceStats whole = captured(output, Reads::Whole);
-    const QList<int> counts{whole.lineCount,        whole.lightAffinity01,  whole.lightAffinity12,
-                            whole.lightAffinity23,  whole.strongAffinity01, whole.strongAffinity12,
-                            whole.strongAffinity23, whole.telecine32,       whole.fullLight,
-                            whole.fullStrong,       int(whole.affinity.size()),
-                            int(whole.breaks.size())};
+    const QList<int> counts {whole.lineCount, whole.lightAffinity01, whole.lightAffinity12,
+        whole.lightAffinity23, whole.strongAffinity01, whole.strongAffinity12,
+        whole.strongAffinity23, whole.telecine32, whole.fullLight, whole.fullStrong,
+        int(whole.affinity.size()), int(whole.breaks.size())};
     QCOMPARE(counts, expected);
 
     // The pipe may split the output anywhere: the statistics must not depend on it
@@ -125,10 +129,10 @@ void RecordedOutputTest::reports()
     QFETCH(int, step);
     QFETCH(QString, verdict);
 
-    const CadenceStats first =
-        captured(recording(u"mplayer-"_qs + clip + u"-pass1.txt"_qs), Reads::PlayerSized);
-    const CadenceStats second =
-        captured(recording(u"mplayer-"_qs + clip + u"-pass2.txt"_qs), Reads::PlayerSized);
+    const CadenceStats first
+        = captured(recording(u"mplayer-"_qs + clip + u"-pass1.txt"_qs), Reads::PlayerSized);
+    const CadenceStats second
+        = captured(recording(u"mplayer-"_qs + clip + u"-pass2.txt"_qs), Reads::PlayerSized);
     const Classification classification = classify(first, second);
     QCOMPARE(classification.decision.step, step);
     QCOMPARE(classification.decision.verdict, verdict);
@@ -137,48 +141,47 @@ void RecordedOutputTest::reports()
 
 void RecordedOutputTest::interlacedReportText()
 {
-    const CadenceStats first =
-        captured(recording(u"mplayer-interlaced-pass1.txt"_qs), Reads::RandomCuts);
-    const CadenceStats second =
-        captured(recording(u"mplayer-interlaced-pass2.txt"_qs), Reads::RandomCuts);
+    const CadenceStats first
+        = captured(recording(u"mplayer-interlaced-pass1.txt"_qs), Reads::RandomCuts);
+    const CadenceStats second
+        = captured(recording(u"mplayer-interlaced-pass2.txt"_qs), Reads::RandomCuts);
 
     // Worked out by hand from the counts above, percentages of 118 lines truncated
-    const QString expected = QStringLiteral(
-        "\r\n"
-        "  light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-        "  light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-        "  light affinity (2+) 2->3 : 27 of 118 (22%)\r\n"
-        "  first light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-        "  first light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-        "  first light affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
-        "  first light affinity count: 0 (0%)\r\n"
-        "  second light affinity count: 27 (22%)\r\n"
-        "\r\n"
-        "  strong affinity (0+) 0->1 : 26 of 118 (22%)\r\n"
-        "  strong affinity (1+) 1->2 : 1 of 118 (0%)\r\n"
-        "  strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
-        "  first strong affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-        "  first strong affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-        "  first strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
-        "  first strong affinity count: 0 (0%)\r\n"
-        "  second strong affinity count: 27 (22%)\r\n"
-        "\r\n"
-        "  telecine 3:2 percentage (first): 0(0)\r\n"
-        "  telecine 3:2 percentage (second): 0(0)\r\n"
-        "  Full light first: 0\r\n"
-        "  Full light second: 0\r\n"
-        "  Full strong first: 0\r\n"
-        "  Full strong second: 0\r\n"
-        "\r\n"
-        "  m_firstAffinity.count(): 28\r\n"
-        "  secondAffinity.count(): 28\r\n"
-        "  affinityDiffer: 28(23%)\r\n"
-        "\r\n"
-        "  m_firstBreaks.count(): 28\r\n"
-        "  secondBreaks.count(): 28\r\n"
-        "  breakDiffer: 0(0%)\r\n"
-        "\r\n"
-        " => interlaced (7)");
+    const QString expected = QStringLiteral("\r\n"
+                                            "  light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
+                                            "  light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
+                                            "  light affinity (2+) 2->3 : 27 of 118 (22%)\r\n"
+                                            "  first light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
+                                            "  first light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
+                                            "  first light affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
+                                            "  first light affinity count: 0 (0%)\r\n"
+                                            "  second light affinity count: 27 (22%)\r\n"
+                                            "\r\n"
+                                            "  strong affinity (0+) 0->1 : 26 of 118 (22%)\r\n"
+                                            "  strong affinity (1+) 1->2 : 1 of 118 (0%)\r\n"
+                                            "  strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
+                                            "  first strong affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
+                                            "  first strong affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
+                                            "  first strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
+                                            "  first strong affinity count: 0 (0%)\r\n"
+                                            "  second strong affinity count: 27 (22%)\r\n"
+                                            "\r\n"
+                                            "  telecine 3:2 percentage (first): 0(0)\r\n"
+                                            "  telecine 3:2 percentage (second): 0(0)\r\n"
+                                            "  Full light first: 0\r\n"
+                                            "  Full light second: 0\r\n"
+                                            "  Full strong first: 0\r\n"
+                                            "  Full strong second: 0\r\n"
+                                            "\r\n"
+                                            "  m_firstAffinity.count(): 28\r\n"
+                                            "  secondAffinity.count(): 28\r\n"
+                                            "  affinityDiffer: 28(23%)\r\n"
+                                            "\r\n"
+                                            "  m_firstBreaks.count(): 28\r\n"
+                                            "  secondBreaks.count(): 28\r\n"
+                                            "  breakDiffer: 0(0%)\r\n"
+                                            "\r\n"
+                                            " => interlaced (7)");
     QCOMPARE(reportText(first, second, classify(first, second)), expected);
 }
 

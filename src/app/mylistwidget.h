@@ -2,8 +2,8 @@
 
 #include "sourcepaths.h"
 
-#include <QListWidget>
 #include <QList>
+#include <QListWidget>
 #include <QUrl>
 
 // The source list: files and folders dropped from the desktop become rows, one source path each;

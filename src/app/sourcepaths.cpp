@@ -26,7 +26,7 @@ QStringList SourcePaths::add(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return addFolder(path);
-    return addFile(path) ? QStringList{path} : QStringList{};
+    return addFile(path) ? QStringList {path} : QStringList {};
 }
 
 QStringList SourcePaths::addFolder(const QString &folder)

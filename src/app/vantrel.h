@@ -48,10 +48,9 @@ private:
     void recordLength(std::optional<double> length);
     void evaluatePullupLog();
     QString buildReport(int secondLightAffinity01, int secondLightAffinity12,
-                        int secondLightAffinity23, int secondStrongAffinity01,
-                        int secondStrongAffinity12, int secondStrongAffinity23,
-                        int secondTelecine32, QStringList secondAffinity, QStringList secondBreaks,
-                        int secondLineCount, int secondFullLight, int secondFullStrong);
+        int secondLightAffinity23, int secondStrongAffinity01, int secondStrongAffinity12,
+        int secondStrongAffinity23, int secondTelecine32, QStringList secondAffinity,
+        QStringList secondBreaks, int secondLineCount, int secondFullLight, int secondFullStrong);
     CadenceStats firstPassStats() const;
 
     using OutputSlot = void (Vantrel::*)();

@@ -44,7 +44,8 @@ private:
     QString entryOf(QByteArrayView line);
 
     CadenceStats m_stats;
-    bool m_inGroup = false; // a status line opens a group of filter lines, a duration line closes it
+    bool m_inGroup
+        = false; // a status line opens a group of filter lines, a duration line closes it
     int m_previousDuration = 0;
     // Entries take few distinct values over a pass (the filter writes the same patterns again and
     // again), so equal entries share one string.

@@ -25,12 +25,10 @@ public:
     static constexpr qsizetype maxKeptLength = 1024 * 1024;
 
     // Calls handleLine(QByteArrayView) for every line that this read completes, in order.
-    template<typename LineHandler>
-    void feed(QByteArrayView read, LineHandler &&handleLine);
+    template<typename LineHandler> void feed(QByteArrayView read, LineHandler &&handleLine);
 
     // Hands on what is still kept once the player has finished, as its last line.
-    template<typename LineHandler>
-    void finish(LineHandler &&handleLine);
+    template<typename LineHandler> void finish(LineHandler &&handleLine);
 
     void clear() { m_kept.clear(); }
     qsizetype keptLength() const { return m_kept.size(); }
@@ -75,8 +73,7 @@ void LineAssembler::feed(QByteArrayView read, LineHandler &&handleLine)
     }
 }
 
-template<typename LineHandler>
-void LineAssembler::finish(LineHandler &&handleLine)
+template<typename LineHandler> void LineAssembler::finish(LineHandler &&handleLine)
 {
     if (m_kept.isEmpty())
         return;

@@ -82,7 +82,8 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
 
 QString statusPosition(QByteArrayView statusLine)
 {
-    QByteArrayView position = trimmedLatin1(statusLine.sliced(qMin<qsizetype>(3, statusLine.size())));
+    QByteArrayView position
+        = trimmedLatin1(statusLine.sliced(qMin<qsizetype>(3, statusLine.size())));
     const qsizetype blank = position.indexOf(' ');
     if (blank >= 0)
         position = position.first(blank);

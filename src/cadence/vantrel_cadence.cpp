@@ -8,7 +8,8 @@
 
 void Vantrel::handleMPlayerOutput()
 {
-    if (const std::optional<QString> position = m_pullupLines.feed(m_process->readAllStandardOutput()))
+    if (const std::optional<QString> position
+        = m_pullupLines.feed(m_process->readAllStandardOutput()))
         ui->label->setText(*position);
 }
 
@@ -31,8 +32,8 @@ void Vantrel::evaluatePullupLog()
         m_firstBreaks = stats.breaks;
         return;
     }
-    appendLog(RunLog::reportEntry(buildReport(
-        stats.lightAffinity01, stats.lightAffinity12, stats.lightAffinity23, stats.strongAffinity01,
-        stats.strongAffinity12, stats.strongAffinity23, stats.telecine32, stats.affinity,
-        stats.breaks, stats.lineCount, stats.fullLight, stats.fullStrong)));
+    appendLog(RunLog::reportEntry(buildReport(stats.lightAffinity01, stats.lightAffinity12,
+        stats.lightAffinity23, stats.strongAffinity01, stats.strongAffinity12,
+        stats.strongAffinity23, stats.telecine32, stats.affinity, stats.breaks, stats.lineCount,
+        stats.fullLight, stats.fullStrong)));
 }

@@ -87,8 +87,8 @@ Figures figuresOf(const CadenceStats &first, const CadenceStats &second)
     f.firstLightCount = first.lightAffinity01 + first.lightAffinity12 + first.lightAffinity23;
     f.secondLightCount = second.lightAffinity01 + second.lightAffinity12 + second.lightAffinity23;
     f.firstStrongCount = first.strongAffinity01 + first.strongAffinity12 + first.strongAffinity23;
-    f.secondStrongCount =
-        second.strongAffinity01 + second.strongAffinity12 + second.strongAffinity23;
+    f.secondStrongCount
+        = second.strongAffinity01 + second.strongAffinity12 + second.strongAffinity23;
     f.firstLightPercent = f.percentOf(f.firstLightCount);
     f.secondLightPercent = f.wholePercentOf(f.secondLightCount);
     f.firstStrongPercent = f.percentOf(f.firstStrongCount);
@@ -135,8 +135,8 @@ Decision decide(const Figures &f, const CadenceStats &first, const CadenceStats 
             return {5, fieldBlended ? u"field-blended"_s : u"telecine (2)"_s};
         }
         if (grewAboveOnePercent(f.breaksCountDelta, first.breaks.size(), second.breaks.size())
-            && grewAboveOnePercent(f.affinityCountDelta, first.affinity.size(),
-                                   second.affinity.size())
+            && grewAboveOnePercent(
+                f.affinityCountDelta, first.affinity.size(), second.affinity.size())
             && second.affinity.size() > first.affinity.size()
             && second.breaks.size() > first.breaks.size())
             return {6, interlaced + u" (2)"_s};

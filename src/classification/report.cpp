@@ -19,8 +19,8 @@ const QString indentedBreak = u"\r\n  "_s;
 
 } // namespace
 
-QString reportText(const CadenceStats &first, const CadenceStats &second,
-                   const Classification &classification)
+QString reportText(
+    const CadenceStats &first, const CadenceStats &second, const Classification &classification)
 {
     const Figures &f = classification.figures;
     const QString lines = QString::number(f.lineCount);
@@ -52,8 +52,8 @@ QString reportText(const CadenceStats &first, const CadenceStats &second,
     patternLine("first strong affinity (0+) 0->1 : %1 of %2", first.strongAffinity01);
     patternLine("first strong affinity (1+) 1->2 : %1 of %2", first.strongAffinity12);
     patternLine("first strong affinity (2+) 2->3 : %1 of %2", first.strongAffinity23);
-    countLine("first strong affinity count: %1", f.firstStrongCount,
-              truncated(f.firstStrongPercent));
+    countLine(
+        "first strong affinity count: %1", f.firstStrongCount, truncated(f.firstStrongPercent));
     text += indentedBreak;
     countLine("second strong affinity count: %1", f.secondStrongCount, f.secondStrongPercent);
     text += lineBreak + indentedBreak;

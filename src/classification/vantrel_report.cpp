@@ -7,11 +7,9 @@
 #include "classification/report.h"
 
 QString Vantrel::buildReport(int secondLightAffinity01, int secondLightAffinity12,
-                             int secondLightAffinity23, int secondStrongAffinity01,
-                             int secondStrongAffinity12, int secondStrongAffinity23,
-                             int secondTelecine32, QStringList secondAffinity,
-                             QStringList secondBreaks, int secondLineCount, int secondFullLight,
-                             int secondFullStrong)
+    int secondLightAffinity23, int secondStrongAffinity01, int secondStrongAffinity12,
+    int secondStrongAffinity23, int secondTelecine32, QStringList secondAffinity,
+    QStringList secondBreaks, int secondLineCount, int secondFullLight, int secondFullStrong)
 {
     CadenceStats second;
     second.lightAffinity01 = secondLightAffinity01;

@@ -2,8 +2,8 @@
 
 #include "sourceanalysis.h"
 
-BatchAnalysis::BatchAnalysis(const QStringList &sources, double percent, int jobs,
-                             const Player &player, QObject *parent)
+BatchAnalysis::BatchAnalysis(
+    const QStringList &sources, double percent, int jobs, const Player &player, QObject *parent)
     : QObject(parent)
     , m_done(size_t(sources.size()), false)
     , m_probing(percent > 0.0 && percent < 100.0)
@@ -12,14 +12,15 @@ BatchAnalysis::BatchAnalysis(const QStringList &sources, double percent, int job
     for (int i = 0; i < sources.size(); ++i) {
         auto analysis = std::make_unique<SourceAnalysis>(sources.at(i), percent, player);
         // Queued, so that a player that fails at once never re-enters the scheduling
-        connect(analysis.get(), &SourceAnalysis::probeFinished, this,
-                [this, i] { probeFinished(i); }, Qt::QueuedConnection);
-        connect(analysis.get(), &SourceAnalysis::finished, this, [this, i] { sourceFinished(i); },
-                Qt::QueuedConnection);
+        connect(
+            analysis.get(), &SourceAnalysis::probeFinished, this, [this, i] { probeFinished(i); },
+            Qt::QueuedConnection);
+        connect(
+            analysis.get(), &SourceAnalysis::finished, this, [this, i] { sourceFinished(i); },
+            Qt::QueuedConnection);
         connect(analysis.get(), &SourceAnalysis::positionChanged, this,
-                [this, i](int pass, const QString &position) {
-                    emit positionChanged(i, pass, position);
-                });
+            [this, i](
+                int pass, const QString &position) { emit positionChanged(i, pass, position); });
         m_sources.push_back(std::move(analysis));
     }
 }

@@ -19,7 +19,7 @@ class BatchAnalysis : public QObject
 
 public:
     BatchAnalysis(const QStringList &sources, double percent, int jobs, const Player &player,
-                  QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~BatchAnalysis() override;
 
     void start();

@@ -11,7 +11,7 @@ namespace {
 
 QJsonObject statsObject(const CadenceStats &stats)
 {
-    return QJsonObject{
+    return QJsonObject {
         {u"lightAffinity01"_s, stats.lightAffinity01},
         {u"lightAffinity12"_s, stats.lightAffinity12},
         {u"lightAffinity23"_s, stats.lightAffinity23},
@@ -29,7 +29,7 @@ QJsonObject statsObject(const CadenceStats &stats)
 
 QJsonObject figuresObject(const Figures &f)
 {
-    return QJsonObject{
+    return QJsonObject {
         {u"firstLightPercent"_s, f.firstLightPercent},
         {u"secondLightPercent"_s, f.secondLightPercent},
         {u"firstStrongPercent"_s, f.firstStrongPercent},
@@ -54,7 +54,7 @@ QJsonArray jsonReport(const BatchAnalysis &batch)
     QJsonArray sources;
     for (int i = 0; i < batch.size(); ++i) {
         const SourceAnalysis &source = batch.at(i);
-        QJsonObject object{{u"path"_s, source.source()}};
+        QJsonObject object {{u"path"_s, source.source()}};
         if (source.hasVerdict()) {
             object.insert(u"verdict"_s, source.classification().decision.verdict);
             object.insert(u"rule"_s, source.classification().decision.step);

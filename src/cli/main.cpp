@@ -25,13 +25,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum ExitCode {
+enum ExitCode
+{
     AllVerdicts = 0,
     SomeWithoutVerdict = 1,
     UsageError = 2,
 };
 
-enum class OutputMode { Verdicts, Log, Json };
+enum class OutputMode
+{
+    Verdicts,
+    Log,
+    Json
+};
 
 #ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
@@ -54,7 +60,8 @@ bool catchInterrupts()
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0
+        && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 bool isTerminal(int fd)
@@ -98,14 +105,12 @@ int main(int argc, char *argv[])
         "mixed or field-blended, from two passes of MPlayer's pullup filter.\n"
         "PATHs are files or folders (walked at all depths); each source is analysed once, in "
         "the order given."_s);
-    const QCommandLineOption percentOption(
-        u"percent"_s,
+    const QCommandLineOption percentOption(u"percent"_s,
         u"Share of each source to analyse, 0.01 to 100 (two decimals; default 10). Below 100 "
         "the durations are probed first."_s,
         u"P"_s, u"10"_s);
-    const QCommandLineOption jobsOption(
-        u"jobs"_s, u"Sources analysed at the same time, one player each (default 1)."_s, u"N"_s,
-        u"1"_s);
+    const QCommandLineOption jobsOption(u"jobs"_s,
+        u"Sources analysed at the same time, one player each (default 1)."_s, u"N"_s, u"1"_s);
     const QCommandLineOption logOption(u"log"_s, u"Print the whole log the window would show."_s);
     const QCommandLineOption jsonOption(
         u"json"_s, u"Print one JSON array: verdict, rule, statistics and figures per source."_s);
@@ -187,11 +192,11 @@ int main(int argc, char *argv[])
     });
     if (showProgress) {
         QObject::connect(&batch, &BatchAnalysis::positionChanged,
-                         [&](int index, int pass, const QString &position) {
-                             err << "\r\x1b[K" << "[" << index + 1 << "/" << batch.size()
-                                 << "] pass " << pass << " at " << position << " s: "
-                                 << batch.at(index).source() << Qt::flush;
-                         });
+            [&](int index, int pass, const QString &position) {
+                err << "\r\x1b[K"
+                    << "[" << index + 1 << "/" << batch.size() << "] pass " << pass << " at "
+                    << position << " s: " << batch.at(index).source() << Qt::flush;
+            });
     }
     QObject::connect(&batch, &BatchAnalysis::finished, &application, [&] {
         clearProgress();

@@ -6,14 +6,13 @@
 
 #include <climits>
 
-SourceAnalysis::SourceAnalysis(const QString &source, double percent, const Player &player,
-                               QObject *parent)
+SourceAnalysis::SourceAnalysis(
+    const QString &source, double percent, const Player &player, QObject *parent)
     : QObject(parent)
     , m_source(source)
     , m_percent(percent)
     , m_player(player)
-{
-}
+{ }
 
 SourceAnalysis::~SourceAnalysis()
 {
@@ -52,8 +51,8 @@ void SourceAnalysis::startPass(int pass)
     m_stage = pass == 1 ? Stage::Pass1 : Stage::Pass2;
     m_passLog.append(RunLog::passStarted(pass, m_source));
     replaceProcess();
-    const PlayerCommand command =
-        analyseCommand(m_source, pass, m_percent, m_length, decoderThreadCount());
+    const PlayerCommand command
+        = analyseCommand(m_source, pass, m_percent, m_length, decoderThreadCount());
     m_passLog.append(command.text());
     m_passOutput.clear();
     m_passTimer.start();
@@ -105,8 +104,7 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
     const int pass = m_stage == Stage::Pass1 ? 1 : 2;
     if (const std::optional<QString> position = m_passOutput.finish())
         emit positionChanged(pass, *position);
-    m_passLog.append(
-        RunLog::passFinished(pass, int(qMin<qint64>(m_passTimer.elapsed(), INT_MAX))));
+    m_passLog.append(RunLog::passFinished(pass, int(qMin<qint64>(m_passTimer.elapsed(), INT_MAX))));
 
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
         fail(RunLog::crashed(exitCode, int(exitStatus)));
@@ -127,7 +125,8 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
     }
     m_secondPass = stats;
     m_classification = classify(*m_firstPass, *m_secondPass);
-    m_passLog.append(RunLog::reportEntry(reportText(*m_firstPass, *m_secondPass, *m_classification)));
+    m_passLog.append(
+        RunLog::reportEntry(reportText(*m_firstPass, *m_secondPass, *m_classification)));
     m_stage = Stage::Done;
     emit finished();
 }

@@ -22,8 +22,8 @@ class SourceAnalysis : public QObject
     Q_OBJECT
 
 public:
-    SourceAnalysis(const QString &source, double percent, const Player &player,
-                   QObject *parent = nullptr);
+    SourceAnalysis(
+        const QString &source, double percent, const Player &player, QObject *parent = nullptr);
     ~SourceAnalysis() override;
 
     // Probes the duration; probeFinished() follows.
@@ -50,7 +50,14 @@ signals:
     void finished();
 
 private:
-    enum class Stage { Idle, Probing, Pass1, Pass2, Done };
+    enum class Stage
+    {
+        Idle,
+        Probing,
+        Pass1,
+        Pass2,
+        Done
+    };
 
     void startPass(int pass);
     void readOutput();

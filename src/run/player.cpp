@@ -10,8 +10,8 @@ Player findPlayer()
 {
 #ifdef Q_OS_WIN
     if (QFile::exists(QStringLiteral("mplayer2.exe")))
-        return Player{QStringLiteral("mplayer2.exe"), Player::Flavour::MPlayer2};
-    return Player{};
+        return Player {QStringLiteral("mplayer2.exe"), Player::Flavour::MPlayer2};
+    return Player {};
 #else
     struct Candidate
     {
@@ -23,16 +23,16 @@ Player findPlayer()
         {"mplayer", Player::Flavour::MPlayer1},
     };
     // A player shipped beside the program wins over one installed on the system
-    const QStringList ownFolder{QCoreApplication::applicationDirPath()};
-    for (const QStringList &folders : {ownFolder, QStringList{}}) {
+    const QStringList ownFolder {QCoreApplication::applicationDirPath()};
+    for (const QStringList &folders : {ownFolder, QStringList {}}) {
         for (const Candidate &candidate : candidates) {
-            const QString program =
-                QStandardPaths::findExecutable(QString::fromLatin1(candidate.name), folders);
+            const QString program
+                = QStandardPaths::findExecutable(QString::fromLatin1(candidate.name), folders);
             if (!program.isEmpty())
-                return Player{program, candidate.flavour};
+                return Player {program, candidate.flavour};
         }
     }
-    return Player{};
+    return Player {};
 #endif
 }
 

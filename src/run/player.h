@@ -6,7 +6,8 @@
 // The media player that decodes and filters for us, as the lookup found it.
 struct Player
 {
-    enum class Flavour {
+    enum class Flavour
+    {
         MPlayer2,
         MPlayer1, // MPlayer 1.x: its linear-blend deinterlacer is the postprocessing filter pp=lb
     };
@@ -29,7 +30,8 @@ struct PlayerCommand;
 void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player);
 
 // How an invocation of the player ended.
-enum class PlayerEnd {
+enum class PlayerEnd
+{
     Finished, // whatever went wrong inside: its output is evaluated
     Crashed,
 };

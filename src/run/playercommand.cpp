@@ -5,8 +5,8 @@
 #include <QThread>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <vector>
+#include <windows.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -131,8 +131,8 @@ std::optional<int> endPosition(double percent, double length)
     return std::nullopt;
 }
 
-PlayerCommand analyseCommand(const QString &source, int pass, double percent, double length,
-                             int threadCount)
+PlayerCommand analyseCommand(
+    const QString &source, int pass, double percent, double length, int threadCount)
 {
     PlayerCommand command;
     command.items << u"mplayer2.exe"_s << u"-noframedrop"_s

@@ -42,8 +42,8 @@ PlayerCommand grabLengthCommand(const QString &path);
 std::optional<int> endPosition(double percent, double length);
 
 // Pass 1 plays the source through the pullup filter, pass 2 through linear blend and pullup.
-PlayerCommand analyseCommand(const QString &source, int pass, double percent, double length,
-                             int threadCount);
+PlayerCommand analyseCommand(
+    const QString &source, int pass, double percent, double length, int threadCount);
 
 // The decoder threads to ask for: the processors the system reports, at least 1.
 int decoderThreadCount();

@@ -93,8 +93,8 @@ QString formatElapsedTime(int ms)
     rest = ms - (hours * 60 + minutes) * 60000;
     const int seconds = rest > 0 ? rest / 1000 : 0;
     const int milliseconds = qMax(0, ms - ((hours * 60 + minutes) * 60 + seconds) * 1000);
-    return u"%1:%2:%3.%4"_s.arg(twoDigits(hours), twoDigits(minutes), twoDigits(seconds),
-                                QString::number(milliseconds));
+    return u"%1:%2:%3.%4"_s.arg(
+        twoDigits(hours), twoDigits(minutes), twoDigits(seconds), QString::number(milliseconds));
 }
 
 } // namespace RunLog

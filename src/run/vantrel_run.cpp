@@ -60,9 +60,8 @@ void Vantrel::startAnalyse()
     appendLog(RunLog::passStarted(m_pass, m_currentSource));
 
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
-    const PlayerCommand command =
-        analyseCommand(m_currentSource, m_pass, m_analysePercent,
-                       m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
+    const PlayerCommand command = analyseCommand(m_currentSource, m_pass, m_analysePercent,
+        m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
     appendLog(command.text());
     m_pullupLines.clear();
     m_busy = true;
@@ -187,6 +186,6 @@ void Vantrel::handleProcessError(QProcess::ProcessError error)
 
 void Vantrel::showCrash(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    QMessageBox::critical(this, RunLog::crashedTitle(), RunLog::crashed(exitCode, int(exitStatus)),
-                          QMessageBox::Ok);
+    QMessageBox::critical(
+        this, RunLog::crashedTitle(), RunLog::crashed(exitCode, int(exitStatus)), QMessageBox::Ok);
 }

@@ -7,8 +7,9 @@
 //
 // A script has one command per line (blank lines and lines starting with # are skipped):
 //   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
-//   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the script
-//   flood N [C]         writes N bytes of the character C (default x; an escape as for out, such
+//   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the
+//   script flood N [C]         writes N bytes of the character C (default x; an escape as for out,
+//   such
 //                       as \0), in 64 KiB pieces
 //   random N SEED       writes N pseudo-random bytes, zero bytes among them
 //   sleep MS            pauses
@@ -68,18 +69,30 @@ std::string unescape(const std::string &text)
         }
         const char c = text[++i];
         switch (c) {
-        case 'n': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case 't': bytes += '\t'; break;
-        case '0': bytes += '\0'; break;
-        case '\\': bytes += '\\'; break;
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case '0':
+            bytes += '\0';
+            break;
+        case '\\':
+            bytes += '\\';
+            break;
         case 'x':
             if (i + 2 < text.size()) {
                 bytes += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
                 i += 2;
             }
             break;
-        default: bytes += '\\'; bytes += c;
+        default:
+            bytes += '\\';
+            bytes += c;
         }
     }
     return bytes;
@@ -141,7 +154,8 @@ int play(const std::string &scriptPath)
             continue;
         const size_t blank = line.find(' ');
         const std::string command = line.substr(0, blank);
-        const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        const std::string rest
+            = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         std::istringstream words(rest);
 
         if (command == "out") {

@@ -16,7 +16,7 @@ struct CliRun
 
 // Runs vantrel-cli to its end (or kills it after the timeout)
 CliRun runCli(const QStringList &arguments, int timeoutMs = 60000,
-              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 // Makes the three sample clips (progressive.mpg, interlaced.mpg, telecined.mpg) in folder with
 // ffmpeg; gives an error message, or an empty text when they are there.

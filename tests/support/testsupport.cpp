@@ -15,8 +15,8 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 namespace TestSupport {
 
@@ -59,7 +59,7 @@ QList<StandinPlayer::Invocation> StandinPlayer::invocations() const
     Invocation *current = nullptr;
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("begin "))) {
-            invocations.append(Invocation{line.mid(6).toLongLong(), {}});
+            invocations.append(Invocation {line.mid(6).toLongLong(), {}});
             current = &invocations.last();
         } else if (line == QLatin1String("end")) {
             current = nullptr;
@@ -89,7 +89,7 @@ void MessageBoxCloser::closeOpenBoxes()
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box || !box->isVisible())
             continue;
-        m_boxes.append(Box{box->windowTitle(), box->text(), int(box->icon())});
+        m_boxes.append(Box {box->windowTitle(), box->text(), int(box->icon())});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -125,7 +125,8 @@ QString logText(Vantrel &window)
 QString maskElapsedTimes(QString log)
 {
     static const QRegularExpression elapsed(
-        QStringLiteral("^(mplayer finished \\(\\d+\\) after )\\d\\d+:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"),
+        QStringLiteral(
+            "^(mplayer finished \\(\\d+\\) after )\\d\\d+:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"),
         QRegularExpression::MultilineOption);
     return log.replace(elapsed, QStringLiteral("\\1{time}\\2"));
 }

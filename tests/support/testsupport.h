@@ -29,7 +29,8 @@ public:
         QStringList arguments;
     };
 
-    enum class Lookup {
+    enum class Lookup
+    {
         OnPath, // the stand-in is found as mplayer2
         Nowhere, // PATH holds no player at all
     };
