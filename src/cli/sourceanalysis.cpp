@@ -4,8 +4,6 @@
 #include "run/playercommand.h"
 #include "run/runlog.h"
 
-#include <climits>
-
 SourceAnalysis::SourceAnalysis(
     const QString &source, double percent, const Player &player, QObject *parent)
     : QObject(parent)
@@ -72,13 +70,18 @@ void SourceAnalysis::readOutput()
 {
     const QByteArray output = m_process->readAllStandardOutput();
     if (m_stage == Stage::Probing) {
-        if (const std::optional<double> length = m_probeOutput.feed(output)) {
-            m_probeLog.append(RunLog::lengthFound(*length));
-            m_length = *length;
-        }
+        recordLength(m_probeOutput.feed(output));
     } else if (const std::optional<QString> position = m_passOutput.feed(output)) {
         emit positionChanged(m_stage == Stage::Pass1 ? 1 : 2, *position);
     }
+}
+
+void SourceAnalysis::recordLength(std::optional<double> length)
+{
+    if (!length)
+        return;
+    m_probeLog.append(RunLog::lengthFound(*length));
+    m_length = *length;
 }
 
 void SourceAnalysis::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -88,10 +91,7 @@ void SourceAnalysis::processFinished(int exitCode, QProcess::ExitStatus exitStat
         passFinished(exitCode, exitStatus);
         return;
     }
-    if (const std::optional<double> length = m_probeOutput.finish()) {
-        m_probeLog.append(RunLog::lengthFound(*length));
-        m_length = *length;
-    }
+    recordLength(m_probeOutput.finish());
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)
         fail(RunLog::crashed(exitCode, int(exitStatus)));
     else
@@ -104,7 +104,7 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
     const int pass = m_stage == Stage::Pass1 ? 1 : 2;
     if (const std::optional<QString> position = m_passOutput.finish())
         emit positionChanged(pass, *position);
-    m_passLog.append(RunLog::passFinished(pass, int(qMin<qint64>(m_passTimer.elapsed(), INT_MAX))));
+    m_passLog.append(RunLog::passFinished(pass, m_passTimer.elapsed()));
 
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
         fail(RunLog::crashed(exitCode, int(exitStatus)));

@@ -61,6 +61,7 @@ private:
 
     void startPass(int pass);
     void readOutput();
+    void recordLength(std::optional<double> length);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void processFailed(QProcess::ProcessError error);
     void passFinished(int exitCode, QProcess::ExitStatus exitStatus);

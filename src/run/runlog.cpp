@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,9 +32,11 @@ QString passStarted(int pass, const QString &source)
     return u"startAnalyse ("_s + QString::number(pass) + u") for "_s + source;
 }
 
-QString passFinished(int pass, int elapsedMs)
+QString passFinished(int pass, qint64 elapsedMs)
 {
-    return tr("mplayer finished (%1) after %2hrs").arg(pass).arg(formatElapsedTime(elapsedMs));
+    // A pass of more than 24 days is held at the longest time the text can show
+    const int ms = int(qMin<qint64>(elapsedMs, std::numeric_limits<int>::max()));
+    return tr("mplayer finished (%1) after %2hrs").arg(pass).arg(formatElapsedTime(ms));
 }
 
 QString grabbingLength(const QString &probeCommand)

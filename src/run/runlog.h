@@ -8,7 +8,7 @@ namespace RunLog {
 
 QString goingToAnalyse(double percent);
 QString passStarted(int pass, const QString &source);
-QString passFinished(int pass, int elapsedMs);
+QString passFinished(int pass, qint64 elapsedMs);
 QString grabbingLength(const QString &probeCommand);
 QString lengthFound(double seconds);
 QString noFramesAnalysed(const QString &source);

@@ -76,7 +76,7 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
     if (const std::optional<QString> position = m_pullupLines.finish())
         ui->label->setText(*position);
 
-    appendLog(RunLog::passFinished(m_pass, int(qMin<qint64>(m_passTimer.elapsed(), INT_MAX))));
+    appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
     m_busy = false;
 
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
