@@ -8,16 +8,12 @@
 
 #include "cadence/pullupcapture.h"
 #include "passlog.h"
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -87,12 +83,12 @@ int main(int argc, char **argv)
 
     MessageBoxCloser boxes;
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
-    auto *label = window.findChild<QLabel *>(u"label"_s);
-    auto *log = window.findChild<QTextBrowser *>(u"textBrowser"_s);
-    dropUrls(window.findChild<QListWidget *>(u"listWidget"_s)->viewport(),
-        {QUrl::fromLocalFile(source)});
-    window.findChild<QDoubleSpinBox *>(u"toAnalyseDoubleSpinBox"_s)->setValue(100.0);
+    auto *label = driver.widget<QLabel>("label");
+    auto *log = driver.widget<QTextBrowser>("textBrowser");
+    driver.add({source});
+    driver.setShare(100.0);
 
     const QString finished = u"Analyse is finished!"_s;
     std::vector<Stall> stalls;
@@ -150,7 +146,7 @@ int main(int argc, char **argv)
         lastBlockCount = log->document()->blockCount();
         lastLabel = label->text();
         ticker.start();
-        window.findChild<QPushButton *>(u"analysePushButton"_s)->click();
+        driver.pressAnalyse();
     });
     application.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;

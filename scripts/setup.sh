@@ -44,7 +44,7 @@ vantrel_build() {
     local log="$VANTREL_BUILD/build.log"
     echo "Building in $VANTREL_BUILD ..." >&2
     if ! { cmake -S "$VANTREL_ROOT" -B "$VANTREL_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DVANTREL_WARNINGS_AS_ERRORS=ON "${options[@]}" &&
+               -DVANTREL_WARNINGS_AS_ERRORS=ON -DVANTREL_BUILD_BENCHMARKS=ON "${options[@]}" &&
            cmake --build "$VANTREL_BUILD" --parallel "$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "The build failed (its log: $log)." >&2

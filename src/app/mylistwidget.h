@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sourcepaths.h"
+#include "run/sourcepaths.h"
 
 #include <QList>
 #include <QListWidget>

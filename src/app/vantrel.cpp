@@ -17,14 +17,8 @@ Vantrel::Vantrel(QWidget *parent)
 
 Vantrel::~Vantrel()
 {
-    if (m_process) {
-        // No slot may run for a player that is going away with the window
-        m_process->disconnect();
-        m_process->kill();
-        m_process->waitForFinished(5000);
-        delete m_process;
-        m_process = nullptr;
-    }
+    // No slot may run for a player that is going away with the window
+    stopPlayer(m_process);
 }
 
 void Vantrel::on_removePushButton_clicked()

@@ -112,53 +112,80 @@ Figures figuresOf(const CadenceStats &first, const CadenceStats &second)
     return f;
 }
 
+QString familyName(Family family)
+{
+    switch (family) {
+    case Family::Progressive:
+        return u"progressive"_s;
+    case Family::Interlaced:
+        return u"interlaced"_s;
+    case Family::Telecine:
+        return u"telecine"_s;
+    case Family::Mixed:
+        return u"mixed"_s;
+    case Family::FieldBlended:
+        return u"field-blended"_s;
+    }
+    return QString();
+}
+
 Decision decide(const Figures &f, const CadenceStats &first, const CadenceStats &second)
 {
+    using Step = DecisionStep;
     const QString interlaced = tr("interlaced");
+    auto telecine = [](Step step, const QString &verdict) {
+        return Decision {step, verdict, Family::Telecine};
+    };
+    auto interlacedWithCode = [&interlaced](Step step, const char *code) {
+        return Decision {step, interlaced + QLatin1String(code), Family::Interlaced};
+    };
 
     if (f.firstTelecinePercent > 29.0 && f.telecinePercent < 2.0)
-        return {1, u"telecine  3:2"_s};
+        return telecine(Step::FirstPassTelecine32, u"telecine  3:2"_s);
 
     // Step 2: the two passes saw different numbers of entries
     if (deltaShareAboveHalfPercent(f.breaksCountDelta, f.lineCount)
         && deltaShareAboveHalfPercent(f.affinityCountDelta, f.lineCount)) {
         if (f.breaksCountDelta <= first.breaks.size() / 500
             && f.affinityCountDelta <= first.affinity.size() / 500)
-            return {3, u"progressive (0)"_s};
+            return {Step::CountsAlike, u"progressive (0)"_s, Family::Progressive};
         if (f.telecineWhole == 0 && f.firstTelecinePercent > 10.0)
-            return {4, u"telecine  (1)"_s};
+            return telecine(Step::CountsDifferTelecine, u"telecine  (1)"_s);
         if (f.telecineWhole == 0 && f.firstTelecinePercent > 5.0) {
             const bool fieldBlended = f.wholePercentOf(first.strongAffinity01) >= 15
                 && first.strongAffinity01 >= 15 && f.secondStrongPercent >= 15
                 && f.firstStrongPercent >= 15.0 && f.firstLightPercent >= 15.0
                 && f.secondLightPercent >= 15;
-            return {5, fieldBlended ? u"field-blended"_s : u"telecine (2)"_s};
+            if (fieldBlended)
+                return {
+                    Step::CountsDifferTelecineOrBlended, u"field-blended"_s, Family::FieldBlended};
+            return telecine(Step::CountsDifferTelecineOrBlended, u"telecine (2)"_s);
         }
         if (grewAboveOnePercent(f.breaksCountDelta, first.breaks.size(), second.breaks.size())
             && grewAboveOnePercent(
                 f.affinityCountDelta, first.affinity.size(), second.affinity.size())
             && second.affinity.size() > first.affinity.size()
             && second.breaks.size() > first.breaks.size())
-            return {6, interlaced + u" (2)"_s};
+            return interlacedWithCode(Step::ListsGrew, " (2)");
         if (truncated(f.firstTelecinePercent) == 0 && f.telecineWhole == 0)
-            return {7, interlaced + u" (3)"_s};
+            return interlacedWithCode(Step::CountsDifferNoTelecine, " (3)");
         if (f.firstTelecinePercent < 2.0 && f.telecineWhole == 0)
-            return {8, interlaced + u" (4)"_s};
-        return {9, tr("mixed interlaced/progressive")};
+            return interlacedWithCode(Step::CountsDifferLittleTelecine, " (4)");
+        return {Step::CountsDifferMixed, tr("mixed interlaced/progressive"), Family::Mixed};
     }
 
     if (f.telecineWhole == 0 && f.firstTelecinePercent > 10.0)
-        return {10, u"telecine (3)"_s};
+        return telecine(Step::FirstPassTelecine, u"telecine (3)"_s);
     if (f.affinityDiffer != 0 && std::abs(f.lightDelta) < 13 && std::abs(f.strongDelta) < 13)
-        return {11, u"telecine (1)"_s};
+        return telecine(Step::EntriesDifferLittle, u"telecine (1)"_s);
     if (f.lightDelta >= 8)
-        return {12, interlaced + u" (5)"_s};
+        return interlacedWithCode(Step::LightDelta, " (5)");
     if (f.strongDelta >= 8)
-        return {13, interlaced + u" (6)"_s};
+        return interlacedWithCode(Step::StrongDelta, " (6)");
     if (f.affinityDifferPercent >= 23.0)
-        return {14, interlaced + u" (7)"_s};
+        return interlacedWithCode(Step::AffinityEntriesDiffer, " (7)");
     if (f.breakDifferPercent >= 18.0)
-        return {15, interlaced + u" (8)"_s};
+        return interlacedWithCode(Step::BreaksEntriesDiffer, " (8)");
 
     auto vanishes = [&f](int firstCount, int secondCount) {
         return f.wholePercentOf(firstCount) > 18 && f.wholePercentOf(secondCount) < 2;
@@ -166,17 +193,18 @@ Decision decide(const Figures &f, const CadenceStats &first, const CadenceStats 
     if (vanishes(first.lightAffinity01, second.lightAffinity01)
         || vanishes(first.lightAffinity12, second.lightAffinity12)
         || vanishes(first.lightAffinity23, second.lightAffinity23))
-        return {16, interlaced + u" (9)"_s};
+        return interlacedWithCode(Step::LightPatternVanishes, " (9)");
     if (vanishes(first.strongAffinity01, second.strongAffinity01)
         || vanishes(first.strongAffinity12, second.strongAffinity12)
         || vanishes(first.strongAffinity23, second.strongAffinity23))
-        return {17, interlaced + u" (10)"_s};
+        return interlacedWithCode(Step::StrongPatternVanishes, " (10)");
 
     if (std::abs(f.lightDelta) < 8 || std::abs(f.strongDelta) < 8)
-        return {18, tr("progressive")};
+        return {Step::SmallDelta, tr("progressive"), Family::Progressive};
     if (f.firstLightPercent > 10.0 && f.firstStrongPercent > 10.0)
-        return {19, tr("mixed progressive / interlaced") + u" (1)"_s};
-    return {20, interlaced + u" (11)"_s};
+        return {
+            Step::MixedFirstPass, tr("mixed progressive / interlaced") + u" (1)"_s, Family::Mixed};
+    return interlacedWithCode(Step::Otherwise, " (11)");
 }
 
 Classification classify(const CadenceStats &first, const CadenceStats &second)

@@ -83,7 +83,7 @@ QString reportText(
     }
     text += lineBreak;
 
-    if (classification.decision.step == 1) {
+    if (classification.decision.step == DecisionStep::FirstPassTelecine32) {
         text += tr("(firstTelecinePercent: %1").arg(f.firstTelecinePercent) + u' ' + tr("vs.")
             + u' ' + tr("telecinePercent: %1)").arg(f.telecinePercent);
     }

@@ -1,9 +1,6 @@
 #include "jsonreport.h"
 
-#include "batchanalysis.h"
-#include "sourceanalysis.h"
-
-#include <QJsonObject>
+#include "run/sourceanalysis.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,25 +46,22 @@ QJsonObject figuresObject(const Figures &f)
 
 } // namespace
 
-QJsonArray jsonReport(const BatchAnalysis &batch)
+QJsonObject sourceJson(const SourceResult &result)
 {
-    QJsonArray sources;
-    for (int i = 0; i < batch.size(); ++i) {
-        const SourceAnalysis &source = batch.at(i);
-        QJsonObject object {{u"path"_s, source.source()}};
-        if (source.hasVerdict()) {
-            object.insert(u"verdict"_s, source.classification().decision.verdict);
-            object.insert(u"rule"_s, source.classification().decision.step);
-        } else {
-            object.insert(u"error"_s, source.error());
-        }
-        if (source.firstPass())
-            object.insert(u"firstPass"_s, statsObject(*source.firstPass()));
-        if (source.secondPass())
-            object.insert(u"secondPass"_s, statsObject(*source.secondPass()));
-        if (source.hasVerdict())
-            object.insert(u"figures"_s, figuresObject(source.classification().figures));
-        sources.append(object);
+    QJsonObject object {{u"path"_s, result.source}};
+    if (result.hasVerdict()) {
+        const Decision &decision = result.classification->decision;
+        object.insert(u"verdict"_s, decision.verdict);
+        object.insert(u"step"_s, int(decision.step));
+        object.insert(u"family"_s, familyName(decision.family));
+    } else {
+        object.insert(u"error"_s, result.error);
     }
-    return sources;
+    if (result.firstPass)
+        object.insert(u"firstPass"_s, statsObject(*result.firstPass));
+    if (result.secondPass)
+        object.insert(u"secondPass"_s, statsObject(*result.secondPass));
+    if (result.hasVerdict())
+        object.insert(u"figures"_s, figuresObject(result.classification->figures));
+    return object;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QJsonArray>
+#include <QJsonObject>
 
-class BatchAnalysis;
+struct SourceResult;
 
-// One object per source: its path, its verdict and deciding rule or its error, the statistics
-// of both passes and the figures that compared them.
-QJsonArray jsonReport(const BatchAnalysis &batch);
+// A source as one JSON object: its path; its verdict, the deciding step and the verdict's family,
+// or its error; the statistics of both passes and the figures that compared them.
+QJsonObject sourceJson(const SourceResult &result);

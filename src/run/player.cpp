@@ -47,3 +47,23 @@ PlayerEnd playerEnd(int exitCode, QProcess::ExitStatus exitStatus)
     return exitCode < 0 || exitStatus == QProcess::CrashExit ? PlayerEnd::Crashed
                                                              : PlayerEnd::Finished;
 }
+
+PassOutcome passOutcome(int exitCode, QProcess::ExitStatus exitStatus, bool wroteFilterLines)
+{
+    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)
+        return PassOutcome::Crashed;
+    return wroteFilterLines ? PassOutcome::Evaluated : PassOutcome::NoFrames;
+}
+
+void stopPlayer(QProcess *&process)
+{
+    if (!process)
+        return;
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+    process->deleteLater();
+    process = nullptr;
+}

@@ -39,3 +39,19 @@ enum class PlayerEnd
 // A player killed by a signal ends with a crash exit and a non-negative code on Unix, so the exit
 // status counts as well as a negative code.
 PlayerEnd playerEnd(int exitCode, QProcess::ExitStatus exitStatus);
+
+// What an analysis pass comes to once its player has ended.
+enum class PassOutcome
+{
+    Crashed, // no statistics are taken
+    NoFrames, // it ended normally but wrote no filter line: the player could not read the source
+    Evaluated,
+};
+
+PassOutcome passOutcome(int exitCode, QProcess::ExitStatus exitStatus, bool wroteFilterLines);
+
+// Ends a player for good, also from within one of its own notifications: disconnects everything
+// it sends, kills it if it still runs and waits for it, so that no notification of it reaches
+// anyone any more and no zombie is left, then releases the object by deferred deletion and sets
+// the pointer to null. Does nothing for a null pointer.
+void stopPlayer(QProcess *&process);

@@ -117,9 +117,14 @@ PlayerCommand grabLengthCommand(const QString &path)
     return command;
 }
 
+bool analysesPartOfEachSource(double percent)
+{
+    return percent > 0.0 && percent < 100.0;
+}
+
 std::optional<int> endPosition(double percent, double length)
 {
-    if (!(percent > 0.0 && percent < 100.0) || !(length > 100.0))
+    if (!analysesPartOfEachSource(percent) || !(length > 100.0))
         return std::nullopt;
     const double end = length * (percent / 100.0);
     // A length beyond any real source (or infinite) is no length to cut at

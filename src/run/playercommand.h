@@ -37,6 +37,10 @@ struct PlayerCommand
 // The identify run that reads a source's duration.
 PlayerCommand grabLengthCommand(const QString &path);
 
+// Whether percent asks for part of each source, strictly between 0 and 100: a run then probes
+// every source's duration before its passes, and each pass stops at that share.
+bool analysesPartOfEachSource(double percent);
+
 // The end position in whole seconds of a pass that analyses percent of a source of the given
 // length in seconds; none when the whole source is to be played.
 std::optional<int> endPosition(double percent, double length);

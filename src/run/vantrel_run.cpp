@@ -30,7 +30,7 @@ void Vantrel::on_analysePushButton_clicked()
     for (int row = 0; row < ui->listWidget->count(); ++row)
         m_pendingSources.append(ui->listWidget->item(row)->text());
 
-    if (m_analysePercent > 0.0 && m_analysePercent < 100.0)
+    if (analysesPartOfEachSource(m_analysePercent))
         grabLength();
     else
         startAnalyse();
@@ -79,19 +79,20 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
     appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
     m_busy = false;
 
-    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
+    switch (passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines())) {
+    case PassOutcome::Crashed:
         showCrash(exitCode, exitStatus);
         return;
-    }
-    // A player that could not read the source still ends normally; without filter lines there
-    // is nothing to compare, and no verdict to give
-    if (!m_pullupLines.lines().hasFilterLines()) {
+    case PassOutcome::NoFrames:
+        // Without filter lines there is nothing to compare, and no verdict to give
         appendLog(RunLog::noFramesAnalysed(m_currentSource));
         continueRun(false);
         return;
+    case PassOutcome::Evaluated:
+        evaluatePullupLog();
+        continueRun(m_pass == 1);
+        return;
     }
-    evaluatePullupLog();
-    continueRun(m_pass == 1);
 }
 
 // What follows a pass that ended normally: pass 2 of the same source, or pass 1 of the next one,
@@ -153,14 +154,7 @@ void Vantrel::mplayerAnalyseFinished(int exitCode, QProcess::ExitStatus exitStat
 // notifications reach the window any more, even when this is called from within its own.
 void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
 {
-    if (m_process) {
-        m_process->disconnect();
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-        m_process->deleteLater();
-    }
+    stopPlayer(m_process);
     m_process = new QProcess(this);
     connect(m_process, &QProcess::readyReadStandardOutput, this, outputSlot);
     connect(m_process, &QProcess::finished, this, finishedSlot);

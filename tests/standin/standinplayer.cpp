@@ -8,9 +8,9 @@
 // A script has one command per line (blank lines and lines starting with # are skipped):
 //   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
 //   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the
-//   script flood N [C]         writes N bytes of the character C (default x; an escape as for out,
-//   such
-//                       as \0), in 64 KiB pieces
+//                       script
+//   flood N [C]         writes N bytes of the character C (default x; an escape as for out,
+//                       such as \0), in 64 KiB pieces
 //   random N SEED       writes N pseudo-random bytes, zero bytes among them
 //   sleep MS            pauses
 //   pidfile PATH        writes the process id to PATH
@@ -175,18 +175,20 @@ int play(const std::string &scriptPath)
             words >> count >> fill;
             fill = unescape(fill);
             const std::string piece(65536, fill.empty() ? 'x' : fill[0]);
-            for (; count > 0; count -= (long long)piece.size())
-                writeAll(piece.data(), size_t(std::min<long long>(count, (long long)piece.size())));
+            const auto pieceSize = static_cast<long long>(piece.size());
+            for (; count > 0; count -= pieceSize)
+                writeAll(piece.data(), size_t(std::min(count, pieceSize)));
         } else if (command == "random") {
             long long count = 0;
             unsigned seed = 1;
             words >> count >> seed;
             std::mt19937 generator(seed);
             std::string piece(65536, '\0');
-            for (; count > 0; count -= (long long)piece.size()) {
+            const auto pieceSize = static_cast<long long>(piece.size());
+            for (; count > 0; count -= pieceSize) {
                 for (char &c : piece)
                     c = char(generator() & 0xff);
-                writeAll(piece.data(), size_t(std::min<long long>(count, (long long)piece.size())));
+                writeAll(piece.data(), size_t(std::min(count, pieceSize)));
             }
         } else if (command == "sleep") {
             long ms = 0;

@@ -1,8 +1,7 @@
 // The main window as the user meets it, offscreen: its state after start-up, the source list's
 // drops, reordering and Remove, and the end of the program when the window is closed.
 
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,14 +51,6 @@ ListStep removeRow(int row)
 ListStep removeWithNothingSelected()
 {
     return ListStep {ListStep::Remove, {}};
-}
-
-template<typename T> T *widget(Vantrel &window, const char *name)
-{
-    T *child = window.findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("the window has no %s", name);
-    return child;
 }
 
 QStringList rowTexts(QListWidget *list)
@@ -132,16 +123,17 @@ QString MainWindowTest::fixturePath(const QString &name) const
 void MainWindowTest::startUp()
 {
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.windowTitle(), u"Vantrel"_s);
 
-    auto *status = widget<QLabel>(window, "label");
+    auto *status = driver.widget<QLabel>("label");
     QCOMPARE(status->text(), u"... doing nothing ..."_s);
     QCOMPARE(status->alignment(), Qt::AlignCenter);
 
-    auto *percent = widget<QDoubleSpinBox>(window, "toAnalyseDoubleSpinBox");
+    auto *percent = driver.widget<QDoubleSpinBox>("toAnalyseDoubleSpinBox");
     QCOMPARE(percent->value(), 10.0);
     QCOMPARE(percent->decimals(), 2);
     QCOMPARE(percent->text(), u"10.00"_s);
@@ -149,22 +141,23 @@ void MainWindowTest::startUp()
     QCOMPARE(percent->maximum(), 100.0);
     QCOMPARE(percent->singleStep(), 1.0);
 
-    QCOMPARE(widget<QLabel>(window, "label_2")->text(), u"Only analyse (%):"_s);
-    QCOMPARE(widget<QPushButton>(window, "analysePushButton")->text(), u"Analyse"_s);
-    QCOMPARE(widget<QPushButton>(window, "removePushButton")->text(), u"Remove"_s);
-    QCOMPARE(widget<QListWidget>(window, "listWidget")->count(), 0);
+    QCOMPARE(driver.widget<QLabel>("label_2")->text(), u"Only analyse (%):"_s);
+    QCOMPARE(driver.widget<QPushButton>("analysePushButton")->text(), u"Analyse"_s);
+    QCOMPARE(driver.widget<QPushButton>("removePushButton")->text(), u"Remove"_s);
+    QCOMPARE(driver.widget<QListWidget>("listWidget")->count(), 0);
 }
 
 void MainWindowTest::bottomRowKeepsNaturalSizes()
 {
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    auto *caption = widget<QLabel>(window, "label_2");
-    auto *percent = widget<QDoubleSpinBox>(window, "toAnalyseDoubleSpinBox");
-    auto *analyse = widget<QPushButton>(window, "analysePushButton");
-    auto *status = widget<QLabel>(window, "label");
+    auto *caption = driver.widget<QLabel>("label_2");
+    auto *percent = driver.widget<QDoubleSpinBox>("toAnalyseDoubleSpinBox");
+    auto *analyse = driver.widget<QPushButton>("analysePushButton");
+    auto *status = driver.widget<QLabel>("label");
 
     for (const QSize size : {QSize(593, 386), QSize(1000, 600)}) {
         window.resize(size);
@@ -261,8 +254,9 @@ void MainWindowTest::drops()
     QFETCH(bool, anyOrder);
 
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
-    auto *list = widget<QListWidget>(window, "listWidget");
+    auto *list = driver.widget<QListWidget>("listWidget");
 
     // Drags from the desktop enter the list through its viewport
     for (const ListStep &step : steps) {
@@ -286,7 +280,7 @@ void MainWindowTest::drops()
             list->clearSelection();
             if (!step.items.isEmpty())
                 list->item(step.items.constFirst().toInt())->setSelected(true);
-            widget<QPushButton>(window, "removePushButton")->click();
+            driver.pressRemove();
             break;
         }
     }
@@ -310,30 +304,28 @@ void MainWindowTest::rowsMovedWithinTheList()
     StandinPlayer player; // its default: exits at once, no frames analysed
     MessageBoxCloser boxes;
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
-    auto *list = widget<QListWidget>(window, "listWidget");
+    auto *list = driver.widget<QListWidget>("listWidget");
 
     const QString a = fixturePath(u"a.mkv"_s);
     const QString b = fixturePath(u"b.avi"_s);
     const QString c = fixturePath(u"folder/one.avi"_s);
-    dropUrls(
-        list->viewport(), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)});
+    driver.add({a, b, c});
 
     QVERIFY(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
     QCOMPARE(rowTexts(list), (QStringList {c, a, b}));
 
-    dropUrls(list->viewport(), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)});
+    driver.add({a, c});
     QCOMPARE(rowTexts(list), (QStringList {c, a, b}));
 
     list->item(1)->setSelected(true);
-    widget<QPushButton>(window, "removePushButton")->click();
-    dropUrls(list->viewport(), {QUrl::fromLocalFile(a)});
+    driver.pressRemove();
+    driver.add({a});
     QCOMPARE(rowTexts(list), (QStringList {c, b, a}));
 
-    widget<QDoubleSpinBox>(window, "toAnalyseDoubleSpinBox")->setValue(100.0);
-    widget<QPushButton>(window, "analysePushButton")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        widget<QLabel>(window, "label")->text(), u"Analyse is finished!"_s, 10000);
+    driver.analyse(100.0);
+    QVERIFY2(driver.waitForEnd(10000), qPrintable(driver.status()));
     QCOMPARE(passSources(player.invocations()), (QStringList {c, b, a}));
     QCOMPARE(boxes.boxes().size(), 0);
 }

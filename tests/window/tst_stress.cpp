@@ -3,8 +3,7 @@
 // bytes, zero bytes, one huge line). The window must stay responsive, its memory bounded, and
 // every run must end as it should, also when the window is closed in the middle of one.
 
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -25,8 +24,6 @@ using namespace TestSupport;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString finished = u"Analyse is finished!"_s;
 
 // Two frames of a pass: enough for the statistics to give a verdict
 const QByteArray shortPass = "V:   0.0    1/  1\n"
@@ -85,50 +82,9 @@ private:
     qint64 m_peakKb;
 };
 
-template<typename T> T *widget(Vantrel &window, const char *name)
-{
-    T *child = window.findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("the window has no %s", name);
-    return child;
-}
-
-void analyse(Vantrel &window, const QStringList &sources)
-{
-    QList<QUrl> urls;
-    for (const QString &source : sources)
-        urls.append(QUrl::fromLocalFile(source));
-    dropUrls(widget<QListWidget>(window, "listWidget")->viewport(), urls);
-    widget<QDoubleSpinBox>(window, "toAnalyseDoubleSpinBox")->setValue(100.0);
-    widget<QPushButton>(window, "analysePushButton")->click();
-}
-
-QString status(Vantrel &window)
-{
-    return widget<QLabel>(window, "label")->text();
-}
-
 QString noFramesLine(const QString &source)
 {
     return u"No video frames were analysed in %1; the player could not read it."_s.arg(source);
-}
-
-// Runs the event loop until done() gives true or the timeout has passed. Unlike QTRY_COMPARE,
-// which sleeps 10 ms whenever no event is pending, it waits for events, so that a queue of quick
-// players is not held up between one player's end and the next one's output.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return done();
 }
 
 enum class Outcome
@@ -167,14 +123,16 @@ void StressTest::thousandSources()
     player.setDefaultScript(outCommand(shortPass));
     MessageBoxCloser boxes;
     Vantrel window;
+    const WindowDriver driver(window);
     // Not shown: repainting the window after every pass would double the time and test nothing here
 
-    analyse(window, sources);
-    QVERIFY2(runUntil([&] { return status(window) == finished; }, 120000),
-        qPrintable(u"the run did not finish; the status label reads "_s + status(window)));
+    driver.add(sources);
+    driver.analyse(100.0);
+    QVERIFY2(driver.waitForEnd(120000),
+        qPrintable(u"the run did not finish; the status label reads "_s + driver.status()));
 
     // Every source's part of the log is the first source's with its own path
-    const QStringList lines = maskedLogLines(window);
+    const QStringList lines = driver.maskedLog();
     QCOMPARE(lines.value(0), u"Going to analyze 100% of each source,.."_s);
     QVERIFY2((lines.size() - 1) % count == 0, qPrintable(QString::number(lines.size())));
     const qsizetype partLength = (lines.size() - 1) / count;
@@ -222,14 +180,16 @@ void StressTest::misbehavingPlayer()
     player.setDefaultScript(output + u"exit 0\n"_s);
     MessageBoxCloser boxes;
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
 
     LoopWatch watch;
-    analyse(window, {source});
-    QVERIFY2(runUntil([&] { return status(window) == finished; }, 60000),
-        qPrintable(u"the run did not finish; the status label reads "_s + status(window)));
+    driver.add({source});
+    driver.analyse(100.0);
+    QVERIFY2(driver.waitForEnd(60000),
+        qPrintable(u"the run did not finish; the status label reads "_s + driver.status()));
 
-    const QStringList lines = maskedLogLines(window);
+    const QStringList lines = driver.maskedLog();
     if (outcome == Outcome::NoFrames) {
         QCOMPARE(lines.last(), noFramesLine(source));
         QCOMPARE(lines.filter(u"startAnalyse"_s).size(), 1);
@@ -267,7 +227,9 @@ void StressTest::closingDuringMisbehavingPlayer()
     const int exitCode = driveMainWindow(
         [&](Vantrel &window) {
             if (!window.findChild<QProcess *>()) {
-                analyse(window, {source});
+                const WindowDriver driver(window);
+                driver.add({source});
+                driver.analyse(100.0);
                 return false;
             }
             if (!QFile::exists(pidFile))

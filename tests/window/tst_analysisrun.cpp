@@ -3,8 +3,7 @@
 // ends when the player crashes, cannot be started, is missing, reads no frames or is still
 // running when the window is closed.
 
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -259,35 +258,6 @@ struct Rig
         StandinPlayer::writeScript(source, mode, text);
     }
 
-    template<typename T> T *widget(const char *name)
-    {
-        T *child = window.findChild<T *>(QLatin1String(name));
-        if (!child)
-            qFatal("the window has no %s", name);
-        return child;
-    }
-
-    void add(const QStringList &sources)
-    {
-        QList<QUrl> urls;
-        for (const QString &source : sources)
-            urls.append(QUrl::fromLocalFile(source));
-        dropUrls(widget<QListWidget>("listWidget")->viewport(), urls);
-    }
-
-    void analyse(double percent)
-    {
-        widget<QDoubleSpinBox>("toAnalyseDoubleSpinBox")->setValue(percent);
-        pressAnalyse();
-    }
-
-    void pressAnalyse() { widget<QPushButton>("analysePushButton")->click(); }
-
-    QString status() { return widget<QLabel>("label")->text(); }
-
-    // The log a line per paragraph, each pass's elapsed time replaced by {time}
-    QStringList log() { return maskedLogLines(window); }
-
     QStringList expand(QStringList lines) const
     {
         const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
@@ -304,20 +274,13 @@ struct Rig
         return shown;
     }
 
-    int runningPlayers()
-    {
-        int running = 0;
-        for (QProcess *process : window.findChildren<QProcess *>())
-            running += process->state() != QProcess::NotRunning;
-        return running;
-    }
-
     QTemporaryDir folder;
     QString a;
     QString b;
     StandinPlayer player;
     MessageBoxCloser boxes;
     Vantrel window;
+    WindowDriver driver {window};
 };
 
 // Sets PATH for as long as it lives
@@ -401,9 +364,9 @@ void AnalysisRunTest::playerArguments()
     writeFile(source);
     // The same output for the probe and both passes: it has frames, so pass 2 runs too
     Rig::script(source, u"any"_s, outCommand(pass1Output));
-    rig.add({source});
-    rig.analyse(10.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({source});
+    rig.driver.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
     const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
     const QStringList probe {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s, u"mkv"_s,
@@ -417,7 +380,7 @@ void AnalysisRunTest::playerArguments()
     QCOMPARE(invocations[1].arguments, pass + QStringList {u"pullup"_s});
     QCOMPARE(invocations[2].arguments, pass + QStringList {u"lb,pullup"_s});
 
-    QCOMPARE(rig.log().mid(0, 4),
+    QCOMPARE(rig.driver.maskedLog().mid(0, 4),
         (QStringList {
             u"Going to analyze 10% of each source,.."_s,
             u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \""_s
@@ -438,9 +401,9 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     QVERIFY(QFile::link(QStringLiteral(STANDIN_PLAYER), mplayerOne.filePath(u"mplayer"_s)));
     const PathOverride onPath(pathWithFirst(mplayerOne.path()));
 
-    rig.add({rig.a});
-    rig.analyse(100.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 2);
@@ -449,17 +412,18 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 2),
         (QStringList {u"-vf"_s, u"pp=lb,pullup"_s}));
     const QStringList whole = wholeRunLog();
-    QCOMPARE(rig.log(), rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
+    QCOMPARE(rig.driver.maskedLog(),
+        rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
 }
 
 void AnalysisRunTest::wholeRun()
 {
     Rig rig;
-    rig.add({rig.a, rig.b});
-    rig.analyse(100.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
-    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(wholeRunLog()));
     QCOMPARE(rig.player.invocations().size(), 4);
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
@@ -467,11 +431,11 @@ void AnalysisRunTest::wholeRun()
 void AnalysisRunTest::shareOfEachSource()
 {
     Rig rig;
-    rig.add({rig.a, rig.b});
-    rig.analyse(10.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
-    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(shareRunLog()));
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 6);
     QVERIFY2(isProbe(invocations[0]) && isProbe(invocations[1]) && !isProbe(invocations[2]),
@@ -484,17 +448,17 @@ void AnalysisRunTest::shareOfEachSource()
 void AnalysisRunTest::emptyList()
 {
     Rig rig;
-    rig.add({rig.a});
-    rig.analyse(100.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
     // Remove the only row: the next Analyse clears the last run's log and starts nothing
-    rig.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
-    rig.widget<QPushButton>("removePushButton")->click();
-    rig.analyse(33.33);
+    rig.driver.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
+    rig.driver.widget<QPushButton>("removePushButton")->click();
+    rig.driver.analyse(33.33);
 
-    QCOMPARE(rig.log(), QStringList {u"Going to analyze 33.33% of each source,.."_s});
-    QCOMPARE(rig.runningPlayers(), 0);
+    QCOMPARE(rig.driver.maskedLog(), QStringList {u"Going to analyze 33.33% of each source,.."_s});
+    QCOMPARE(rig.driver.runningPlayers(), 0);
     QCOMPARE(rig.player.invocations().size(), 2);
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
@@ -507,24 +471,24 @@ void AnalysisRunTest::buttonsDuringAPass()
     Rig::script(rig.a, u"pass1"_s,
         outCommand(pass1Output.first(firstGroup)) + u"wait release\n"_s
             + outCommand(pass1Output.sliced(firstGroup)));
-    rig.add({rig.a, rig.b});
-    rig.analyse(100.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"0.0"_s, runTimeout);
-    const QStringList logSoFar = rig.log();
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), u"0.0"_s, runTimeout);
+    const QStringList logSoFar = rig.driver.maskedLog();
 
-    auto *list = rig.widget<QListWidget>("listWidget");
+    auto *list = rig.driver.widget<QListWidget>("listWidget");
     list->item(1)->setSelected(true);
-    rig.widget<QPushButton>("removePushButton")->click();
+    rig.driver.widget<QPushButton>("removePushButton")->click();
     QCOMPARE(list->count(), 1);
-    rig.analyse(10.0);
+    rig.driver.analyse(10.0);
 
-    QCOMPARE(rig.log(), logSoFar);
-    QCOMPARE(rig.runningPlayers(), 1);
+    QCOMPARE(rig.driver.maskedLog(), logSoFar);
+    QCOMPARE(rig.driver.runningPlayers(), 1);
     QCOMPARE(rig.player.invocations().size(), 1);
 
     writeFile(rig.folder.filePath(u"release"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
-    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(wholeRunLog()));
 }
 
 // The player check comes first, so its box can show during a pass; the pass and the run go on
@@ -532,20 +496,20 @@ void AnalysisRunTest::missingPlayerDuringAPass()
 {
     Rig rig;
     Rig::script(rig.a, u"pass1"_s, u"wait release\n"_s + outCommand(pass1Output));
-    rig.add({rig.a, rig.b});
-    rig.analyse(100.0);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(100.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
     {
         QTemporaryDir empty;
         const PathOverride noPlayer(QFile::encodeName(empty.path()));
-        rig.pressAnalyse();
+        rig.driver.pressAnalyse();
     }
     QCOMPARE(rig.shownBoxes(),
         QStringList {u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
 
     writeFile(rig.folder.filePath(u"release"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
-    QCOMPARE(rig.log(), rig.expand(wholeRunLog()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(wholeRunLog()));
     QCOMPARE(rig.boxes.boxes().size(), 1);
 }
 
@@ -556,21 +520,21 @@ void AnalysisRunTest::analyseDuringTheProbes()
     Rig rig;
     Rig::script(rig.a, u"probe"_s,
         outCommand("ID_LENGTH=1010\nID_LEN") + u"wait release\n"_s + outCommand("\n"));
-    rig.add({rig.a, rig.b});
-    rig.analyse(10.0);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains(u" -> length: 1010s"_s), runTimeout);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.driver.maskedLog().contains(u" -> length: 1010s"_s), runTimeout);
     QCOMPARE(rig.player.invocations().size(), 1);
     const qint64 abandoned = rig.player.invocations().constFirst().pid;
 
-    rig.pressAnalyse();
+    rig.driver.pressAnalyse();
     QVERIFY2(!processExists(abandoned), "the abandoned probe still runs");
-    QCOMPARE(rig.log(),
+    QCOMPARE(rig.driver.maskedLog(),
         rig.expand({u"Going to analyze 10% of each source,.."_s,
             u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s}));
 
     writeFile(rig.folder.filePath(u"release"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
-    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(shareRunLog()));
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 7);
     QVERIFY(isProbe(invocations[0]) && isProbe(invocations[1]) && isProbe(invocations[2]));
@@ -584,22 +548,22 @@ void AnalysisRunTest::listEmptiedDuringTheProbes()
 {
     Rig rig;
     Rig::script(rig.a, u"probe"_s, u"wait release\n"_s + outCommand("ID_LENGTH=1010\n"));
-    rig.add({rig.a});
-    rig.analyse(10.0);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(10.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
 
-    rig.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
-    rig.widget<QPushButton>("removePushButton")->click();
-    rig.pressAnalyse();
-    QCOMPARE(rig.log(), QStringList {u"Going to analyze 10% of each source,.."_s});
-    QCOMPARE(rig.runningPlayers(), 1);
+    rig.driver.widget<QListWidget>("listWidget")->item(0)->setSelected(true);
+    rig.driver.widget<QPushButton>("removePushButton")->click();
+    rig.driver.pressAnalyse();
+    QCOMPARE(rig.driver.maskedLog(), QStringList {u"Going to analyze 10% of each source,.."_s});
+    QCOMPARE(rig.driver.runningPlayers(), 1);
 
     writeFile(rig.folder.filePath(u"release"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.runningPlayers(), 0, runTimeout);
-    QCOMPARE(rig.log(),
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.runningPlayers(), 0, runTimeout);
+    QCOMPARE(rig.driver.maskedLog(),
         (QStringList {u"Going to analyze 10% of each source,.."_s, u" -> length: 1010s"_s}));
     QCOMPARE(rig.player.invocations().size(), 1);
-    QCOMPARE(rig.status(), u"... doing nothing ..."_s);
+    QCOMPARE(rig.driver.status(), u"... doing nothing ..."_s);
 }
 
 void AnalysisRunTest::playerEnds_data()
@@ -655,13 +619,14 @@ void AnalysisRunTest::playerEnds()
     Rig rig;
     for (const Script &script : scripts)
         Rig::script(script.source == u"A"_s ? rig.a : rig.b, script.mode, script.text);
-    rig.add({rig.a, rig.b});
-    rig.analyse(percent);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.status() == finished || !rig.boxes.boxes().isEmpty(), runTimeout);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(percent);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.driver.status() == finished || !rig.boxes.boxes().isEmpty(), runTimeout);
 
-    QCOMPARE(rig.log(), rig.expand(log));
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(log));
     QCOMPARE(rig.shownBoxes(), boxes);
-    QCOMPARE(rig.runningPlayers(), 0);
+    QCOMPARE(rig.driver.runningPlayers(), 0);
 }
 
 void AnalysisRunTest::playerCannotBeStarted()
@@ -673,11 +638,11 @@ void AnalysisRunTest::playerCannotBeStarted()
     QVERIFY(QFile::setPermissions(unstartable, QFile::ReadOwner | QFile::ExeOwner));
     const PathOverride brokenFirst(pathWithFirst(broken.path()));
 
-    rig.add({rig.a});
-    rig.analyse(100.0);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(100.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.boxes().size(), 1, runTimeout);
 
-    const QStringList log = rig.log();
+    const QStringList log = rig.driver.maskedLog();
     QCOMPARE(log.mid(0, 3),
         rig.expand({
             u"Going to analyze 100% of each source,.."_s,
@@ -695,9 +660,9 @@ void AnalysisRunTest::playerCannotBeStarted()
     // Once a player can be started, the next Analyse runs afresh
     QVERIFY(QFile::remove(unstartable));
     Rig::script(rig.a, u"pass1"_s, QString());
-    rig.pressAnalyse();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
-    QCOMPARE(rig.log(),
+    rig.driver.pressAnalyse();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+    QCOMPARE(rig.driver.maskedLog(),
         rig.expand({
             u"Going to analyze 100% of each source,.."_s,
             u"startAnalyse (1) for {A}"_s,
@@ -711,14 +676,14 @@ void AnalysisRunTest::playerCannotBeStarted()
 void AnalysisRunTest::noPlayerAnywhere()
 {
     Rig rig(StandinPlayer::Lookup::Nowhere);
-    rig.add({rig.a});
-    rig.analyse(100.0);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(100.0);
 
     QCOMPARE(rig.shownBoxes(),
         QStringList {u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
-    QCOMPARE(logText(rig.window), QString());
+    QCOMPARE(rig.driver.log(), QString());
     QCOMPARE(rig.window.findChildren<QProcess *>().size(), 0);
-    QCOMPARE(rig.status(), u"... doing nothing ..."_s);
+    QCOMPARE(rig.driver.status(), u"... doing nothing ..."_s);
 }
 
 void AnalysisRunTest::noFramesAnalysed_data()
@@ -741,9 +706,9 @@ void AnalysisRunTest::noFramesAnalysed()
     const QString missing = rig.folder.filePath(u"gone.avi"_s);
     if (!pass1.isEmpty())
         Rig::script(missing, u"pass1"_s, pass1);
-    rig.add({missing, rig.b});
-    rig.analyse(100.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({missing, rig.b});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
     QStringList expected = QStringList {
         u"Going to analyze 100% of each source,.."_s,
@@ -755,7 +720,7 @@ void AnalysisRunTest::noFramesAnalysed()
     };
     const QStringList whole = wholeRunLog();
     expected += whole.mid(whole.indexOf(u"startAnalyse (1) for {B}"_s));
-    QCOMPARE(rig.log(), rig.expand(expected));
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), 3);
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
@@ -769,16 +734,16 @@ void AnalysisRunTest::statusFollowsThePosition()
             + outCommand("V:  12.5  300/300 \r\nV:  12.6  301/301 \r\n") + u"wait step2\n"_s
             + outCommand("affinity: .0+.1+.2+.3.\nbreaks:   .0..1..2..3.\nduration: 2\nV:  2")
             + u"sleep 30\n"_s + outCommand("5.0  600/600\n") + u"wait step3\n"_s);
-    rig.add({rig.a});
-    rig.analyse(100.0);
+    rig.driver.add({rig.a});
+    rig.driver.analyse(100.0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"1.3"_s, runTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), u"1.3"_s, runTimeout);
     writeFile(rig.folder.filePath(u"step1"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"12.6"_s, runTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), u"12.6"_s, runTimeout);
     writeFile(rig.folder.filePath(u"step2"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), u"25.0"_s, runTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), u"25.0"_s, runTimeout);
     writeFile(rig.folder.filePath(u"step3"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 }
 
 // Output that reaches the window in pieces ending inside lines gives the same run as output
@@ -792,11 +757,11 @@ void AnalysisRunTest::piecesEndingInsideLines()
         piecesScript(pass2Output, {"Play", "affinity: .0++", "dur", "V:   0.3    4/  4"}));
     Rig::script(rig.a, u"probe"_s,
         piecesScript("ID_VIDEO_FORMAT=H264\nID_LENGTH=1010.00\n", {"ID_LEN", "1010."}));
-    rig.add({rig.a, rig.b});
-    rig.analyse(10.0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), finished, runTimeout);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(10.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
-    QCOMPARE(rig.log(), rig.expand(shareRunLog()));
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(shareRunLog()));
 }
 
 // Closing the window ends the program even while a pass runs: the player is killed, and the
@@ -815,22 +780,20 @@ void AnalysisRunTest::closingDuringAPass()
     QStringList logAtClose;
     std::unique_ptr<QSignalSpy> logChanges;
     const int exitCode = driveMainWindow([&](Vantrel &window) {
-        auto *label = window.findChild<QLabel *>(u"label"_s);
+        const WindowDriver driver(window);
         if (stage == 0) {
-            dropUrls(window.findChild<QListWidget *>(u"listWidget"_s)->viewport(),
-                {QUrl::fromLocalFile(source)});
-            window.findChild<QDoubleSpinBox *>(u"toAnalyseDoubleSpinBox"_s)->setValue(100.0);
-            window.findChild<QPushButton *>(u"analysePushButton"_s)->click();
+            driver.add({source});
+            driver.analyse(100.0);
             stage = 1;
             return false;
         }
-        if (label->text() != u"0.0"_s || player.invocations().size() != 1)
+        if (driver.status() != u"0.0"_s || player.invocations().size() != 1)
             return false;
         pid = player.invocations().constFirst().pid;
-        logAtClose = logText(window).split(u'\n');
-        logChanges = std::make_unique<QSignalSpy>(
-            window.findChild<QTextBrowser *>(u"textBrowser"_s)->document(),
-            &QTextDocument::contentsChanged);
+        logAtClose = driver.log().split(u'\n');
+        logChanges
+            = std::make_unique<QSignalSpy>(driver.widget<QTextBrowser>("textBrowser")->document(),
+                &QTextDocument::contentsChanged);
         stage = 2;
         window.close();
         return true;

@@ -5,12 +5,14 @@
 #include "run/runlog.h"
 
 SourceAnalysis::SourceAnalysis(
-    const QString &source, double percent, const Player &player, QObject *parent)
+    const QString &source, double percent, const Player &player, double length, QObject *parent)
     : QObject(parent)
-    , m_source(source)
     , m_percent(percent)
     , m_player(player)
-{ }
+    , m_length(length)
+{
+    m_result.source = source;
+}
 
 SourceAnalysis::~SourceAnalysis()
 {
@@ -20,11 +22,10 @@ SourceAnalysis::~SourceAnalysis()
 void SourceAnalysis::probe()
 {
     m_stage = Stage::Probing;
-    replaceProcess();
-    const PlayerCommand command = grabLengthCommand(m_source);
-    m_probeLog.append(RunLog::grabbingLength(command.text()));
+    const PlayerCommand command = grabLengthCommand(m_result.source);
+    m_result.probeLog.append(RunLog::grabbingLength(command.text()));
     m_probeOutput.clear();
-    startPlayer(*m_process, command, m_player);
+    launch(command);
 }
 
 void SourceAnalysis::analyse()
@@ -34,36 +35,30 @@ void SourceAnalysis::analyse()
 
 void SourceAnalysis::abort()
 {
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-    m_process.reset();
+    stopPlayer(m_process);
 }
 
 void SourceAnalysis::startPass(int pass)
 {
     m_stage = pass == 1 ? Stage::Pass1 : Stage::Pass2;
-    m_passLog.append(RunLog::passStarted(pass, m_source));
-    replaceProcess();
+    m_result.passLog.append(RunLog::passStarted(pass, m_result.source));
     const PlayerCommand command
-        = analyseCommand(m_source, pass, m_percent, m_length, decoderThreadCount());
-    m_passLog.append(command.text());
+        = analyseCommand(m_result.source, pass, m_percent, m_length, decoderThreadCount());
+    m_result.passLog.append(command.text());
     m_passOutput.clear();
     m_passTimer.start();
-    startPlayer(*m_process, command, m_player);
+    launch(command);
 }
 
-void SourceAnalysis::replaceProcess()
+// Every probe and pass gets a process of its own; the one before is stopped first
+void SourceAnalysis::launch(const PlayerCommand &command)
 {
-    abort();
-    m_process = std::make_unique<QProcess>();
-    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &SourceAnalysis::readOutput);
-    connect(m_process.get(), &QProcess::finished, this, &SourceAnalysis::processFinished);
-    connect(m_process.get(), &QProcess::errorOccurred, this, &SourceAnalysis::processFailed);
+    stopPlayer(m_process);
+    m_process = new QProcess(this);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &SourceAnalysis::readOutput);
+    connect(m_process, &QProcess::finished, this, &SourceAnalysis::processFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &SourceAnalysis::processFailed);
+    startPlayer(*m_process, command, m_player);
 }
 
 void SourceAnalysis::readOutput()
@@ -80,7 +75,7 @@ void SourceAnalysis::recordLength(std::optional<double> length)
 {
     if (!length)
         return;
-    m_probeLog.append(RunLog::lengthFound(*length));
+    m_result.probeLog.append(RunLog::lengthFound(*length));
     m_length = *length;
 }
 
@@ -104,33 +99,36 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
     const int pass = m_stage == Stage::Pass1 ? 1 : 2;
     if (const std::optional<QString> position = m_passOutput.finish())
         emit positionChanged(pass, *position);
-    m_passLog.append(RunLog::passFinished(pass, m_passTimer.elapsed()));
+    m_result.passLog.append(RunLog::passFinished(pass, m_passTimer.elapsed()));
 
-    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
+    switch (passOutcome(exitCode, exitStatus, m_passOutput.lines().hasFilterLines())) {
+    case PassOutcome::Crashed:
         fail(RunLog::crashed(exitCode, int(exitStatus)));
         emit finished();
         return;
-    }
-    if (!m_passOutput.lines().hasFilterLines()) {
-        fail(RunLog::noFramesAnalysed(m_source));
+    case PassOutcome::NoFrames:
+        fail(RunLog::noFramesAnalysed(m_result.source));
         emit finished();
         return;
+    case PassOutcome::Evaluated:
+        break;
     }
 
-    const CadenceStats stats = m_passOutput.stats();
     if (pass == 1) {
-        m_firstPass = stats;
+        m_result.firstPass = m_passOutput.stats();
         startPass(2);
         return;
     }
-    m_secondPass = stats;
-    m_classification = classify(*m_firstPass, *m_secondPass);
-    m_passLog.append(
-        RunLog::reportEntry(reportText(*m_firstPass, *m_secondPass, *m_classification)));
+    m_result.secondPass = m_passOutput.stats();
+    m_result.classification = classify(*m_result.firstPass, *m_result.secondPass);
+    m_result.passLog.append(RunLog::reportEntry(
+        reportText(*m_result.firstPass, *m_result.secondPass, *m_result.classification)));
+    m_passOutput.clear();
     m_stage = Stage::Done;
     emit finished();
 }
 
+// A player that cannot be started sends no finished notification
 void SourceAnalysis::processFailed(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
@@ -145,7 +143,7 @@ void SourceAnalysis::processFailed(QProcess::ProcessError error)
 
 void SourceAnalysis::fail(const QString &message)
 {
-    (m_stage == Stage::Probing ? m_probeLog : m_passLog).append(message);
-    m_error = message;
+    (m_stage == Stage::Probing ? m_result.probeLog : m_result.passLog).append(message);
+    m_result.error = message;
     m_stage = Stage::Done;
 }

@@ -11,19 +11,33 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
+// What the analysis of one source found: its log entries as the window writes them, the
+// statistics of its passes and its classification, or why it has none.
+struct SourceResult
+{
+    QString source;
+    QStringList probeLog; // the duration probe's entries
+    QStringList passLog; // the passes' entries, the report last
+    std::optional<CadenceStats> firstPass;
+    std::optional<CadenceStats> secondPass;
+    std::optional<Classification> classification;
+    QString error;
+
+    bool hasVerdict() const { return classification.has_value(); }
+};
+
 // One source, analysed from start to end with a player process of its own: its duration probe
-// when only a share of it is analysed, then its two passes. It writes the same log lines as the
-// window does for the source, and keeps what it found.
+// when only a share of it is analysed, then its two passes.
 class SourceAnalysis : public QObject
 {
     Q_OBJECT
 
 public:
-    SourceAnalysis(
-        const QString &source, double percent, const Player &player, QObject *parent = nullptr);
+    // length: the source's duration in seconds, when a probe before has found it
+    SourceAnalysis(const QString &source, double percent, const Player &player, double length = 0.0,
+        QObject *parent = nullptr);
     ~SourceAnalysis() override;
 
     // Probes the duration; probeFinished() follows.
@@ -33,16 +47,10 @@ public:
     // Kills a player that still runs; no signal follows.
     void abort();
 
-    const QString &source() const { return m_source; }
-    const QStringList &probeLog() const { return m_probeLog; }
-    const QStringList &passLog() const { return m_passLog; }
-
-    bool hasVerdict() const { return m_classification.has_value(); }
-    const Classification &classification() const { return *m_classification; }
-    const std::optional<CadenceStats> &firstPass() const { return m_firstPass; }
-    const std::optional<CadenceStats> &secondPass() const { return m_secondPass; }
-    // Why the source has no verdict
-    const QString &error() const { return m_error; }
+    const SourceResult &result() const { return m_result; }
+    SourceResult takeResult() { return std::move(m_result); }
+    // The duration the probe found, 0 when it found none
+    double length() const { return m_length; }
 
 signals:
     void probeFinished();
@@ -60,29 +68,23 @@ private:
     };
 
     void startPass(int pass);
+    void launch(const PlayerCommand &command);
     void readOutput();
     void recordLength(std::optional<double> length);
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void processFailed(QProcess::ProcessError error);
     void passFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void fail(const QString &message);
-    void replaceProcess();
 
-    QString m_source;
     double m_percent;
     Player m_player;
-    double m_length = 0.0;
+    double m_length;
 
     Stage m_stage = Stage::Idle;
-    std::unique_ptr<QProcess> m_process;
+    QProcess *m_process = nullptr;
     ProbeReader m_probeOutput;
     PullupCapture m_passOutput;
     QElapsedTimer m_passTimer;
 
-    QStringList m_probeLog;
-    QStringList m_passLog;
-    std::optional<CadenceStats> m_firstPass;
-    std::optional<CadenceStats> m_secondPass;
-    std::optional<Classification> m_classification;
-    QString m_error;
+    SourceResult m_result;
 };

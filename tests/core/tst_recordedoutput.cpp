@@ -134,7 +134,7 @@ void RecordedOutputTest::reports()
     const CadenceStats second
         = captured(recording(u"mplayer-"_qs + clip + u"-pass2.txt"_qs), Reads::PlayerSized);
     const Classification classification = classify(first, second);
-    QCOMPARE(classification.decision.step, step);
+    QCOMPARE(int(classification.decision.step), step);
     QCOMPARE(classification.decision.verdict, verdict);
     QVERIFY(reportText(first, second, classification).endsWith(u"\r\n\r\n => "_qs + verdict));
 }

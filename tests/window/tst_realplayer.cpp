@@ -2,8 +2,7 @@
 // (offscreen) and the command-line tool must put each clip in its family and tell the run alike.
 
 #include "clitools.h"
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -51,7 +50,7 @@ private slots:
     void unreadableSourcesAreReportedAndNothingElseLost();
 
 private:
-    QString runWindow(const QList<QUrl> &drops, double percent);
+    QString runWindow(const QStringList &drops, double percent);
 
     QTemporaryDir m_clips;
     QString m_progressive, m_interlaced, m_telecined;
@@ -71,23 +70,17 @@ void RealPlayerTest::initTestCase()
     m_telecined = m_clips.filePath(QStringLiteral("telecined.mpg"));
 }
 
-QString RealPlayerTest::runWindow(const QList<QUrl> &drops, double percent)
+QString RealPlayerTest::runWindow(const QStringList &drops, double percent)
 {
     Vantrel window;
+    const WindowDriver driver(window);
     window.show();
-    dropUrls(window.findChild<QListWidget *>(QStringLiteral("listWidget"))->viewport(), drops);
-    window.findChild<QDoubleSpinBox *>(QStringLiteral("toAnalyseDoubleSpinBox"))->setValue(percent);
     MessageBoxCloser boxes;
-    window.findChild<QPushButton *>(QStringLiteral("analysePushButton"))->click();
-
-    auto *status = window.findChild<QLabel *>(QStringLiteral("label"));
-    const QString finished = QStringLiteral("Analyse is finished!");
-    const bool ended = QTest::qWaitFor(
-        [&] { return status->text() == finished || !boxes.boxes().isEmpty(); }, 120000);
-    if (!ended || !boxes.boxes().isEmpty())
-        return QStringLiteral("the run did not finish: ") + status->text() + u'\n'
-            + logText(window);
-    return logText(window);
+    driver.add(drops);
+    driver.analyse(percent);
+    if (!driver.waitForEnd(120000, &boxes) || !boxes.boxes().isEmpty())
+        return QStringLiteral("the run did not finish: ") + driver.status() + u'\n' + driver.log();
+    return driver.log();
 }
 
 void RealPlayerTest::windowAndToolAgree_data()
@@ -103,10 +96,7 @@ void RealPlayerTest::windowAndToolAgree()
     QFETCH(double, percent);
     const QStringList sources {m_progressive, m_interlaced, m_telecined};
 
-    const QString windowLog
-        = runWindow({QUrl::fromLocalFile(m_progressive), QUrl::fromLocalFile(m_interlaced),
-                        QUrl::fromLocalFile(m_telecined)},
-            percent);
+    const QString windowLog = runWindow(sources, percent);
     const QMap<QString, QString> outcomes = outcomesOf(windowLog);
     QVERIFY2(outcomes.value(m_progressive).startsWith(u"progressive"), qPrintable(windowLog));
     QVERIFY2(outcomes.value(m_interlaced).startsWith(u"interlaced"), qPrintable(windowLog));
@@ -144,8 +134,7 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
         = writeFile(folder.filePath(QStringLiteral("notes.txt")), "not a video, only text\n");
     const QString missing = folder.filePath(QStringLiteral("gone/missing.mkv"));
 
-    const QString windowLog
-        = runWindow({QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile(missing)}, 100.0);
+    const QString windowLog = runWindow({folder.path(), missing}, 100.0);
     const QMap<QString, QString> outcomes = outcomesOf(windowLog);
     QVERIFY2(outcomes.size() == 5, qPrintable(windowLog));
     QCOMPARE(outcomes.value(notes), QStringLiteral("no frames"));

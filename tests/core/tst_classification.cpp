@@ -225,7 +225,7 @@ void TestClassification::decide()
 
     const Classification classification = classify(first, second);
     QCOMPARE(classification.decision.verdict, verdict);
-    QCOMPARE(classification.decision.step, step);
+    QCOMPARE(int(classification.decision.step), step);
 
     // The report ends with the verdict
     const QString report = reportText(first, second, classification);

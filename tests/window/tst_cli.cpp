@@ -2,8 +2,7 @@
 // at a time, and what it leaves behind when interrupted.
 
 #include "clitools.h"
-#include "testsupport.h"
-#include "vantrel.h"
+#include "windowdriver.h"
 
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -173,12 +172,15 @@ void CliTest::jsonDocument()
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     const QJsonArray sources = document.array();
     QCOMPARE(sources.size(), 2);
+    // Written a source at a time, in the layout of the whole document
+    QCOMPARE(run.out, QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
 
     // The counts of the recorded passes, as the report of the same source shows them
     const QJsonObject reported = sources.at(0).toObject();
     QCOMPARE(reported.value(u"path").toString(), good);
     QCOMPARE(reported.value(u"verdict").toString(), QStringLiteral("telecine (2)"));
-    QCOMPARE(reported.value(u"rule").toInt(), 5);
+    QCOMPARE(reported.value(u"step").toInt(), 5);
+    QCOMPARE(reported.value(u"family").toString(), QStringLiteral("telecine"));
     const QJsonObject first = reported.value(u"firstPass").toObject();
     QCOMPARE(first.value(u"lineCount").toInt(), 95);
     QCOMPARE(first.value(u"telecine32").toInt(), 9);
@@ -214,13 +216,11 @@ void CliTest::logMatchesTheWindowWithProbes()
     QString windowLog;
     {
         Vantrel window;
-        dropUrls(window.findChild<QListWidget *>(QStringLiteral("listWidget"))->viewport(),
-            {QUrl::fromLocalFile(longSource), QUrl::fromLocalFile(shortSource)});
-        window.findChild<QDoubleSpinBox *>(QStringLiteral("toAnalyseDoubleSpinBox"))->setValue(10);
-        window.findChild<QPushButton *>(QStringLiteral("analysePushButton"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("label"))->text(),
-            QStringLiteral("Analyse is finished!"), 20000);
-        windowLog = logText(window);
+        const WindowDriver driver(window);
+        driver.add({longSource, shortSource});
+        driver.analyse(10);
+        QVERIFY2(driver.waitForEnd(20000), qPrintable(driver.status()));
+        windowLog = driver.log();
     }
     QVERIFY2(windowLog.contains(u"-demuxer mkv -nocorrect-pts -endpos 101 -nosound"),
         qPrintable(windowLog));

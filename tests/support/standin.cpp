@@ -1,19 +1,9 @@
-#include "testsupport.h"
+#include "standin.h"
 
-#include "startup.h"
-#include "vantrel.h"
-
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
-#include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
-#include <QMessageBox>
 #include <QRegularExpression>
-#include <QTextBrowser>
 
 #include <cerrno>
 #include <csignal>
@@ -75,53 +65,6 @@ void StandinPlayer::writeScript(const QString &source, const QString &mode, cons
     writeFile(source + u'.' + mode, script.toUtf8());
 }
 
-MessageBoxCloser::MessageBoxCloser()
-{
-    m_timer.setInterval(10);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { closeOpenBoxes(); });
-    m_timer.start();
-}
-
-void MessageBoxCloser::closeOpenBoxes()
-{
-    const QList<QWidget *> widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (!box || !box->isVisible())
-            continue;
-        m_boxes.append(Box {box->windowTitle(), box->text(), int(box->icon())});
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    }
-}
-
-void drop(QWidget *target, QMimeData *data)
-{
-    const QPoint at(5, 5);
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    // Qt hands a drop only to the widget that accepted the drag's enter event, as in a real drag
-    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent event(at, actions, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-void dropUrls(QWidget *target, const QList<QUrl> &urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    drop(target, &data);
-}
-
-QString logText(Vantrel &window)
-{
-    return window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
-}
-
 QString maskElapsedTimes(QString log)
 {
     static const QRegularExpression elapsed(
@@ -129,11 +72,6 @@ QString maskElapsedTimes(QString log)
             "^(mplayer finished \\(\\d+\\) after )\\d\\d+:\\d\\d:\\d\\d\\.\\d{1,3}(hrs)$"),
         QRegularExpression::MultilineOption);
     return log.replace(elapsed, QStringLiteral("\\1{time}\\2"));
-}
-
-QStringList maskedLogLines(Vantrel &window)
-{
-    return maskElapsedTimes(logText(window)).split(u'\n');
 }
 
 QString writeFile(const QString &path, const QByteArray &contents)
@@ -179,36 +117,6 @@ QString outCommand(QByteArrayView bytes)
         }
     }
     return command + QLatin1Char('\n');
-}
-
-int driveMainWindow(const std::function<bool(Vantrel &)> &step, int timeoutMs)
-{
-    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool stepsDone = false;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (elapsed.elapsed() > timeoutMs) {
-            qWarning("driveMainWindow: %s",
-                stepsDone ? "the event loop did not end" : "the steps did not finish");
-            ticker.stop();
-            QCoreApplication::exit(driveTimedOut);
-            return;
-        }
-        if (stepsDone)
-            return;
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *widget : windows) {
-            if (auto *window = qobject_cast<Vantrel *>(widget)) {
-                stepsDone = step(*window);
-                return;
-            }
-        }
-    });
-    ticker.start();
-    return runMainWindow(*application);
 }
 
 } // namespace TestSupport

@@ -1,5 +1,5 @@
 // The player's command lines, the argument lists it receives, the player lookup, how an
-// invocation's end is read, and the elapsed-time text of a pass.
+// invocation's end and a pass's outcome are read, and the elapsed-time text of a pass.
 
 #include "run/player.h"
 #include "run/playercommand.h"
@@ -313,6 +313,13 @@ void TestPlayerCommand::playerEnd()
     QFETCH(QProcess::ExitStatus, exitStatus);
     QFETCH(bool, crashed);
     QCOMPARE(::playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed, crashed);
+
+    // A pass that crashed is never evaluated, whatever it wrote; one that ended is evaluated
+    // only when it wrote filter lines
+    QCOMPARE(passOutcome(exitCode, exitStatus, true),
+        crashed ? PassOutcome::Crashed : PassOutcome::Evaluated);
+    QCOMPARE(passOutcome(exitCode, exitStatus, false),
+        crashed ? PassOutcome::Crashed : PassOutcome::NoFrames);
 }
 
 void TestPlayerCommand::findPlayer_data()

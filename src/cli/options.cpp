@@ -1,0 +1,83 @@
+#include "options.h"
+
+#include "output.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cmath>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Tells for each video whether it is progressive, interlaced, telecined (3:2 pulldown), "
+        "mixed or field-blended, from two passes of MPlayer's pullup filter.\n"
+        "PATHs are files or folders (walked at all depths); each source is analysed once, in "
+        "the order given."_s);
+    const QCommandLineOption percentOption(u"percent"_s,
+        u"Share of each source to analyse, 0.01 to 100 (two decimals; default 10). Below 100 "
+        "the durations are probed first."_s,
+        u"P"_s, u"10"_s);
+    const QCommandLineOption jobsOption(u"jobs"_s,
+        u"Sources analysed at the same time, one player each (default 1)."_s, u"N"_s, u"1"_s);
+    parser.addOptions({percentOption, jobsOption});
+    std::vector<const OutputFormat *> chosenBy; // the format each further option chooses
+    for (const OutputFormat &format : outputFormats()) {
+        if (!format.option.isEmpty()) {
+            parser.addOption(QCommandLineOption(format.option, format.description));
+            chosenBy.push_back(&format);
+        }
+    }
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addPositionalArgument(u"PATH"_s, u"Video files or folders."_s, u"PATH..."_s);
+
+    CommandLine commandLine;
+    auto usageError = [&commandLine](const QString &message) {
+        commandLine.action = CommandLine::Action::UsageError;
+        commandLine.text = message;
+        return commandLine;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        commandLine.action = CommandLine::Action::ShowHelp;
+        commandLine.text = parser.helpText();
+        return commandLine;
+    }
+    if (parser.isSet(versionOption)) {
+        commandLine.action = CommandLine::Action::ShowVersion;
+        commandLine.text = QCoreApplication::applicationName() + u' '
+            + QCoreApplication::applicationVersion() + u'\n';
+        return commandLine;
+    }
+
+    CliOptions &options = commandLine.options;
+    bool ok = false;
+    options.percent = std::round(parser.value(percentOption).toDouble(&ok) * 100.0) / 100.0;
+    if (!ok || !(options.percent >= 0.01 && options.percent <= 100.0))
+        return usageError(u"--percent must be a number from 0.01 to 100"_s);
+    options.jobs = parser.value(jobsOption).toInt(&ok);
+    if (!ok || options.jobs < 1)
+        return usageError(u"--jobs must be a whole number of at least 1"_s);
+
+    options.format = &outputFormats().front();
+    for (const OutputFormat *format : chosenBy) {
+        if (!parser.isSet(format->option))
+            continue;
+        if (options.format != &outputFormats().front())
+            return usageError(
+                u"--%1 and --%2 cannot be combined"_s.arg(options.format->option, format->option));
+        options.format = format;
+    }
+
+    options.paths = parser.positionalArguments();
+    if (options.paths.isEmpty())
+        return usageError(u"no PATH given"_s);
+    commandLine.action = CommandLine::Action::Analyse;
+    return commandLine;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct OutputFormat;
+
+// What the command line asks for.
+struct CliOptions
+{
+    double percent = 10.0; // of each source, rounded to two decimals as the window's field holds it
+    int jobs = 1; // sources analysed at the same time
+    const OutputFormat *format = nullptr;
+    QStringList paths; // files and folders, in the order given
+};
+
+struct CommandLine
+{
+    enum class Action
+    {
+        Analyse,
+        ShowHelp, // text holds the help
+        ShowVersion, // text holds the version line
+        UsageError, // text says what is wrong
+    };
+
+    Action action = Action::UsageError;
+    CliOptions options;
+    QString text;
+};
+
+// Reads the arguments (the program's name first); never exits the program itself.
+CommandLine parseCommandLine(const QStringList &arguments);

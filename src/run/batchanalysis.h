@@ -1,0 +1,62 @@
+#pragma once
+
+#include "run/player.h"
+#include "run/sourceanalysis.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// Analyses a list of sources with up to a given number of players at the same time. When only
+// a share of each source is analysed, every duration is probed first, as the window does. The
+// results are handed on in the order of the sources, whatever order they finish in; a source's
+// analysis is made when it starts and released once its result has been handed on.
+class BatchAnalysis : public QObject
+{
+    Q_OBJECT
+
+public:
+    BatchAnalysis(const QStringList &sources, double percent, int jobs, const Player &player,
+        QObject *parent = nullptr);
+    ~BatchAnalysis() override;
+
+    void start();
+    // Kills every player that still runs; nothing more is handed on.
+    void abort();
+
+    int size() const { return int(m_sources.size()); }
+    const QString &source(int index) const { return m_sources.at(index); }
+
+signals:
+    void probeReady(const SourceResult &result); // a source's probe, in order
+    void sourceReady(const SourceResult &result); // a source's passes, in order
+    void positionChanged(int index, int pass, const QString &position);
+    void finished();
+
+private:
+    // What a source's probe leaves for its passes
+    struct Probed
+    {
+        double length = 0.0;
+        QString error;
+    };
+
+    void startWaiting();
+    void analysisEnded(int index);
+    void ended(int index, SourceResult result);
+
+    QStringList m_sources;
+    double m_percent;
+    int m_jobs;
+    Player m_player;
+    bool m_probing;
+    std::vector<Probed> m_probed;
+
+    std::map<int, std::unique_ptr<SourceAnalysis>> m_running;
+    std::map<int, SourceResult> m_ended; // waiting for their turn
+    int m_nextToStart = 0;
+    int m_nextToHandOn = 0;
+};

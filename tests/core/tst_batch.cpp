@@ -1,0 +1,234 @@
+// The batch of the core run against the stand-in player: how many players run at a time, that
+// results are handed on in the order of the sources whatever order they finish in, that the
+// probes of all sources come first, and that an aborted batch leaves no player behind.
+
+#include "run/batchanalysis.h"
+#include "standin.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The recorded passes of one second of a telecined clip: "telecine (2)"
+QString recordedPass(int pass)
+{
+    return u"file " TEST_DATA_DIR "/mplayer-telecined-pass%1.txt\n"_s.arg(pass);
+}
+
+// What a batch handed on, in the order it did
+struct Handed
+{
+    QStringList probes;
+    QStringList sources;
+    QStringList verdictsOrErrors;
+    bool finished = false;
+};
+
+// Runs the batch to its end; calls watch every millisecond while it runs
+Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int timeoutMs = 20000)
+{
+    Handed handed;
+    QObject::connect(&batch, &BatchAnalysis::probeReady,
+        [&](const SourceResult &result) { handed.probes.append(result.source); });
+    QObject::connect(&batch, &BatchAnalysis::sourceReady, [&](const SourceResult &result) {
+        handed.sources.append(result.source);
+        handed.verdictsOrErrors.append(
+            result.hasVerdict() ? result.classification->decision.verdict : result.error);
+    });
+    QEventLoop loop;
+    QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {
+        handed.finished = true;
+        loop.quit();
+    });
+    QTimer poll;
+    poll.setInterval(1);
+    if (watch)
+        QObject::connect(&poll, &QTimer::timeout, watch);
+    poll.start();
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    batch.start();
+    loop.exec();
+    return handed;
+}
+
+bool isProbe(const StandinPlayer::Invocation &invocation)
+{
+    return invocation.arguments.contains(u"-identify"_s);
+}
+
+} // namespace
+
+class BatchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void playersAtATime_data();
+    void playersAtATime();
+    void resultsInSourceOrder();
+    void probesComeFirst();
+    void emptyBatch();
+    void abortLeavesNoPlayer();
+
+private:
+    QString source(const QString &name) { return writeFile(m_folder->filePath(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    const Player m_player {QStringLiteral(STANDIN_PLAYER), Player::Flavour::MPlayer2};
+};
+
+void BatchTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+}
+
+void BatchTest::playersAtATime_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+    QTest::newRow("more jobs than sources") << 8;
+}
+
+// Every pass lasts a while, so that the players that run side by side can be seen
+void BatchTest::playersAtATime()
+{
+    QFETCH(int, jobs);
+    StandinPlayer player;
+    QStringList sources;
+    for (int i = 0; i < 5; ++i) {
+        sources.append(source(u"clip%1.mpg"_s.arg(i)));
+        StandinPlayer::writeScript(sources.last(), u"pass1"_s, u"sleep 150\n"_s + recordedPass(1));
+        StandinPlayer::writeScript(sources.last(), u"pass2"_s, u"sleep 150\n"_s + recordedPass(2));
+    }
+
+    BatchAnalysis batch(sources, 100.0, jobs, m_player);
+    int mostAtOnce = 0;
+    const Handed handed = run(batch, [&] {
+        int running = 0;
+        for (const StandinPlayer::Invocation &invocation : player.invocations())
+            running += processExists(invocation.pid);
+        mostAtOnce = qMax(mostAtOnce, running);
+    });
+
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.sources, sources);
+    QCOMPARE(handed.verdictsOrErrors, QStringList(5, u"telecine (2)"_s));
+    QCOMPARE(player.invocations().size(), 10);
+    QVERIFY2(mostAtOnce <= jobs, qPrintable(QString::number(mostAtOnce)));
+    QVERIFY2(
+        mostAtOnce >= qMin(jobs, 5) - (jobs > 1 ? 1 : 0), qPrintable(QString::number(mostAtOnce)));
+}
+
+// The first source's player goes on only once the third one's runs: the second must have
+// finished, and been held back, for the third to start
+void BatchTest::resultsInSourceOrder()
+{
+    StandinPlayer player;
+    const QString first = source(u"first.mpg"_s);
+    const QString second = source(u"second.mkv"_s);
+    const QString third = source(u"third.avi"_s);
+    const QString thirdStarted = m_folder->filePath(u"third-started"_s);
+    StandinPlayer::writeScript(
+        first, u"pass1"_s, u"wait "_s + thirdStarted + u'\n' + recordedPass(1));
+    StandinPlayer::writeScript(first, u"pass2"_s, recordedPass(2));
+    StandinPlayer::writeScript(second, u"pass1"_s, u"out Exiting... (End of file)\\n\n"_s);
+    StandinPlayer::writeScript(
+        third, u"pass1"_s, u"pidfile "_s + thirdStarted + u'\n' + recordedPass(1));
+    StandinPlayer::writeScript(third, u"pass2"_s, recordedPass(2));
+
+    BatchAnalysis batch({first, second, third}, 100.0, 2, m_player);
+    const Handed handed = run(batch);
+
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.sources, (QStringList {first, second, third}));
+    QCOMPARE(handed.verdictsOrErrors,
+        (QStringList {u"telecine (2)"_s,
+            u"No video frames were analysed in "_s + second + u"; the player could not read it."_s,
+            u"telecine (2)"_s}));
+}
+
+// At a share below 100 % every duration is known before the first pass; a probe that crashes
+// leaves its source without passes, and the others go on
+void BatchTest::probesComeFirst()
+{
+    StandinPlayer player;
+    const QString first = source(u"first.mpg"_s);
+    const QString crashing = source(u"crashing.mpg"_s);
+    const QString last = source(u"last.mpg"_s);
+    for (const QString &clip : {first, last}) {
+        StandinPlayer::writeScript(clip, u"probe"_s, u"out ID_LENGTH=1010.00\\n\n"_s);
+        StandinPlayer::writeScript(clip, u"pass1"_s, recordedPass(1));
+        StandinPlayer::writeScript(clip, u"pass2"_s, recordedPass(2));
+    }
+    StandinPlayer::writeScript(crashing, u"probe"_s, u"signal SEGV\n"_s);
+
+    BatchAnalysis batch({first, crashing, last}, 10.0, 2, m_player);
+    const Handed handed = run(batch);
+
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.probes, (QStringList {first, crashing, last}));
+    QCOMPARE(handed.sources, (QStringList {first, crashing, last}));
+    QCOMPARE(handed.verdictsOrErrors,
+        (QStringList {
+            u"telecine (2)"_s, u"MPlayer crashed with error code: 11 -> 1"_s, u"telecine (2)"_s}));
+
+    const QList<StandinPlayer::Invocation> invocations = player.invocations();
+    QCOMPARE(invocations.size(), 3 + 4);
+    for (int i = 0; i < invocations.size(); ++i)
+        QCOMPARE(isProbe(invocations.at(i)), i < 3);
+    for (const StandinPlayer::Invocation &invocation : invocations.mid(3)) {
+        QVERIFY(!invocation.arguments.contains(crashing));
+        // The probed length cuts the passes
+        QVERIFY(invocation.arguments.join(u' ').contains(u"-endpos 101"_s));
+    }
+}
+
+void BatchTest::emptyBatch()
+{
+    StandinPlayer player;
+    BatchAnalysis batch({}, 10.0, 4, m_player);
+    const Handed handed = run(batch);
+    QVERIFY(handed.finished);
+    QVERIFY(handed.probes.isEmpty());
+    QVERIFY(handed.sources.isEmpty());
+    QVERIFY(player.invocations().isEmpty());
+}
+
+void BatchTest::abortLeavesNoPlayer()
+{
+    StandinPlayer player;
+    const QString endless = source(u"endless.mkv"_s);
+    const QString waiting = source(u"waiting.mkv"_s);
+    StandinPlayer::writeScript(endless, u"pass1"_s, u"out V:   0.1   1/  1\\n\nhang\n"_s);
+
+    BatchAnalysis batch({endless, waiting}, 100.0, 1, m_player);
+    int handed = 0;
+    bool finished = false;
+    connect(&batch, &BatchAnalysis::sourceReady, this, [&] { ++handed; });
+    connect(&batch, &BatchAnalysis::finished, this, [&] { finished = true; });
+    batch.start();
+    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 1, 10000);
+    const qint64 pid = player.invocations().constFirst().pid;
+    QTRY_VERIFY(processExists(pid));
+
+    batch.abort();
+    QVERIFY2(!processExists(pid), "the player outlived the abort");
+    QTest::qWait(50);
+    QCOMPARE(handed, 0);
+    QVERIFY(!finished);
+    QCOMPARE(player.invocations().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(BatchTest)
+#include "tst_batch.moc"
