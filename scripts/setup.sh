@@ -10,11 +10,16 @@ vantrel_packages=(
     libbenchmark-dev
     mplayer ffmpeg
     time
+    libqt6svg6
+    dpkg-dev file appstream desktop-file-utils bash-completion groff-base
 )
 
+# vantrel_install_missing [packages...] (default: the project's list above). The package
+# manager's output goes to standard error, so that standard output holds only results.
 vantrel_install_missing() {
-    local missing=()
-    for package in "${vantrel_packages[@]}"; do
+    local wanted=("$@") missing=()
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${vantrel_packages[@]}")
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -23,9 +28,9 @@ vantrel_install_missing() {
     echo "Installing: ${missing[*]}" >&2
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get update -q >&2
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+        "${missing[@]}" >&2
 }
 
 # Configures and builds everything (programs, tests, benchmarks) with warnings as errors; the

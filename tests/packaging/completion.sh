@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The bash completion of vantrel-cli in a folder of its own: files and folders for a PATH (a name
+# with a blank, or after "--" with a leading dash, too), nothing where a number is due, options
+# after a dash.
+#   completion.sh COMPLETION_FILE
+set -euo pipefail
+completion=$(realpath "$1")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir -p "my clips" tapes/old
+touch a.mpg "my clips/b c.mkv" tapes/1986.mpg -- -dash.mkv
+
+# shellcheck disable=SC1091
+source /usr/share/bash-completion/bash_completion
+# shellcheck disable=SC1090
+source "$completion"
+
+# The sorted candidates for the last word of a command line, one a line
+candidates() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="${COMP_WORDS[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _vantrel_cli vantrel-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+failures=0
+# check DESCRIPTION EXPECTED WORD...: EXPECTED holds the candidates separated by "|"
+check() {
+    local description=$1 expected=$2
+    shift 2
+    local actual
+    actual=$(candidates "$@" | paste -sd '|')
+    if [ "$actual" != "$expected" ]; then
+        echo "FAIL: $description: '$*' completes to '$actual', not '$expected'" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+check "files and folders for a PATH" "-dash.mkv|a.mpg|my clips|tapes" vantrel-cli ""
+check "a folder with a blank" "my clips" vantrel-cli "my"
+check "inside a folder" "tapes/1986.mpg|tapes/old" vantrel-cli tapes/
+check "a PATH after options" "tapes" vantrel-cli --jobs 2 --json t
+check "after -- a dash starts a PATH" "-dash.mkv" vantrel-cli -- -
+check "no file where a share is due" "" vantrel-cli --percent ""
+check "no file where a count is due" "" vantrel-cli --jobs a
+# bash splits "--percent=1" at the "=" into three words
+check "no file after --percent=" "" vantrel-cli --percent = 1
+check "options for a dash" "--jobs|--json|--jsonl" vantrel-cli --log --j
+
+[ "$failures" -eq 0 ] || exit 1
+echo "The completion offers what each place takes."
