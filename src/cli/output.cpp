@@ -10,6 +10,9 @@ const std::vector<OutputFormat> &outputFormats()
         {u"json"_s,
             u"Print one JSON array: verdict, step, family, statistics and figures per source."_s,
             makeJsonOutput},
+        {u"jsonl"_s,
+            u"Print one JSON object per source, a line each, as soon as the source's turn comes."_s,
+            makeJsonLinesOutput},
     };
     return formats;
 }

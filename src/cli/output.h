@@ -40,3 +40,4 @@ const std::vector<OutputFormat> &outputFormats();
 std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out);
 std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out);
 std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out);
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out);

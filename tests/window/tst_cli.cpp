@@ -50,6 +50,7 @@ private slots:
     void verdictsAndErrorsInSourceOrder();
     void sourcesAreGatheredAsDropsAre();
     void jsonDocument();
+    void jsonLinesStreamWhileTheBatchRuns();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
     void interruptKillsThePlayer();
@@ -71,6 +72,7 @@ void CliTest::usageErrors_data()
     QTest::newRow("jobs 0") << QStringList {"--jobs", "0", "a.mkv"} << "--jobs";
     QTest::newRow("jobs no number") << QStringList {"--jobs", "two", "a.mkv"} << "--jobs";
     QTest::newRow("log and json") << QStringList {"--log", "--json", "a.mkv"} << "combined";
+    QTest::newRow("json and jsonl") << QStringList {"--jsonl", "--json", "a.mkv"} << "combined";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
 }
 
@@ -199,6 +201,48 @@ void CliTest::jsonDocument()
     QCOMPARE(failed.value(u"error").toString(), noFrames(unreadable));
     QVERIFY(!failed.contains(u"verdict"));
     QVERIFY(!failed.contains(u"figures"));
+}
+
+// Each source's line is out, whole and valid, while the next source is still being analysed;
+// the lines hold the objects of --json
+void CliTest::jsonLinesStreamWhileTheBatchRuns()
+{
+    StandinPlayer player;
+    const QString first = writeFile(m_sources.filePath(QStringLiteral("jsonl/first.mpg")));
+    const QString held = writeFile(m_sources.filePath(QStringLiteral("jsonl/held.mpg")));
+    const QString release = m_sources.filePath(QStringLiteral("jsonl/release"));
+    scriptTelecinedPasses(first);
+    scriptTelecinedPasses(held, u"wait " + release + u'\n');
+
+    QProcess cli;
+    cli.start(QStringLiteral(VANTREL_CLI),
+        {QStringLiteral("--jsonl"), QStringLiteral("--percent"), QStringLiteral("100"), first,
+            held});
+    QVERIFY2(cli.waitForStarted(), qPrintable(cli.errorString()));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).contains('\n'), 10000);
+    QCOMPARE(out.count('\n'), 1);
+    QVERIFY(out.endsWith('\n'));
+    QJsonParseError error;
+    const QJsonObject line = QJsonDocument::fromJson(out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(line.value(u"path").toString(), first);
+    QCOMPARE(line.value(u"verdict").toString(), QStringLiteral("telecine (2)"));
+
+    writeFile(release);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    out += cli.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().isEmpty());
+
+    const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("--percent"),
+        QStringLiteral("100"), first, held});
+    const QJsonArray objects = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(objects.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(QJsonDocument::fromJson(lines.at(i)).object(), objects.at(i).toObject());
 }
 
 void CliTest::logMatchesTheWindowWithProbes()

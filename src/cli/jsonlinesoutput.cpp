@@ -1,0 +1,31 @@
+#include "output.h"
+
+#include "jsonreport.h"
+
+#include <QJsonDocument>
+#include <QTextStream>
+
+namespace {
+
+// One JSON object per source on a line of its own, written and flushed as soon as its source's
+// turn comes, so that a long batch can be followed, and consumed, while it runs. The lines of
+// several runs joined give the results of all of them.
+class JsonLinesOutput : public ResultOutput
+{
+public:
+    using ResultOutput::ResultOutput;
+
+    void sourceReady(const SourceResult &result) override
+    {
+        m_out << QString::fromUtf8(QJsonDocument(sourceJson(result)).toJson(QJsonDocument::Compact))
+              << '\n'
+              << Qt::flush;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out)
+{
+    return std::make_unique<JsonLinesOutput>(out);
+}
