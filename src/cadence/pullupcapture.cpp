@@ -65,6 +65,7 @@ void PullupCapture::clear()
     m_assembler.clear();
     m_lines.clear();
     m_evaluation.clear();
+    m_lastStatusFields.clear();
 }
 
 void PullupCapture::handleLine(QByteArrayView rawLine)
@@ -74,9 +75,29 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
         m_lines.append(line);
         m_evaluation.add(line);
     } else if (line.startsWith("V:")) {
+        statusFields(line, m_statusFields);
+        if (m_statusFields == m_lastStatusFields)
+            return;
+        m_lastStatusFields.swap(m_statusFields);
         m_lines.append(line);
         m_evaluation.add(line);
         m_lastStatusLine = m_lines.size() - 1;
+    }
+}
+
+void statusFields(QByteArrayView statusLine, QByteArray &fields)
+{
+    fields.resize(0);
+    QByteArrayView rest = statusLine.sliced(qMin<qsizetype>(2, statusLine.size()));
+    for (int field = 0; field < 2; ++field) {
+        rest = trimmedLatin1(rest);
+        qsizetype end = 0;
+        while (end < rest.size() && !isLatin1Space(static_cast<unsigned char>(rest[end])))
+            ++end;
+        if (field > 0)
+            fields.append(' ');
+        fields.append(rest.first(end));
+        rest = rest.sliced(end);
     }
 }
 

@@ -36,8 +36,9 @@ private:
     qsizetype m_filterLineCount = 0;
 };
 
-// Captures the output of an analysis pass: keeps the lines the cadence statistics need and
-// follows the playback position that the status lines show.
+// Captures the output of an analysis pass: keeps the lines the cadence statistics need, passes
+// over status lines that repeat the one before, and follows the playback position that the
+// status lines show.
 class PullupCapture
 {
 public:
@@ -61,7 +62,16 @@ private:
     PullupLines m_lines;
     CadenceEvaluation m_evaluation;
     qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
+    QByteArray m_lastStatusFields; // of the last status line kept, see statusFields()
+    QByteArray m_statusFields; // of the status line being handled
 };
+
+// The position and the decoded-frame counter of a status line, its first two fields behind
+// "V:", joined by one blank. At the end of a pass the player writes its last status line again
+// and again, as often as its timing gives (a few times on an idle machine, dozens under load);
+// a status line with the same two fields as the last one kept repeats it, and is passed over,
+// so that the timing of the machine never reaches the statistics.
+void statusFields(QByteArrayView statusLine, QByteArray &fields);
 
 // The playback position that a status line shows: the text after "V:" and the character behind
 // it, trimmed, up to its first blank, and no longer than maxPositionLength.

@@ -193,6 +193,22 @@ void TestCapture::capture_data()
     QTest::newRow("status updates between CRs form one line")
         << QList<QByteArray> {"V:   1.0  24/ 24\rV:   1.1  25/ 25\r\n"}
         << QStringList {u"V:   1.0  24/ 24\rV:   1.1  25/ 25"_s} << QStringList {u"1.0"_s, none};
+    // The player repeats its last status line at the end of a pass, as often as its timing gives
+    QTest::newRow("repeated status line passed over")
+        << QList<QByteArray> {"V:   1.4  29/ 29 175% 268%\r\nV:   1.4  29/ 29 169% 267%\r\n",
+               "V:   1.4  29/ 29 161% 253%\r\n"}
+        << QStringList {u"V:   1.4  29/ 29 175% 268%"_s} << QStringList {u"1.4"_s, none, none};
+    QTest::newRow("repeat after filter lines, and with other spacing")
+        << QList<QByteArray> {"V: 1.4 29/29 a\nduration: 2\nV:  1.4   29/29 b\n"}
+        << QStringList {u"V: 1.4 29/29 a"_s, u"duration: 2"_s} << QStringList {u"1.4"_s, none};
+    QTest::newRow("same position, next frame")
+        << QList<QByteArray> {"V:   0.6   4/  4 x\nV:   0.6   5/  5 y\nV:   0.6   5/  5 z\n"}
+        << QStringList {u"V:   0.6   4/  4 x"_s, u"V:   0.6   5/  5 y"_s}
+        << QStringList {u"0.6"_s, none};
+    QTest::newRow("a repeat of an earlier status line but the last is kept")
+        << QList<QByteArray> {"V: 1.0 1/1\nV: 2.0 2/2\nV: 1.0 1/1\n"}
+        << QStringList {u"V: 1.0 1/1"_s, u"V: 2.0 2/2"_s, u"V: 1.0 1/1"_s}
+        << QStringList {u"1.0"_s, none};
     QTest::newRow("V: alone") << QList<QByteArray> {"V:\n"} << QStringList {u"V:"_s}
                               << QStringList {QString(u""_s), none};
     QTest::newRow("no blank after the colon")

@@ -3,7 +3,9 @@
 // VANTREL_CLIP_SECONDS=1 and the pass commands, pass 2 with pp=lb,pullup).
 //
 // The expected statistics were counted independently of this code, with awk over the raw files:
-//   trim each line; keep those that begin with affinity, breaks, duration or V:; then walk them,
+//   trim each line; keep those that begin with affinity, breaks, duration or V:, but pass over a
+//   status line whose first two fields behind V: are those of the status line kept before it
+//   (the player repeats its last status line at the end of a pass); then walk them,
 //   opening a group at V:, closing it at a duration line (after taking its value), counting
 //   index(l, "0++") before index(l, "0+") and so on for the affinity lines of a group;
 // and the differing entries by pasting the two passes' entry lists side by side.
@@ -85,10 +87,11 @@ void RecordedOutputTest::statistics_data()
                                    c.strong12, c.strong23, c.telecine32, c.fullLight, c.fullStrong,
                                    c.affinity, c.breaks};
     };
-    row("mplayer-telecined-pass1.txt", {95, 10, 1, 11, 10, 0, 0, 9, 0, 0, 22, 22});
-    row("mplayer-telecined-pass2.txt", {118, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
-    row("mplayer-interlaced-pass1.txt", {115, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 28});
-    row("mplayer-interlaced-pass2.txt", {118, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
+    // Each recording ends with three repeats of its last status line, which count nowhere
+    row("mplayer-telecined-pass1.txt", {92, 10, 1, 11, 10, 0, 0, 9, 0, 0, 22, 22});
+    row("mplayer-telecined-pass2.txt", {115, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
+    row("mplayer-interlaced-pass1.txt", {112, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 28});
+    row("mplayer-interlaced-pass2.txt", {115, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
 }
 
 void RecordedOutputTest::statistics()
@@ -115,11 +118,11 @@ void RecordedOutputTest::reports_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("verdict");
 
-    // Telecined: 9 steps of 3:2 in pass 1 (7.6 % of 118 lines) and none after linear blend;
+    // Telecined: 9 steps of 3:2 in pass 1 (7.8 % of 115 lines) and none after linear blend;
     // the entry counts differ by 6 (5 %), the strong 0->1 share of pass 1 is only 8 %
     QTest::newRow("telecined") << "telecined" << 5 << "telecine (2)";
     // Interlaced: equal entry counts; every one of the 28 affinity entries changes under linear
-    // blend, 23.7 % of 118 lines
+    // blend, 24.3 % of 115 lines
     QTest::newRow("interlaced") << "interlaced" << 14 << "interlaced (7)";
 }
 
@@ -146,25 +149,25 @@ void RecordedOutputTest::interlacedReportText()
     const CadenceStats second
         = captured(recording(u"mplayer-interlaced-pass2.txt"_qs), Reads::RandomCuts);
 
-    // Worked out by hand from the counts above, percentages of 118 lines truncated
+    // Worked out by hand from the counts above, percentages of 115 lines truncated
     const QString expected = QStringLiteral("\r\n"
-                                            "  light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-                                            "  light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-                                            "  light affinity (2+) 2->3 : 27 of 118 (22%)\r\n"
-                                            "  first light affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-                                            "  first light affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-                                            "  first light affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
+                                            "  light affinity (0+) 0->1 : 0 of 115 (0%)\r\n"
+                                            "  light affinity (1+) 1->2 : 0 of 115 (0%)\r\n"
+                                            "  light affinity (2+) 2->3 : 27 of 115 (23%)\r\n"
+                                            "  first light affinity (0+) 0->1 : 0 of 115 (0%)\r\n"
+                                            "  first light affinity (1+) 1->2 : 0 of 115 (0%)\r\n"
+                                            "  first light affinity (2+) 2->3 : 0 of 115 (0%)\r\n"
                                             "  first light affinity count: 0 (0%)\r\n"
-                                            "  second light affinity count: 27 (22%)\r\n"
+                                            "  second light affinity count: 27 (23%)\r\n"
                                             "\r\n"
-                                            "  strong affinity (0+) 0->1 : 26 of 118 (22%)\r\n"
-                                            "  strong affinity (1+) 1->2 : 1 of 118 (0%)\r\n"
-                                            "  strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
-                                            "  first strong affinity (0+) 0->1 : 0 of 118 (0%)\r\n"
-                                            "  first strong affinity (1+) 1->2 : 0 of 118 (0%)\r\n"
-                                            "  first strong affinity (2+) 2->3 : 0 of 118 (0%)\r\n"
+                                            "  strong affinity (0+) 0->1 : 26 of 115 (22%)\r\n"
+                                            "  strong affinity (1+) 1->2 : 1 of 115 (0%)\r\n"
+                                            "  strong affinity (2+) 2->3 : 0 of 115 (0%)\r\n"
+                                            "  first strong affinity (0+) 0->1 : 0 of 115 (0%)\r\n"
+                                            "  first strong affinity (1+) 1->2 : 0 of 115 (0%)\r\n"
+                                            "  first strong affinity (2+) 2->3 : 0 of 115 (0%)\r\n"
                                             "  first strong affinity count: 0 (0%)\r\n"
-                                            "  second strong affinity count: 27 (22%)\r\n"
+                                            "  second strong affinity count: 27 (23%)\r\n"
                                             "\r\n"
                                             "  telecine 3:2 percentage (first): 0(0)\r\n"
                                             "  telecine 3:2 percentage (second): 0(0)\r\n"
@@ -175,7 +178,7 @@ void RecordedOutputTest::interlacedReportText()
                                             "\r\n"
                                             "  m_firstAffinity.count(): 28\r\n"
                                             "  secondAffinity.count(): 28\r\n"
-                                            "  affinityDiffer: 28(23%)\r\n"
+                                            "  affinityDiffer: 28(24%)\r\n"
                                             "\r\n"
                                             "  m_firstBreaks.count(): 28\r\n"
                                             "  secondBreaks.count(): 28\r\n"

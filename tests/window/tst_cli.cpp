@@ -184,17 +184,17 @@ void CliTest::jsonDocument()
     QCOMPARE(reported.value(u"step").toInt(), 5);
     QCOMPARE(reported.value(u"family").toString(), QStringLiteral("telecine"));
     const QJsonObject first = reported.value(u"firstPass").toObject();
-    QCOMPARE(first.value(u"lineCount").toInt(), 95);
+    QCOMPARE(first.value(u"lineCount").toInt(), 92);
     QCOMPARE(first.value(u"telecine32").toInt(), 9);
     QCOMPARE(first.value(u"affinityEntries").toInt(), 22);
     const QJsonObject second = reported.value(u"secondPass").toObject();
-    QCOMPARE(second.value(u"lineCount").toInt(), 118);
+    QCOMPARE(second.value(u"lineCount").toInt(), 115);
     QCOMPARE(second.value(u"lightAffinity23").toInt(), 27);
     QCOMPARE(second.value(u"strongAffinity01").toInt(), 26);
     const QJsonObject figures = reported.value(u"figures").toObject();
     QCOMPARE(figures.value(u"affinityCountDelta").toInt(), 6);
-    QCOMPARE(figures.value(u"firstTelecinePercent").toDouble(), 9 * 100.0 / 118);
-    QCOMPARE(figures.value(u"secondLightPercent").toInt(), 22);
+    QCOMPARE(figures.value(u"firstTelecinePercent").toDouble(), 9 * 100.0 / 115);
+    QCOMPARE(figures.value(u"secondLightPercent").toInt(), 23);
 
     const QJsonObject failed = sources.at(1).toObject();
     QCOMPARE(failed.value(u"path").toString(), unreadable);

@@ -5,15 +5,14 @@
 #include "windowdriver.h"
 
 #include <QDir>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QListWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace TestSupport;
 
@@ -48,6 +47,7 @@ private slots:
     void windowAndToolAgree_data();
     void windowAndToolAgree();
     void unreadableSourcesAreReportedAndNothingElseLost();
+    void concurrentAnalysesAgree();
 
 private:
     QString runWindow(const QStringList &drops, double percent);
@@ -160,6 +160,42 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
         QVERIFY2(line != lines.cend(), qPrintable(cli.out));
         QVERIFY2(line->mid(prefix.size()).startsWith(name.left(8)), qPrintable(*line));
     }
+}
+
+// A loaded machine must not change a result: the player repeats its last status line as often
+// as its timing gives, which once moved the line count and with it the verdicts. Many players
+// at once on the same clips must give the same statistics to the last figure.
+void RealPlayerTest::concurrentAnalysesAgree()
+{
+    // Eight players to a processor keep every one of them waiting for its turn
+    const int copies = 4 * qMax(2, QThread::idealThreadCount());
+    QTemporaryDir folder;
+    for (int i = 0; i < copies; ++i) {
+        for (const QString &clip : {m_progressive, m_telecined}) {
+            const QString link = folder.filePath(
+                QFileInfo(clip).baseName() + u'-' + QString::number(i) + u".mpg"_qs);
+            QVERIFY(QFile::link(clip, link));
+        }
+    }
+
+    const CliRun run = runCli({u"--jsonl"_qs, u"--percent"_qs, u"100"_qs, u"--jobs"_qs,
+                                  QString::number(2 * copies), folder.path()},
+        240000);
+    QCOMPARE(run.exitCode, 0);
+    QMap<QString, QJsonObject> resultOfClip; // the object without its path
+    QMap<QString, int> analysed;
+    for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QString clip
+            = QFileInfo(object.take(u"path"_qs).toString()).baseName().section(u'-', 0, 0);
+        ++analysed[clip];
+        if (!resultOfClip.contains(clip))
+            resultOfClip.insert(clip, object);
+        else
+            QCOMPARE(object, resultOfClip.value(clip));
+    }
+    QCOMPARE(analysed.value(u"progressive"_qs), copies);
+    QCOMPARE(analysed.value(u"telecined"_qs), copies);
 }
 
 QTEST_MAIN(RealPlayerTest)
