@@ -39,6 +39,9 @@ Player findPlayer()
 void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player)
 {
     process.setStandardErrorFile(QProcess::nullDevice());
+    // Nothing is ever written to the player; a player that reads its input (a source named
+    // "-", a key press it waits for) gets its end at once instead of waiting forever
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start(command.program(player), command.arguments(player), QIODevice::ReadWrite);
 }
 

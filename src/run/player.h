@@ -27,6 +27,7 @@ struct PlayerCommand;
 
 // Starts the player with the command's program and argument list, never through a shell.
 // Standard error is never read: left in its channel it would pile up in memory for a whole pass.
+// Standard input is the null device.
 void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player);
 
 // How an invocation of the player ended.

@@ -96,7 +96,12 @@ QStringList PlayerCommand::arguments(const Player &player) const
     for (int i = 1; i < items.size(); ++i) {
         const QString &item = items.at(i);
         if (i == sourceItem) {
-            arguments.append(item.mid(1, item.size() - 2));
+            QString path = item.mid(1, item.size() - 2);
+            // Begun with a dash, a relative path would be read as an option, "-" alone as the
+            // player's standard input
+            if (path.startsWith(u'-'))
+                path.prepend(u"./"_s);
+            arguments.append(path);
         } else if (item == pass2FilterItem && player.flavour == Player::Flavour::MPlayer1) {
             // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend
             arguments << u"-vf"_s << u"pp=lb,pullup"_s;

@@ -22,7 +22,8 @@ void toShortPath(QString &path);
 
 // A player command as a list of items, some of which hold blanks ("-frames 0"). The items joined
 // with blanks are the command the log shows; the program receives them split at their blanks,
-// except the source path, which is always exactly one argument whatever it holds.
+// except the source path, which is always exactly one argument whatever it holds, and always
+// names a file (a relative path that begins with "-" is given as "./-…").
 struct PlayerCommand
 {
     QStringList items; // the first item is the program as the log names it

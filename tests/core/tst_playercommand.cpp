@@ -235,9 +235,20 @@ void TestPlayerCommand::arguments_data()
     QTest::newRow("MPlayer 1.x, probe")
         << blanks << 0 << true << probeHead + mkv + probeOutputs + QStringList {blanks};
     const QString filterName = u"-vf lb,pullup"_s;
-    QTest::newRow("MPlayer 1.x, source named like the filter") << filterName << 2 << true
-                                                               << passHead
-            + QStringList {filterName} + outputs + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
+    QTest::newRow("MPlayer 1.x, source named like the filter")
+        << filterName << 2 << true
+        << passHead + QStringList {u"./"_s + filterName} + outputs
+            + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
+
+    // A relative path that begins with a dash would be read as an option, and "-" alone as
+    // the player's standard input: each reaches the player as a file of the current folder
+    QTest::newRow("relative path beginning with a dash")
+        << u"-vo"_s << 1 << false << passHead + QStringList {u"./-vo"_s} + outputs + pass1Filter;
+    QTest::newRow("probe, dash alone")
+        << u"-"_s << 0 << false << probeHead + probeOutputs + QStringList {u"./-"_s};
+    QTest::newRow("absolute path with a dash")
+        << u"/clips/-x.avi"_s << 1 << false
+        << passHead + QStringList {u"/clips/-x.avi"_s} + outputs + pass1Filter;
 }
 
 void TestPlayerCommand::arguments()

@@ -18,6 +18,7 @@
 //                       test can hold the player at a chosen point of its output
 //   exit CODE           ends with CODE
 //   signal NAME         ends by the signal (SEGV, KILL, ABRT, TERM)
+//   stdin               reads its standard input to its end
 //   hang                waits until it is killed
 // Every invocation appends its record to $VANTREL_STANDIN_LOG: "begin PID", the arguments one per
 // line, then "end".
@@ -205,6 +206,9 @@ int play(const std::string &scriptPath)
         } else if (command == "signal") {
             std::signal(signalNamed(rest), SIG_DFL);
             ::raise(signalNamed(rest));
+        } else if (command == "stdin") {
+            char buffer[4096];
+            while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
         } else if (command == "hang") {
             for (;;)
                 ::pause();

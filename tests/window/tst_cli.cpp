@@ -51,6 +51,7 @@ private slots:
     void sourcesAreGatheredAsDropsAre();
     void jsonDocument();
     void jsonLinesStreamWhileTheBatchRuns();
+    void sourcesNamedLikeOptions();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
     void interruptKillsThePlayer();
@@ -243,6 +244,40 @@ void CliTest::jsonLinesStreamWhileTheBatchRuns()
     QCOMPARE(objects.size(), 2);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(QJsonDocument::fromJson(lines.at(i)).object(), objects.at(i).toObject());
+}
+
+// Relative paths that begin with a dash reach the player as files of the current folder, and a
+// player that reads its standard input finds it at its end at once
+void CliTest::sourcesNamedLikeOptions()
+{
+    StandinPlayer player;
+    const QString folder = m_sources.filePath(QStringLiteral("dashes"));
+    for (const char *name : {"-vo", "-"}) {
+        const QString source = writeFile(folder + u'/' + QLatin1String(name));
+        StandinPlayer::writeScript(source, QStringLiteral("pass1"),
+            u"stdin\n"_qs + QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
+        StandinPlayer::writeScript(source, QStringLiteral("pass2"),
+            QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
+    }
+
+    QProcess cli;
+    cli.setWorkingDirectory(folder);
+    cli.start(QStringLiteral(VANTREL_CLI),
+        {QStringLiteral("--percent"), QStringLiteral("100"), QStringLiteral("--"),
+            QStringLiteral("-vo"), QStringLiteral("-")});
+    QVERIFY2(cli.waitForFinished(20000), "vantrel-cli did not finish");
+    QCOMPARE(cli.exitCode(), 0);
+    // The output names the sources as they were given
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+        QStringLiteral("-vo: telecine (2)\n-: telecine (2)\n"));
+
+    const QList<StandinPlayer::Invocation> invocations = player.invocations();
+    QCOMPARE(invocations.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QStringList &arguments = invocations.at(i).arguments;
+        QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-v")) + 1),
+            i < 2 ? QStringLiteral("./-vo") : QStringLiteral("./-"));
+    }
 }
 
 void CliTest::logMatchesTheWindowWithProbes()
