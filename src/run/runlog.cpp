@@ -54,6 +54,26 @@ QString noFramesAnalysed(const QString &source)
     return tr("No video frames were analysed in %1; the player could not read it.").arg(source);
 }
 
+QString notARegularFile(const QString &source, FileKind kind)
+{
+    const char *what = "";
+    switch (kind) {
+    case FileKind::Fifo:
+        what = QT_TRANSLATE_NOOP("Vantrel", "a FIFO");
+        break;
+    case FileKind::CharacterDevice:
+        what = QT_TRANSLATE_NOOP("Vantrel", "a character device");
+        break;
+    case FileKind::BlockDevice:
+        what = QT_TRANSLATE_NOOP("Vantrel", "a block device");
+        break;
+    case FileKind::Socket:
+        what = QT_TRANSLATE_NOOP("Vantrel", "a socket");
+        break;
+    }
+    return tr("%1 is not a regular file but %2; it is not analysed.").arg(source, tr(what));
+}
+
 QString playerNotStarted(const QString &error)
 {
     return tr("MPlayer could not be started: %1").arg(error);

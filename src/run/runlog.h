@@ -12,6 +12,15 @@ QString passFinished(int pass, qint64 elapsedMs);
 QString grabbingLength(const QString &probeCommand);
 QString lengthFound(double seconds);
 QString noFramesAnalysed(const QString &source);
+
+enum class FileKind
+{
+    Fifo,
+    CharacterDevice,
+    BlockDevice,
+    Socket,
+};
+QString notARegularFile(const QString &source, FileKind kind);
 QString playerNotStarted(const QString &error);
 QString analyseFinished();
 

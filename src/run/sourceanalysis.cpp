@@ -3,6 +3,7 @@
 #include "classification/report.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
+#include "run/sourcepaths.h"
 
 SourceAnalysis::SourceAnalysis(
     const QString &source, double percent, const Player &player, double length, QObject *parent)
@@ -21,6 +22,11 @@ SourceAnalysis::~SourceAnalysis()
 
 void SourceAnalysis::probe()
 {
+    // A source that no player may open gets no probe; its passes say why
+    if (unplayableSource(m_result.source)) {
+        emit probeFinished();
+        return;
+    }
     m_stage = Stage::Probing;
     const PlayerCommand command = grabLengthCommand(m_result.source);
     m_result.probeLog.append(RunLog::grabbingLength(command.text()));
@@ -30,6 +36,11 @@ void SourceAnalysis::probe()
 
 void SourceAnalysis::analyse()
 {
+    if (const std::optional<QString> why = unplayableSource(m_result.source)) {
+        fail(*why);
+        emit finished();
+        return;
+    }
     startPass(1);
 }
 

@@ -40,9 +40,9 @@ public:
         QObject *parent = nullptr);
     ~SourceAnalysis() override;
 
-    // Probes the duration; probeFinished() follows.
+    // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
     void probe();
-    // Runs the two passes; finished() follows.
+    // Runs the two passes; finished() follows, at once for a source that is no regular file.
     void analyse();
     // Kills a player that still runs; no signal follows.
     void abort();

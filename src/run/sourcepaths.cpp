@@ -1,12 +1,39 @@
 #include "sourcepaths.h"
 
+#include "runlog.h"
+
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 QString sourcePathOf(const QUrl &url)
 {
     return url.toLocalFile().trimmed();
+}
+
+std::optional<QString> unplayableSource(const QString &source)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (source.isEmpty() || ::stat(QFile::encodeName(source).constData(), &info) != 0)
+        return std::nullopt;
+    if (S_ISFIFO(info.st_mode))
+        return RunLog::notARegularFile(source, RunLog::FileKind::Fifo);
+    if (S_ISCHR(info.st_mode))
+        return RunLog::notARegularFile(source, RunLog::FileKind::CharacterDevice);
+    if (S_ISBLK(info.st_mode))
+        return RunLog::notARegularFile(source, RunLog::FileKind::BlockDevice);
+    if (S_ISSOCK(info.st_mode))
+        return RunLog::notARegularFile(source, RunLog::FileKind::Socket);
+#else
+    Q_UNUSED(source)
+#endif
+    return std::nullopt;
 }
 
 QStringList filesBelow(const QString &folder)

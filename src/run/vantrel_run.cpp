@@ -6,6 +6,7 @@
 
 #include "run/playercommand.h"
 #include "run/runlog.h"
+#include "run/sourcepaths.h"
 #include "ui_vantrel.h"
 
 #include <QMessageBox>
@@ -55,6 +56,15 @@ void Vantrel::startAnalyse()
         if (m_pendingSources.isEmpty())
             return;
         m_currentSource = m_pendingSources.takeFirst();
+        // A source that no player may open gets its line and no player; the run goes on
+        while (const std::optional<QString> why = unplayableSource(m_currentSource)) {
+            appendLog(*why);
+            if (m_pendingSources.isEmpty()) {
+                ui->label->setText(RunLog::analyseFinished());
+                return;
+            }
+            m_currentSource = m_pendingSources.takeFirst();
+        }
     }
     ++m_pass;
     appendLog(RunLog::passStarted(m_pass, m_currentSource));
@@ -111,6 +121,14 @@ void Vantrel::continueRun(bool startSecondPass)
 
 void Vantrel::grabLength()
 {
+    // A source that no player may open is not probed; its turn for passes says why
+    while (unplayableSource(m_pendingSources.at(m_probeIndex))) {
+        if (m_probeIndex + 1 == m_pendingSources.size()) {
+            startAnalyse();
+            return;
+        }
+        ++m_probeIndex;
+    }
     replaceProcess(&Vantrel::handleMPlayerAnalyseOutput, &Vantrel::mplayerAnalyseFinished);
     const PlayerCommand command = grabLengthCommand(m_pendingSources.at(m_probeIndex));
     appendLog(RunLog::grabbingLength(command.text()));

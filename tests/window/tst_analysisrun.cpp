@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 using namespace Qt::StringLiterals;
 
@@ -337,6 +339,8 @@ private slots:
     void noPlayerAnywhere();
     void noFramesAnalysed_data();
     void noFramesAnalysed();
+    void sourcesThatAreNoRegularFiles_data();
+    void sourcesThatAreNoRegularFiles();
 
     void statusFollowsThePosition();
     void piecesEndingInsideLines();
@@ -722,6 +726,37 @@ void AnalysisRunTest::noFramesAnalysed()
     expected += whole.mid(whole.indexOf(u"startAnalyse (1) for {B}"_s));
     QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), 3);
+    QCOMPARE(rig.shownBoxes(), QStringList {});
+}
+
+void AnalysisRunTest::sourcesThatAreNoRegularFiles_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::newRow("whole sources") << 100.0;
+    QTest::newRow("with duration probes") << 10.0;
+}
+
+// A FIFO would block the player in its open for ever, /dev/zero would feed it for ever: such a
+// source gets its line when its turn comes, and neither a probe nor a pass
+void AnalysisRunTest::sourcesThatAreNoRegularFiles()
+{
+    QFETCH(double, percent);
+
+    Rig rig;
+    const QString fifo = rig.folder.filePath(u"pipe.mpg"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = rig.folder.filePath(u"zero.mpg"_s);
+    QVERIFY(QFile::link(u"/dev/zero"_s, zero));
+    rig.driver.add({rig.a, fifo, rig.b, zero});
+    rig.driver.analyse(percent);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+
+    QStringList expected = percent < 100.0 ? shareRunLog() : wholeRunLog();
+    expected.insert(expected.indexOf(u"startAnalyse (1) for {B}"_s),
+        fifo + u" is not a regular file but a FIFO; it is not analysed."_s);
+    expected.append(zero + u" is not a regular file but a character device; it is not analysed."_s);
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
+    QCOMPARE(rig.player.invocations().size(), percent < 100.0 ? 6 : 4);
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 

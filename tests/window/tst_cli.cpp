@@ -18,6 +18,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -52,6 +54,8 @@ private slots:
     void jsonDocument();
     void jsonLinesStreamWhileTheBatchRuns();
     void sourcesNamedLikeOptions();
+    void sourcesThatAreNoRegularFiles_data();
+    void sourcesThatAreNoRegularFiles();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
     void interruptKillsThePlayer();
@@ -278,6 +282,42 @@ void CliTest::sourcesNamedLikeOptions()
         QCOMPARE(arguments.value(arguments.indexOf(QStringLiteral("-v")) + 1),
             i < 2 ? QStringLiteral("./-vo") : QStringLiteral("./-"));
     }
+}
+
+void CliTest::sourcesThatAreNoRegularFiles_data()
+{
+    QTest::addColumn<QString>("percent");
+    QTest::newRow("whole sources") << QStringLiteral("100");
+    QTest::newRow("with duration probes") << QStringLiteral("10");
+}
+
+// A FIFO blocks a player in its open for ever and /dev/zero feeds it for ever: such sources,
+// named or reached through a link, get their line at once and no player; the others go on
+void CliTest::sourcesThatAreNoRegularFiles()
+{
+    QFETCH(QString, percent);
+    StandinPlayer player;
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("pipe.mpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = folder.filePath(QStringLiteral("link to pipe.mkv"));
+    QVERIFY(QFile::link(fifo, linkToFifo));
+    const QString linkToZero = folder.filePath(QStringLiteral("zero.mpg"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), linkToZero));
+    const QString good = writeFile(folder.filePath(QStringLiteral("good.mpg")));
+    scriptTelecinedPasses(good);
+
+    const CliRun run
+        = runCli({QStringLiteral("--percent"), percent, fifo, good, linkToFifo, linkToZero}, 20000);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+        fifo + u": error: " + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"
+            + good + u": telecine (2)\n" + linkToFifo + u": error: " + linkToFifo
+            + u" is not a regular file but a FIFO; it is not analysed.\n" + linkToZero
+            + u": error: " + linkToZero
+            + u" is not a regular file but a character device; it is not analysed.\n");
+    for (const StandinPlayer::Invocation &invocation : player.invocations())
+        QVERIFY2(invocation.arguments.contains(good), qPrintable(invocation.arguments.join(u' ')));
 }
 
 void CliTest::logMatchesTheWindowWithProbes()

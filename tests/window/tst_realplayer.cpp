@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -133,8 +135,14 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
     const QString notes
         = writeFile(folder.filePath(QStringLiteral("notes.txt")), "not a video, only text\n");
     const QString missing = folder.filePath(QStringLiteral("gone/missing.mkv"));
+    // A FIFO blocks the player in its open until something writes to it; it is never played
+    QTemporaryDir elsewhere;
+    const QString fifo = elsewhere.filePath(QStringLiteral("pipe.mpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLine = fifo + u" is not a regular file but a FIFO; it is not analysed.";
 
-    const QString windowLog = runWindow({folder.path(), missing}, 100.0);
+    const QString windowLog = runWindow({folder.path(), missing, fifo}, 100.0);
+    QVERIFY2(windowLog.endsWith(u'\n' + fifoLine), qPrintable(windowLog));
     const QMap<QString, QString> outcomes = outcomesOf(windowLog);
     QVERIFY2(outcomes.size() == 5, qPrintable(windowLog));
     QCOMPARE(outcomes.value(notes), QStringLiteral("no frames"));
@@ -144,10 +152,11 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
         u"No video frames were analysed in " + missing + u"; the player could not read it."));
     QCOMPARE(windowLog.count(u" => "), 3);
 
-    const CliRun cli = runCli({folder.path(), missing});
+    const CliRun cli = runCli({folder.path(), missing, fifo});
     QCOMPARE(cli.exitCode, 1);
     QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.takeLast(), fifo + u": error: " + fifoLine);
     QCOMPARE(lines.last(),
         missing + u": error: No video frames were analysed in " + missing
             + u"; the player could not read it.");
