@@ -6,8 +6,10 @@
 #include "progress.h"
 #include "run/batchanalysis.h"
 #include "run/sourcepaths.h"
+#include "terminaltext.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -17,7 +19,7 @@ namespace {
 enum ExitCode
 {
     AllVerdicts = 0,
-    SomeWithoutVerdict = 1,
+    SomethingNotAnalysed = 1,
     UsageError = 2,
 };
 
@@ -26,6 +28,38 @@ int usageError(QTextStream &err, const QString &message)
     err << QCoreApplication::applicationName() << ": " << message << "\n"
         << "Try '" << QCoreApplication::applicationName() << " --help'.\n";
     return UsageError;
+}
+
+// The arguments as the file system's bytes give them: a name that is no UTF-8 would come
+// decoded into replacement characters, which name no file
+QStringList carriedArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(carriedPath(QByteArray(argv[i])));
+    return arguments;
+}
+
+// Gathers the sources as drops on the window's list are gathered, and says which folder gave
+// none; gives whether every folder gave some
+bool gatherSources(const QStringList &paths, SourcePaths &sources, QTextStream &err)
+{
+    bool everyFolderGaveFiles = true;
+    for (const QString &path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            sources.addFile(path);
+            continue;
+        }
+        bool found = false;
+        bool readable = false;
+        sources.addFolder(path, &found, &readable);
+        if (!found) {
+            err << QCoreApplication::applicationName() << ": " << escapedForTerminal(path)
+                << (readable ? ": no files in this folder\n" : ": the folder cannot be read\n");
+            everyFolderGaveFiles = false;
+        }
+    }
+    return everyFolderGaveFiles;
 }
 
 } // namespace
@@ -38,7 +72,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
+    const CommandLine commandLine = parseCommandLine(carriedArguments(argc, argv));
     if (commandLine.action == CommandLine::Action::UsageError)
         return usageError(err, commandLine.text);
     if (commandLine.action != CommandLine::Action::Analyse) {
@@ -54,13 +88,15 @@ int main(int argc, char *argv[])
         return UsageError;
     }
     SourcePaths sources;
-    for (const QString &path : options.paths)
-        sources.add(path);
+    bool allVerdicts = gatherSources(options.paths, sources, err);
+    if (sources.paths().isEmpty()) {
+        err << application.applicationName() << ": no sources to analyse\n";
+        return SomethingNotAnalysed;
+    }
 
     BatchAnalysis batch(sources.paths(), options.percent, options.jobs, player);
     const std::unique_ptr<ResultOutput> output = options.format->make(out);
     ProgressLine progress(err, isTerminal(2));
-    bool allVerdicts = true;
     QObject::connect(&batch, &BatchAnalysis::probeReady, [&](const SourceResult &result) {
         progress.clear();
         output->probeReady(result);
@@ -77,7 +113,7 @@ int main(int argc, char *argv[])
     QObject::connect(&batch, &BatchAnalysis::finished, &application, [&] {
         progress.clear();
         output->runEnded();
-        application.exit(allVerdicts ? AllVerdicts : SomeWithoutVerdict);
+        application.exit(allVerdicts ? AllVerdicts : SomethingNotAnalysed);
     });
     InterruptWatch interrupts;
     QObject::connect(&interrupts, &InterruptWatch::interrupted, &application, [&](int signal) {

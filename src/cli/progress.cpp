@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "terminaltext.h"
+
 #include <QTextStream>
 
 #ifdef Q_OS_UNIX
@@ -17,8 +19,8 @@ void ProgressLine::show(
     if (!m_enabled)
         return;
     m_terminal << "\r\x1b[K"
-               << "[" << index + 1 << "/" << count << "] pass " << pass << " at " << position
-               << " s: " << source << Qt::flush;
+               << "[" << index + 1 << "/" << count << "] pass " << pass << " at "
+               << escapedForTerminal(position) << " s: " << escapedForTerminal(source) << Qt::flush;
 }
 
 void ProgressLine::clear()

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "run/sourceanalysis.h"
+#include "terminaltext.h"
 
 #include <QTextStream>
 
@@ -8,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A line per source: its path and its verdict, or why it has none
+// A line per source: its path and its verdict, or why it has none; a name is escaped so that it
+// can neither split its line nor drive the terminal
 class VerdictLines : public ResultOutput
 {
 public:
@@ -16,10 +18,11 @@ public:
 
     void sourceReady(const SourceResult &result) override
     {
+        m_out << escapedForTerminal(result.source);
         if (result.hasVerdict())
-            m_out << result.source << u": "_s << result.classification->decision.verdict;
+            m_out << u": "_s << result.classification->decision.verdict;
         else
-            m_out << result.source << u": error: "_s << result.error;
+            m_out << u": error: "_s << escapedForTerminal(result.error);
         m_out << '\n' << Qt::flush;
     }
 };

@@ -9,12 +9,23 @@
 class QUrl;
 
 // The local path that a dropped URL names, with white space removed at both ends; a URL that
-// names no local file gives an empty path.
+// names no local file gives an empty path. A name that is no UTF-8 is given by carriedPath.
 QString sourcePathOf(const QUrl &url);
 
 // Every file below folder, at all depths, in the order the directory walk yields them; hidden
-// and system entries are skipped and folders never appear themselves.
-QStringList filesBelow(const QString &folder);
+// and system entries are skipped and folders never appear themselves. A file whose name Qt
+// cannot carry is given by carriedPath. readable tells whether the folder could be read.
+QStringList filesBelow(const QString &folder, bool *readable = nullptr);
+
+// A path given as the file system's bytes, as Qt and the player can both carry it: decoded, when
+// the bytes survive decoding and encoding again; else, for an existing file or folder, a
+// symbolic link to it in a private temporary folder, whose path shows the original path with
+// its bytes that are no UTF-8 written as \xHH (a Latin-1 "caf\xE9.mpg"). Two such names never
+// become one.
+QString carriedPath(const QByteArray &rawPath);
+
+// The bytes of a path as text: UTF-8 decoded, every byte that is no part of valid UTF-8 as \xHH
+QString escapedFileName(QByteArrayView rawPath);
 
 // Why a source cannot be played, when it names, once links are resolved, a local file that is no
 // regular file: a FIFO would block the player in its open for ever, a device such as /dev/zero
@@ -30,7 +41,8 @@ public:
     // Adds the file at path, or every file below it when path names a folder; returns the
     // paths that were not there yet, in order.
     QStringList add(const QString &path);
-    QStringList addFolder(const QString &folder);
+    // found tells whether the folder held any file, readable whether it could be read
+    QStringList addFolder(const QString &folder, bool *found = nullptr, bool *readable = nullptr);
     bool addFile(const QString &path);
     void remove(const QString &path);
 

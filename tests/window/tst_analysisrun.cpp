@@ -19,7 +19,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 using namespace Qt::StringLiterals;
@@ -341,6 +343,7 @@ private slots:
     void noFramesAnalysed();
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
+    void dropOfANameThatIsNoUtf8();
 
     void statusFollowsThePosition();
     void piecesEndingInsideLines();
@@ -758,6 +761,31 @@ void AnalysisRunTest::sourcesThatAreNoRegularFiles()
     QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), percent < 100.0 ? 6 : 4);
     QCOMPARE(rig.shownBoxes(), QStringList {});
+}
+
+// The file manager hands on a name that is no UTF-8 percent-encoded; Qt would decode it into
+// replacement characters, which name no file. The row reaches it through a link that shows it.
+void AnalysisRunTest::dropOfANameThatIsNoUtf8()
+{
+    Rig rig;
+    const QByteArray raw = QFile::encodeName(rig.folder.path()) + "/caf\xe9.mpg";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0 && ::close(fd) == 0);
+    rig.player.setDefaultScript(outCommand(pass1Output));
+
+    dropUrls(rig.driver.widget<QListWidget>("listWidget")->viewport(),
+        {QUrl::fromEncoded(QUrl::fromLocalFile(rig.folder.path()).toEncoded() + "/caf%E9.mpg")});
+    auto *list = rig.driver.widget<QListWidget>("listWidget");
+    QCOMPARE(list->count(), 1);
+    const QString row = list->item(0)->text();
+    QVERIFY2(row.endsWith(rig.folder.path() + u"/caf\\xE9.mpg"_s), qPrintable(row));
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+
+    const QStringList log = rig.driver.maskedLog();
+    QCOMPARE(log.value(1), u"startAnalyse (1) for "_s + row);
+    QCOMPARE(log.filter(u" => "_s), QStringList {u" => progressive"_s});
+    QCOMPARE(rig.player.invocations().size(), 2);
 }
 
 // The label shows the position of the last status line, also of one that arrives in pieces

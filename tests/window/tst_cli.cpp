@@ -4,6 +4,7 @@
 #include "clitools.h"
 #include "windowdriver.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,7 +19,9 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -56,6 +59,9 @@ private slots:
     void sourcesNamedLikeOptions();
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
+    void namesThatAreNoUtf8();
+    void foldersWithoutFiles();
+    void namesThatWouldBreakTheOutput();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
     void interruptKillsThePlayer();
@@ -318,6 +324,103 @@ void CliTest::sourcesThatAreNoRegularFiles()
             + u" is not a regular file but a character device; it is not analysed.\n");
     for (const StandinPlayer::Invocation &invocation : player.invocations())
         QVERIFY2(invocation.arguments.contains(good), qPrintable(invocation.arguments.join(u' ')));
+}
+
+// Qt decodes a name that is no UTF-8 into replacement characters, which name no file: such names,
+// in a folder or on the command line, are analysed through links that show them escaped, and
+// two of them stay two sources
+void CliTest::namesThatAreNoUtf8()
+{
+    StandinPlayer player;
+    player.setDefaultScript(QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
+    QTemporaryDir folder;
+    const QByteArray raw = QFile::encodeName(folder.path());
+    for (const QByteArray &name : {QByteArray("/caf\xe9.mpg"), QByteArray("/caf\xe8.mpg")}) {
+        const QByteArray path = raw + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0 && ::close(fd) == 0);
+    }
+
+    const CliRun run = runCli({QStringLiteral("--percent"), QStringLiteral("100"), folder.path()});
+    QCOMPARE(run.exitCode, 0);
+    QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(
+        lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: progressive"), qPrintable(run.out));
+    QVERIFY2(
+        lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: progressive"), qPrintable(run.out));
+    QCOMPARE(player.invocations().size(), 4);
+
+    // Named on the command line, with the bytes the shell gives
+    QProcess shell;
+    shell.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("exec \"$0\" --percent 100 \"$(printf '%s/caf\\351.mpg' \"$1\")\""),
+            QStringLiteral(VANTREL_CLI), folder.path()});
+    QVERIFY(shell.waitForFinished(20000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    QVERIFY2(out.endsWith(folder.path() + u"/caf\\xE9.mpg: progressive\n"), qPrintable(out));
+
+    // The links went with the tool, the files stay
+    const QByteArray original = raw + "/caf\xe9.mpg";
+    QCOMPARE(::access(original.constData(), F_OK), 0);
+    const QString links = out.section(u'/', 0, 2);
+    QVERIFY2(links.startsWith(QDir::tempPath() + u"/vantrel-sources-"), qPrintable(links));
+    QVERIFY2(!QFileInfo::exists(links), qPrintable(links));
+}
+
+// A folder that gives no file, and a run that finds no source at all, say so and fail
+void CliTest::foldersWithoutFiles()
+{
+    StandinPlayer player;
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty + QStringLiteral("/deeper")));
+    writeFile(empty + QStringLiteral("/.hidden.mpg"));
+    const QString good = writeFile(folder.filePath(QStringLiteral("good.mpg")));
+    scriptTelecinedPasses(good);
+
+    const CliRun some = runCli({QStringLiteral("--percent"), QStringLiteral("100"), empty, good});
+    QCOMPARE(some.exitCode, 1);
+    QCOMPARE(some.out, good + QStringLiteral(": telecine (2)\n"));
+    QCOMPARE(some.err, u"vantrel-cli: " + empty + u": no files in this folder\n");
+
+    const CliRun none = runCli({QStringLiteral("--json"), empty});
+    QCOMPARE(none.exitCode, 1);
+    QCOMPARE(none.out, QString());
+    QCOMPARE(none.err,
+        u"vantrel-cli: " + empty
+            + u": no files in this folder\nvantrel-cli: no sources to analyse\n");
+    QVERIFY(player.invocations().size() == 2);
+}
+
+// A name may hold line ends and the escape sequences that drive a terminal: the result lines show
+// it escaped, one line a source, while --json keeps it exact
+void CliTest::namesThatWouldBreakTheOutput()
+{
+    StandinPlayer player;
+    player.setDefaultScript(QStringLiteral("exit 0\n"));
+    QTemporaryDir folder;
+    const QString lineEnd = writeFile(folder.filePath(QStringLiteral("two\nlines\r.mpg")));
+    const QString colour = writeFile(folder.filePath(QStringLiteral("\x1b[31mred\x7f.mpg")));
+
+    const CliRun run
+        = runCli({QStringLiteral("--percent"), QStringLiteral("100"), lineEnd, colour});
+    QCOMPARE(run.exitCode, 1);
+    const QString shownLineEnd = folder.path() + QStringLiteral("/two\\nlines\\r.mpg");
+    const QString shownColour = folder.path() + QStringLiteral("/\\033[31mred\\177.mpg");
+    QCOMPARE(run.out,
+        shownLineEnd + u": error: " + noFrames(shownLineEnd) + u'\n' + shownColour + u": error: "
+            + noFrames(shownColour) + u'\n');
+
+    const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("--percent"),
+        QStringLiteral("100"), lineEnd, colour});
+    const QJsonArray sources = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(sources.at(0).toObject().value(u"path").toString(), lineEnd);
+    QCOMPARE(sources.at(1).toObject().value(u"error").toString(), noFrames(colour));
 }
 
 void CliTest::logMatchesTheWindowWithProbes()
