@@ -13,6 +13,7 @@ Vantrel::Vantrel(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(u"Vantrel"_s);
+    connect(&m_watchdog, &PlayerWatchdog::stalled, this, &Vantrel::playerStalled);
 }
 
 Vantrel::~Vantrel()

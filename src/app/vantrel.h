@@ -2,12 +2,14 @@
 
 #include "cadence/pullupcapture.h"
 #include "run/player.h"
+#include "run/playerwatchdog.h"
 #include "run/probereader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +60,7 @@ private:
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
     void launch(const PlayerCommand &command);
     void handleProcessError(QProcess::ProcessError error);
+    void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
     void appendLog(const QString &text);
 
@@ -86,4 +89,6 @@ private:
 
     Player m_player; // found by checkMPlayer when Analyse is pressed
     ProbeReader m_probeOutput; // the duration probe's output, assembled into whole lines
+    PlayerWatchdog m_watchdog; // gives up on a player that writes nothing any more
+    QSet<QString> m_stalledSources; // of this run, whose probe gave up: they get no passes
 };

@@ -5,6 +5,7 @@
 #include "output.h"
 #include "progress.h"
 #include "run/batchanalysis.h"
+#include "run/playerwatchdog.h"
 #include "run/sourcepaths.h"
 #include "terminaltext.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
         return SomethingNotAnalysed;
     }
 
+    PlayerWatchdog::setStallTimeout(options.stallTimeout);
     BatchAnalysis batch(sources.paths(), options.percent, options.jobs, player);
     const std::unique_ptr<ResultOutput> output = options.format->make(out);
     ProgressLine progress(err, isTerminal(2));

@@ -24,7 +24,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         u"P"_s, u"10"_s);
     const QCommandLineOption jobsOption(u"jobs"_s,
         u"Sources analysed at the same time, one player each (default 1)."_s, u"N"_s, u"1"_s);
-    parser.addOptions({percentOption, jobsOption});
+    const QCommandLineOption stallOption(u"stall-timeout"_s,
+        u"Give up on a player that writes nothing for this long; the source gets no verdict "
+        "(default 60; 0: never)."_s,
+        u"SECONDS"_s, u"60"_s);
+    parser.addOptions({percentOption, jobsOption, stallOption});
     std::vector<const OutputFormat *> chosenBy; // the format each further option chooses
     for (const OutputFormat &format : outputFormats()) {
         if (!format.option.isEmpty()) {
@@ -64,6 +68,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.jobs = parser.value(jobsOption).toInt(&ok);
     if (!ok || options.jobs < 1)
         return usageError(u"--jobs must be a whole number of at least 1"_s);
+
+    const double stallSeconds = parser.value(stallOption).toDouble(&ok);
+    if (!ok || !(stallSeconds >= 0.0 && stallSeconds <= 86400.0))
+        return usageError(u"--stall-timeout must be a number of seconds from 0 to 86400"_s);
+    options.stallTimeout = std::chrono::milliseconds(qRound64(stallSeconds * 1000.0));
 
     options.format = &outputFormats().front();
     for (const OutputFormat *format : chosenBy) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 struct OutputFormat;
 
 // What the command line asks for.
@@ -10,6 +12,7 @@ struct CliOptions
 {
     double percent = 10.0; // of each source, rounded to two decimals as the window's field holds it
     int jobs = 1; // sources analysed at the same time
+    std::chrono::milliseconds stallTimeout {60000}; // a player without output is given up; 0: never
     const OutputFormat *format = nullptr;
     QStringList paths; // files and folders, in the order given
 };

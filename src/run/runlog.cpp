@@ -18,6 +18,11 @@ QString twoDigits(int value)
     return value < 10 ? u'0' + QString::number(value) : QString::number(value);
 }
 
+QString seconds(std::chrono::milliseconds timeout)
+{
+    return QString::number(double(timeout.count()) / 1000.0);
+}
+
 } // namespace
 
 namespace RunLog {
@@ -77,6 +82,20 @@ QString notARegularFile(const QString &source, FileKind kind)
 QString playerNotStarted(const QString &error)
 {
     return tr("MPlayer could not be started: %1").arg(error);
+}
+
+QString probeStalled(const QString &source, std::chrono::milliseconds timeout)
+{
+    return tr("The player stopped responding while probing the duration of %1: no output for %2 "
+              "s, so it was stopped.")
+        .arg(source, seconds(timeout));
+}
+
+QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout)
+{
+    return tr("The player stopped responding while analysing %1 (pass %2): no output for %3 s, "
+              "so it was stopped.")
+        .arg(source, QString::number(pass), seconds(timeout));
 }
 
 QString analyseFinished()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // The texts that a run writes to its log, its status label and its message boxes, shared by the
 // window and the command-line tool so that both tell a run alike.
 namespace RunLog {
@@ -22,6 +24,9 @@ enum class FileKind
 };
 QString notARegularFile(const QString &source, FileKind kind);
 QString playerNotStarted(const QString &error);
+// The player wrote nothing for the stall timeout and was stopped
+QString probeStalled(const QString &source, std::chrono::milliseconds timeout);
+QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout);
 QString analyseFinished();
 
 QString crashedTitle();

@@ -13,6 +13,7 @@ SourceAnalysis::SourceAnalysis(
     , m_length(length)
 {
     m_result.source = source;
+    connect(&m_watchdog, &PlayerWatchdog::stalled, this, &SourceAnalysis::playerStalled);
 }
 
 SourceAnalysis::~SourceAnalysis()
@@ -69,6 +70,7 @@ void SourceAnalysis::launch(const PlayerCommand &command)
     connect(m_process, &QProcess::readyReadStandardOutput, this, &SourceAnalysis::readOutput);
     connect(m_process, &QProcess::finished, this, &SourceAnalysis::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, &SourceAnalysis::processFailed);
+    m_watchdog.watch(m_process);
     startPlayer(*m_process, command, m_player);
 }
 
@@ -150,6 +152,22 @@ void SourceAnalysis::processFailed(QProcess::ProcessError error)
         emit probeFinished();
     else
         emit finished();
+}
+
+// A player that writes nothing any more is given up on: the source has no verdict, and the run
+// goes on without it
+void SourceAnalysis::playerStalled()
+{
+    const bool probing = m_stage == Stage::Probing;
+    stopPlayer(m_process);
+    if (probing) {
+        fail(RunLog::probeStalled(m_result.source, PlayerWatchdog::stallTimeout()));
+        emit probeFinished();
+    } else {
+        fail(RunLog::passStalled(m_stage == Stage::Pass1 ? 1 : 2, m_result.source,
+            PlayerWatchdog::stallTimeout()));
+        emit finished();
+    }
 }
 
 void SourceAnalysis::fail(const QString &message)

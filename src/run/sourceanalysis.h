@@ -4,6 +4,7 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "run/player.h"
+#include "run/playerwatchdog.h"
 #include "run/probereader.h"
 
 #include <QElapsedTimer>
@@ -75,6 +76,7 @@ private:
     void processFailed(QProcess::ProcessError error);
     void passFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void fail(const QString &message);
+    void playerStalled();
 
     double m_percent;
     Player m_player;
@@ -82,6 +84,7 @@ private:
 
     Stage m_stage = Stage::Idle;
     QProcess *m_process = nullptr;
+    PlayerWatchdog m_watchdog;
     ProbeReader m_probeOutput;
     PullupCapture m_passOutput;
     QElapsedTimer m_passTimer;

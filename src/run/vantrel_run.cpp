@@ -28,6 +28,7 @@ void Vantrel::on_analysePushButton_clicked()
 
     m_pass = 0;
     m_currentSource = QString();
+    m_stalledSources.clear();
     for (int row = 0; row < ui->listWidget->count(); ++row)
         m_pendingSources.append(ui->listWidget->item(row)->text());
 
@@ -56,9 +57,13 @@ void Vantrel::startAnalyse()
         if (m_pendingSources.isEmpty())
             return;
         m_currentSource = m_pendingSources.takeFirst();
-        // A source that no player may open gets its line and no player; the run goes on
-        while (const std::optional<QString> why = unplayableSource(m_currentSource)) {
-            appendLog(*why);
+        // A source that no player may open gets its line and no player, one whose probe gave up
+        // has had its line; the run goes on
+        for (;;) {
+            if (const std::optional<QString> why = unplayableSource(m_currentSource))
+                appendLog(*why);
+            else if (!m_stalledSources.contains(m_currentSource))
+                break;
             if (m_pendingSources.isEmpty()) {
                 ui->label->setText(RunLog::analyseFinished());
                 return;
@@ -177,6 +182,7 @@ void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
     connect(m_process, &QProcess::readyReadStandardOutput, this, outputSlot);
     connect(m_process, &QProcess::finished, this, finishedSlot);
     connect(m_process, &QProcess::errorOccurred, this, &Vantrel::handleProcessError);
+    m_watchdog.watch(m_process);
 }
 
 void Vantrel::launch(const PlayerCommand &command)
@@ -194,6 +200,31 @@ void Vantrel::handleProcessError(QProcess::ProcessError error)
     appendLog(message);
     m_busy = false;
     QMessageBox::warning(this, RunLog::errorTitle(), message, QMessageBox::Ok);
+}
+
+// A player that writes nothing any more is given up on: its source gets no verdict, and the run
+// goes on with the next probe or source
+void Vantrel::playerStalled()
+{
+    stopPlayer(m_process);
+    if (!m_busy) {
+        // A probe that Analyse left running, with no source left to probe, just goes
+        if (m_probeIndex >= m_pendingSources.size())
+            return;
+        const QString &source = m_pendingSources.at(m_probeIndex);
+        appendLog(RunLog::probeStalled(source, PlayerWatchdog::stallTimeout()));
+        m_stalledSources.insert(source);
+        if (m_probeIndex + 1 < m_pendingSources.size()) {
+            ++m_probeIndex;
+            grabLength();
+        } else {
+            startAnalyse();
+        }
+        return;
+    }
+    appendLog(RunLog::passStalled(m_pass, m_currentSource, PlayerWatchdog::stallTimeout()));
+    m_busy = false;
+    continueRun(false);
 }
 
 void Vantrel::showCrash(int exitCode, QProcess::ExitStatus exitStatus)

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -344,6 +345,8 @@ private slots:
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
     void dropOfANameThatIsNoUtf8();
+    void playersThatStopResponding_data();
+    void playersThatStopResponding();
 
     void statusFollowsThePosition();
     void piecesEndingInsideLines();
@@ -786,6 +789,53 @@ void AnalysisRunTest::dropOfANameThatIsNoUtf8()
     QCOMPARE(log.value(1), u"startAnalyse (1) for "_s + row);
     QCOMPARE(log.filter(u" => "_s), QStringList {u" => progressive"_s});
     QCOMPARE(rig.player.invocations().size(), 2);
+}
+
+void AnalysisRunTest::playersThatStopResponding_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("log");
+
+    QStringList pass2Stall = wholeRunLog();
+    pass2Stall.erase(
+        pass2Stall.begin() + pass2Stall.indexOf(u"mplayer finished (2) after {time}hrs"_s),
+        pass2Stall.begin() + pass2Stall.indexOf(u"startAnalyse (1) for {B}"_s));
+    pass2Stall.insert(pass2Stall.indexOf(u"startAnalyse (1) for {B}"_s),
+        u"The player stopped responding while analysing {A} (pass 2): no output for 0.4 s, so it "
+        "was stopped."_s);
+    QTest::newRow("pass 2") << 100.0 << u"pass2"_s << pass2Stall;
+
+    QStringList probeStall = shareRunLog();
+    probeStall.replace(probeStall.indexOf(u" -> length: 1010s"_s),
+        u"The player stopped responding while probing the duration of {A}: no output for 0.4 s, "
+        "so it was stopped."_s);
+    probeStall.erase(probeStall.begin() + probeStall.indexOf(u"startAnalyse (1) for {A}"_s),
+        probeStall.begin() + probeStall.indexOf(u"startAnalyse (1) for {B}"_s));
+    QTest::newRow("probe: no passes for its source") << 10.0 << u"probe"_s << probeStall;
+}
+
+// A player that writes nothing any more is given up on, without a crash box: its source gets a
+// line and no verdict, and the run goes on with the next probe or source
+void AnalysisRunTest::playersThatStopResponding()
+{
+    QFETCH(double, percent);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, log);
+
+    const std::chrono::milliseconds before = PlayerWatchdog::stallTimeout();
+    PlayerWatchdog::setStallTimeout(std::chrono::milliseconds(400));
+    const auto restore = qScopeGuard([&] { PlayerWatchdog::setStallTimeout(before); });
+    Rig rig;
+    Rig::script(rig.a, mode, outCommand("V:   0.1    2/  2\n") + u"hang\n"_s);
+    rig.driver.add({rig.a, rig.b});
+    rig.driver.analyse(percent);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+
+    QCOMPARE(rig.driver.maskedLog(), rig.expand(log));
+    QCOMPARE(rig.shownBoxes(), QStringList {});
+    QCOMPARE(rig.driver.runningPlayers(), 0);
+    QVERIFY(!processExists(rig.player.invocations().at(percent < 100.0 ? 0 : 1).pid));
 }
 
 // The label shows the position of the last status line, also of one that arrives in pieces

@@ -60,6 +60,8 @@ private slots:
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
     void namesThatAreNoUtf8();
+    void playersThatStopResponding_data();
+    void playersThatStopResponding();
     void foldersWithoutFiles();
     void namesThatWouldBreakTheOutput();
     void logMatchesTheWindowWithProbes();
@@ -84,6 +86,10 @@ void CliTest::usageErrors_data()
     QTest::newRow("jobs no number") << QStringList {"--jobs", "two", "a.mkv"} << "--jobs";
     QTest::newRow("log and json") << QStringList {"--log", "--json", "a.mkv"} << "combined";
     QTest::newRow("json and jsonl") << QStringList {"--jsonl", "--json", "a.mkv"} << "combined";
+    QTest::newRow("negative stall timeout")
+        << QStringList {"--stall-timeout", "-1", "a.mkv"} << "--stall-timeout";
+    QTest::newRow("stall timeout no number")
+        << QStringList {"--stall-timeout", "soon", "a.mkv"} << "--stall-timeout";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
 }
 
@@ -369,6 +375,59 @@ void CliTest::namesThatAreNoUtf8()
     const QString links = out.section(u'/', 0, 2);
     QVERIFY2(links.startsWith(QDir::tempPath() + u"/vantrel-sources-"), qPrintable(links));
     QVERIFY2(!QFileInfo::exists(links), qPrintable(links));
+}
+
+void CliTest::playersThatStopResponding_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("line"); // %1: the source
+    QTest::newRow("pass 1") << QStringLiteral("pass1") << QStringLiteral("100")
+                            << QStringLiteral("The player stopped responding while analysing %1 "
+                                              "(pass 1): no output for 0.4 s, so it was stopped.");
+    QTest::newRow("pass 2") << QStringLiteral("pass2") << QStringLiteral("100")
+                            << QStringLiteral("The player stopped responding while analysing %1 "
+                                              "(pass 2): no output for 0.4 s, so it was stopped.");
+    QTest::newRow("probe") << QStringLiteral("probe") << QStringLiteral("10")
+                           << QStringLiteral("The player stopped responding while probing the "
+                                             "duration of %1: no output for 0.4 s, so it was "
+                                             "stopped.");
+}
+
+// A player that writes nothing any more is given up on: its source gets a line and no verdict,
+// and the run goes on. One that writes slowly but steadily is left alone.
+void CliTest::playersThatStopResponding()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, percent);
+    QFETCH(QString, line);
+
+    StandinPlayer player;
+    QTemporaryDir folder;
+    const QString stuck = writeFile(folder.filePath(QStringLiteral("stuck.mkv")));
+    const QString slow = writeFile(folder.filePath(QStringLiteral("slow.mpg")));
+    const QString pidFile = folder.filePath(QStringLiteral("stuck.pid"));
+    scriptTelecinedPasses(stuck);
+    StandinPlayer::writeScript(
+        stuck, mode, u"out V:   0.1   1/  1\\n\npidfile "_qs + pidFile + u"\nhang\n"_qs);
+    QString steadily;
+    for (int i = 0; i < 8; ++i)
+        steadily += u"out V:   0.%1   %1/  %1\\r\nsleep 100\n"_qs.arg(i);
+    scriptTelecinedPasses(slow, steadily);
+
+    const CliRun run = runCli({QStringLiteral("--stall-timeout"), QStringLiteral("0.4"),
+                                  QStringLiteral("--percent"), percent, stuck, slow},
+        20000);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, stuck + u": error: " + line.arg(stuck) + u'\n' + slow + u": telecine (2)\n");
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    QVERIFY2(!processExists(pid.readAll().trimmed().toLongLong()), "the stuck player still runs");
+    // A source whose probe gave up gets no passes
+    for (const StandinPlayer::Invocation &invocation : player.invocations()) {
+        if (mode == u"probe" && invocation.arguments.contains(stuck))
+            QVERIFY(invocation.arguments.contains(QStringLiteral("-identify")));
+    }
 }
 
 // A folder that gives no file, and a run that finds no source at all, say so and fail
