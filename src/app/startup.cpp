@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "run/interruptwatch.h"
 #include "vantrel.h"
 
 #include <QApplication>
@@ -15,6 +16,11 @@ int runMainWindow(QApplication &application)
     QObject::connect(
         &application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
     QObject::connect(&application, &QApplication::lastWindowClosed, &window, &Vantrel::close);
+    // A termination request, a hang-up, Ctrl-C in the terminal: the loop ends, and the window's
+    // destructor kills the player that still runs
+    InterruptWatch interrupts;
+    QObject::connect(&interrupts, &InterruptWatch::interrupted, &application,
+        [](int signalNumber) { QCoreApplication::exit(128 + signalNumber); });
     window.show();
     return application.exec();
 }

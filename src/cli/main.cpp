@@ -1,10 +1,10 @@
 // vantrel-cli: the window's analysis for the command line, over files and folders.
 
-#include "interrupts.h"
 #include "options.h"
 #include "output.h"
 #include "progress.h"
 #include "run/batchanalysis.h"
+#include "run/interruptwatch.h"
 #include "run/playerwatchdog.h"
 #include "run/sourcepaths.h"
 #include "terminaltext.h"

@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 Player findPlayer()
 {
 #ifdef Q_OS_WIN
@@ -42,6 +48,16 @@ void startPlayer(QProcess &process, const PlayerCommand &command, const Player &
     // Nothing is ever written to the player; a player that reads its input (a source named
     // "-", a key press it waits for) gets its end at once instead of waiting forever
     process.setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // The player dies with the program, however the program ends: killed, crashed or ended by
+    // a signal it does not catch. A player blocked in its open would otherwise stay for ever.
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([program] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != program)
+            ::_exit(127);
+    });
+#endif
     process.start(command.program(player), command.arguments(player), QIODevice::ReadWrite);
 }
 

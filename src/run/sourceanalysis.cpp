@@ -164,8 +164,8 @@ void SourceAnalysis::playerStalled()
         fail(RunLog::probeStalled(m_result.source, PlayerWatchdog::stallTimeout()));
         emit probeFinished();
     } else {
-        fail(RunLog::passStalled(m_stage == Stage::Pass1 ? 1 : 2, m_result.source,
-            PlayerWatchdog::stallTimeout()));
+        fail(RunLog::passStalled(
+            m_stage == Stage::Pass1 ? 1 : 2, m_result.source, PlayerWatchdog::stallTimeout()));
         emit finished();
     }
 }

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 #include <fcntl.h>
@@ -352,6 +353,8 @@ private slots:
     void piecesEndingInsideLines();
 
     void closingDuringAPass();
+    void signalEndsTheWindow_data();
+    void signalEndsTheWindow();
 };
 
 void AnalysisRunTest::playerArguments_data()
@@ -919,6 +922,46 @@ void AnalysisRunTest::closingDuringAPass()
     QCOMPARE(logAtClose.size(), 3);
     QCOMPARE(logChanges->count(), 0);
     QCOMPARE(boxes.boxes().size(), 0);
+}
+
+void AnalysisRunTest::signalEndsTheWindow_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("termination request") << int(SIGTERM);
+    QTest::newRow("hang-up") << int(SIGHUP);
+    QTest::newRow("Ctrl-C in the terminal") << int(SIGINT);
+}
+
+// Asked to end by a signal while a pass runs, the program ends its loop as when the window is
+// closed, and the window takes its player with it
+void AnalysisRunTest::signalEndsTheWindow()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir folder;
+    StandinPlayer player;
+    const QString source = writeFile(folder.filePath(u"clip.avi"_s));
+    StandinPlayer::writeScript(source, u"pass1"_s, outCommand("V:   0.0    1/  1\n") + u"hang\n"_s);
+
+    bool raised = false;
+    const int exitCode = driveMainWindow([&](Vantrel &window) {
+        const WindowDriver driver(window);
+        if (player.invocations().isEmpty()) {
+            if (driver.runningPlayers() == 0) {
+                driver.add({source});
+                driver.analyse(100.0);
+            }
+            return false;
+        }
+        if (driver.status() != u"0.0"_s)
+            return false;
+        raised = ::raise(signalNumber) == 0;
+        return true;
+    });
+
+    QVERIFY(raised);
+    QCOMPARE(exitCode, 128 + signalNumber);
+    const qint64 pid = player.invocations().constFirst().pid;
+    QVERIFY2(!processExists(pid), "the player outlived the window");
 }
 
 QTEST_MAIN(AnalysisRunTest)

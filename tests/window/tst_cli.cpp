@@ -66,6 +66,7 @@ private slots:
     void namesThatWouldBreakTheOutput();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
+    void interruptKillsThePlayer_data();
     void interruptKillsThePlayer();
 
 private:
@@ -545,11 +546,30 @@ void CliTest::severalPlayersAtOnceKeepTheOrder()
     QCOMPARE(maskElapsedTimes(logTogether.out), maskElapsedTimes(logInTurn.out));
 }
 
+void CliTest::interruptKillsThePlayer_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("caught"); // the tool ends itself, with 128 and the signal's number
+
+    QTest::newRow("Ctrl-C") << int(SIGINT) << true;
+    QTest::newRow("termination request") << int(SIGTERM) << true;
+    QTest::newRow("hang-up") << int(SIGHUP) << true;
+    QTest::newRow("quit request") << int(SIGQUIT) << true;
+    // Signals the tool cannot or does not catch: its players must die with it all the same
+    QTest::newRow("killed") << int(SIGKILL) << false;
+    QTest::newRow("user signal") << int(SIGUSR1) << false;
+}
+
+// However the tool ends, no player is left behind
 void CliTest::interruptKillsThePlayer()
 {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, caught);
+
     StandinPlayer player;
-    const QString source = writeFile(m_sources.filePath(QStringLiteral("interrupt/endless.mkv")));
-    const QString pidFile = m_sources.filePath(QStringLiteral("interrupt/pid"));
+    QTemporaryDir folder;
+    const QString source = writeFile(folder.filePath(QStringLiteral("endless.mkv")));
+    const QString pidFile = folder.filePath(QStringLiteral("pid"));
     StandinPlayer::writeScript(source, QStringLiteral("pass1"),
         u"out V:   0.1   1/  1\\n\npidfile " + pidFile + u"\nhang\n");
 
@@ -562,11 +582,15 @@ void CliTest::interruptKillsThePlayer()
     const qint64 playerPid = file.readAll().trimmed().toLongLong();
     QVERIFY(processExists(playerPid));
 
-    ::kill(pid_t(cli.processId()), SIGINT);
-    QVERIFY2(cli.waitForFinished(10000), "vantrel-cli must end on Ctrl-C");
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.exitCode(), 130);
-    QVERIFY2(!processExists(playerPid), "the player must not outlive an interrupt");
+    ::kill(pid_t(cli.processId()), signalNumber);
+    QVERIFY2(cli.waitForFinished(10000), "vantrel-cli must end");
+    if (caught) {
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + signalNumber);
+    } else {
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(!processExists(playerPid), "the player outlived the tool", 5000);
 }
 
 QTEST_MAIN(CliTest)

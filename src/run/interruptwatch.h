@@ -6,9 +6,9 @@
 
 class QSocketNotifier;
 
-// Ctrl-C and a termination request, delivered through the event loop so that the players can be
-// killed before the program ends. Only one may exist; on a platform without Unix signals it
-// never reports anything.
+// Ctrl-C, a termination request, a hang-up and a quit request, delivered through the event loop
+// so that the program can end cleanly and kill its players first. Only one may exist; on a
+// platform without Unix signals it never reports anything.
 class InterruptWatch : public QObject
 {
     Q_OBJECT

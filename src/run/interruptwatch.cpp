@@ -1,4 +1,4 @@
-#include "interrupts.h"
+#include "interruptwatch.h"
 
 #include <QSocketNotifier>
 
@@ -12,6 +12,7 @@ namespace {
 
 #ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
+constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A signal handler may do next to nothing: it writes the signal's number into a pipe, which the
 // event loop reads
@@ -21,18 +22,25 @@ void forwardSignal(int signalNumber)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-bool catchInterrupts()
+// The pipe is made once and kept for the program's life; the handlers are set while a watch
+// lives
+bool catchInterrupts(void (*handler)(int))
 {
-    if (::pipe(signalPipe) != 0)
-        return false;
-    ::fcntl(signalPipe[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(signalPipe[1], F_SETFD, FD_CLOEXEC);
+    if (signalPipe[0] < 0) {
+        if (::pipe(signalPipe) != 0)
+            return false;
+        ::fcntl(signalPipe[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(signalPipe[1], F_SETFD, FD_CLOEXEC);
+    }
     struct sigaction action = {};
-    action.sa_handler = forwardSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0
-        && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    for (const int signalNumber : watchedSignals) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
 }
 #endif
 
@@ -41,7 +49,7 @@ bool catchInterrupts()
 InterruptWatch::InterruptWatch()
 {
 #ifdef Q_OS_UNIX
-    if (!catchInterrupts())
+    if (!catchInterrupts(forwardSignal))
         return;
     m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
@@ -52,4 +60,10 @@ InterruptWatch::InterruptWatch()
 #endif
 }
 
-InterruptWatch::~InterruptWatch() = default;
+InterruptWatch::~InterruptWatch()
+{
+#ifdef Q_OS_UNIX
+    if (m_notifier)
+        catchInterrupts(SIG_DFL);
+#endif
+}
