@@ -1,12 +1,9 @@
 // vantrel-cli: the window's analysis for the command line, over files and folders.
 
 #include "options.h"
-#include "output.h"
-#include "progress.h"
-#include "run/batchanalysis.h"
-#include "run/interruptwatch.h"
 #include "run/playerwatchdog.h"
 #include "run/sourcepaths.h"
+#include "runner.h"
 #include "terminaltext.h"
 
 #include <QCoreApplication>
@@ -16,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-enum ExitCode
-{
-    AllVerdicts = 0,
-    SomethingNotAnalysed = 1,
-    UsageError = 2,
-};
 
 int usageError(QTextStream &err, const QString &message)
 {
@@ -77,8 +67,8 @@ int main(int argc, char *argv[])
     if (commandLine.action == CommandLine::Action::UsageError)
         return usageError(err, commandLine.text);
     if (commandLine.action != CommandLine::Action::Analyse) {
-        out << commandLine.text;
-        return AllVerdicts;
+        out << commandLine.text << Qt::flush;
+        return out.status() == QTextStream::Ok ? AllVerdicts : OutputFailed;
     }
     const CliOptions &options = commandLine.options;
     const Player player = findPlayer();
@@ -89,42 +79,13 @@ int main(int argc, char *argv[])
         return UsageError;
     }
     SourcePaths sources;
-    bool allVerdicts = gatherSources(options.paths, sources, err);
+    const bool allGathered = gatherSources(options.paths, sources, err);
     if (sources.paths().isEmpty()) {
         err << application.applicationName() << ": no sources to analyse\n";
         return SomethingNotAnalysed;
     }
 
     PlayerWatchdog::setStallTimeout(options.stallTimeout);
-    BatchAnalysis batch(sources.paths(), options.percent, options.jobs, player);
-    const std::unique_ptr<ResultOutput> output = options.format->make(out);
-    ProgressLine progress(err, isTerminal(2));
-    QObject::connect(&batch, &BatchAnalysis::probeReady, [&](const SourceResult &result) {
-        progress.clear();
-        output->probeReady(result);
-    });
-    QObject::connect(&batch, &BatchAnalysis::sourceReady, [&](const SourceResult &result) {
-        progress.clear();
-        output->sourceReady(result);
-        allVerdicts = allVerdicts && result.hasVerdict();
-    });
-    QObject::connect(
-        &batch, &BatchAnalysis::positionChanged, [&](int index, int pass, const QString &position) {
-            progress.show(index, batch.size(), pass, position, batch.source(index));
-        });
-    QObject::connect(&batch, &BatchAnalysis::finished, &application, [&] {
-        progress.clear();
-        output->runEnded();
-        application.exit(allVerdicts ? AllVerdicts : SomethingNotAnalysed);
-    });
-    InterruptWatch interrupts;
-    QObject::connect(&interrupts, &InterruptWatch::interrupted, &application, [&](int signal) {
-        batch.abort();
-        progress.clear();
-        application.exit(128 + signal);
-    });
-
-    output->runStarted(options.percent);
-    batch.start();
-    return application.exec();
+    CliRunner run(options, sources.paths(), player, out, err);
+    return run.exec(allGathered);
 }

@@ -26,14 +26,18 @@ void BatchAnalysis::start()
 
 void BatchAnalysis::abort()
 {
+    m_aborted = true;
+    // The players go at once; their analyses, one of which may be what called, a little later
+    for (auto &[index, analysis] : m_running) {
+        analysis->abort();
+        analysis.release()->deleteLater();
+    }
     m_running.clear();
-    m_ended.clear();
-    m_nextToStart = m_nextToHandOn = size();
 }
 
 void BatchAnalysis::startWaiting()
 {
-    while (int(m_running.size()) < m_jobs && m_nextToStart < size()) {
+    while (!m_aborted && int(m_running.size()) < m_jobs && m_nextToStart < size()) {
         const int index = m_nextToStart++;
         const Probed &probed = m_probed.at(size_t(index));
         if (!m_probing && !probed.error.isEmpty()) {
@@ -69,7 +73,7 @@ void BatchAnalysis::startWaiting()
 void BatchAnalysis::analysisEnded(int index)
 {
     const auto running = m_running.find(index);
-    if (running == m_running.end())
+    if (running == m_running.end()) // the batch was aborted
         return;
     const std::unique_ptr<SourceAnalysis> analysis = std::move(running->second);
     m_running.erase(running);
@@ -90,6 +94,9 @@ void BatchAnalysis::ended(int index, SourceResult result)
             emit probeReady(next->second);
         else
             emit sourceReady(next->second);
+        // Whoever took the result may have aborted the batch
+        if (m_aborted)
+            return;
         m_ended.erase(next);
         ++m_nextToHandOn;
     }

@@ -24,7 +24,8 @@ public:
     ~BatchAnalysis() override;
 
     void start();
-    // Kills every player that still runs; nothing more is handed on.
+    // Kills every player that still runs; nothing more is handed on. May be called from within
+    // the batch's own signals.
     void abort();
 
     int size() const { return int(m_sources.size()); }
@@ -59,4 +60,5 @@ private:
     std::map<int, SourceResult> m_ended; // waiting for their turn
     int m_nextToStart = 0;
     int m_nextToHandOn = 0;
+    bool m_aborted = false;
 };

@@ -79,6 +79,7 @@ private slots:
     void probesComeFirst();
     void emptyBatch();
     void abortLeavesNoPlayer();
+    void abortFromWhereAResultIsTaken();
 
 private:
     QString source(const QString &name) { return writeFile(m_folder->filePath(name)); }
@@ -228,6 +229,33 @@ void BatchTest::abortLeavesNoPlayer()
     QCOMPARE(handed, 0);
     QVERIFY(!finished);
     QCOMPARE(player.invocations().size(), 1);
+}
+
+// Whoever takes a result may end the batch there, as the tool does when its output fails
+void BatchTest::abortFromWhereAResultIsTaken()
+{
+    StandinPlayer player;
+    QStringList sources;
+    for (const char *name : {"one.mpg", "two.mpg", "three.mpg"}) {
+        sources.append(source(QLatin1String(name)));
+        StandinPlayer::writeScript(sources.last(), u"pass1"_s, recordedPass(1));
+        StandinPlayer::writeScript(sources.last(), u"pass2"_s, recordedPass(2));
+    }
+    StandinPlayer::writeScript(
+        sources.at(1), u"pass1"_s, u"pidfile "_s + m_folder->filePath(u"pid"_s) + u"\nhang\n"_s);
+
+    BatchAnalysis batch(sources, 100.0, 3, m_player);
+    QStringList handed;
+    connect(&batch, &BatchAnalysis::sourceReady, this, [&](const SourceResult &result) {
+        handed.append(result.source);
+        batch.abort();
+    });
+    batch.start();
+    QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+    QTest::qWait(100);
+    QCOMPARE(handed, QStringList {sources.first()});
+    for (const StandinPlayer::Invocation &invocation : player.invocations())
+        QVERIFY2(!processExists(invocation.pid), "a player outlived the abort");
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

@@ -66,6 +66,9 @@ private slots:
     void namesThatWouldBreakTheOutput();
     void logMatchesTheWindowWithProbes();
     void severalPlayersAtOnceKeepTheOrder();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void interruptedJsonStaysValid();
     void interruptKillsThePlayer_data();
     void interruptKillsThePlayer();
 
@@ -544,6 +547,63 @@ void CliTest::severalPlayersAtOnceKeepTheOrder()
     QCOMPARE(logInTurn.exitCode, 0);
     // Each source's lines stay together, in the order of the sources
     QCOMPARE(maskElapsedTimes(logTogether.out), maskElapsedTimes(logInTurn.out));
+}
+
+void CliTest::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("verdict lines") << QStringList {};
+    QTest::newRow("JSON") << QStringList {QStringLiteral("--json")};
+    QTest::newRow("help") << QStringList {QStringLiteral("--help")};
+}
+
+// A full disk takes nothing: the tool says so and fails, instead of reporting success
+void CliTest::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, options);
+    StandinPlayer player;
+    const QString good = writeFile(m_sources.filePath(QStringLiteral("full/good.mpg")));
+    scriptTelecinedPasses(good);
+
+    QProcess cli;
+    cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    cli.start(QStringLiteral(VANTREL_CLI),
+        options + QStringList {QStringLiteral("--percent"), QStringLiteral("100"), good});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 3);
+    if (!options.contains(QStringLiteral("--help"))) {
+        QVERIFY2(
+            QString::fromUtf8(cli.readAllStandardError())
+                .startsWith(u"vantrel-cli: the results cannot be written to standard output: "),
+            "no message");
+    }
+}
+
+// Ctrl-C in the middle of a batch: the sources done are still printed as a whole JSON document
+void CliTest::interruptedJsonStaysValid()
+{
+    StandinPlayer player;
+    const QString done = writeFile(m_sources.filePath(QStringLiteral("cut/done.mpg")));
+    const QString endless = writeFile(m_sources.filePath(QStringLiteral("cut/endless.mpg")));
+    scriptTelecinedPasses(done);
+    StandinPlayer::writeScript(endless, QStringLiteral("pass1"), QStringLiteral("hang\n"));
+
+    QProcess cli;
+    cli.start(QStringLiteral(VANTREL_CLI),
+        {QStringLiteral("--json"), QStringLiteral("--percent"), QStringLiteral("100"), done,
+            endless});
+    QVERIFY(cli.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 3, 10000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 130);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(cli.readAllStandardOutput(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(document.array().size(), 1);
+    QCOMPARE(document.array().at(0).toObject().value(u"path").toString(), done);
 }
 
 void CliTest::interruptKillsThePlayer_data()

@@ -1,0 +1,76 @@
+#include "runner.h"
+
+#include "options.h"
+#include "output.h"
+#include "progress.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, const Player &player,
+    QTextStream &out, QTextStream &err)
+    : m_out(out)
+    , m_err(err)
+    , m_percent(options.percent)
+    , m_batch(sources, options.percent, options.jobs, player)
+    , m_output(options.format->make(out))
+    , m_progress(std::make_unique<ProgressLine>(err, isTerminal(2)))
+{
+    connect(&m_batch, &BatchAnalysis::probeReady, this, [this](const SourceResult &result) {
+        m_progress->clear();
+        m_output->probeReady(result);
+        checkOutput();
+    });
+    connect(&m_batch, &BatchAnalysis::sourceReady, this, [this](const SourceResult &result) {
+        m_progress->clear();
+        m_output->sourceReady(result);
+        m_allVerdicts = m_allVerdicts && result.hasVerdict();
+        checkOutput();
+    });
+    connect(&m_batch, &BatchAnalysis::positionChanged, this,
+        [this](int index, int pass, const QString &position) {
+            m_progress->show(index, m_batch.size(), pass, position, m_batch.source(index));
+        });
+    connect(&m_batch, &BatchAnalysis::finished, this, [this] {
+        m_progress->clear();
+        m_output->runEnded();
+        checkOutput();
+        if (!m_ended)
+            QCoreApplication::exit(m_allVerdicts ? AllVerdicts : SomethingNotAnalysed);
+    });
+    // The sources done so far keep their results, whole: a JSON document is closed
+    connect(&m_interrupts, &InterruptWatch::interrupted, this, [this](int signalNumber) {
+        m_batch.abort();
+        m_progress->clear();
+        m_output->runEnded();
+        m_ended = true;
+        QCoreApplication::exit(128 + signalNumber);
+    });
+}
+
+CliRunner::~CliRunner() = default;
+
+int CliRunner::exec(bool allGathered)
+{
+    m_allVerdicts = allGathered;
+    m_output->runStarted(m_percent);
+    checkOutput();
+    if (m_ended)
+        return OutputFailed;
+    m_batch.start();
+    return QCoreApplication::exec();
+}
+
+void CliRunner::checkOutput()
+{
+    if (m_ended || m_out.status() == QTextStream::Ok)
+        return;
+    m_ended = true;
+    m_batch.abort();
+    m_progress->clear();
+    m_err << QCoreApplication::applicationName()
+          << ": the results cannot be written to standard output: " << m_out.device()->errorString()
+          << "\n"
+          << Qt::flush;
+    QCoreApplication::exit(OutputFailed);
+}
