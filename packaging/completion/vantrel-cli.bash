@@ -6,11 +6,11 @@ _vantrel_cli()
     _init_completion -s || return
 
     case $prev in
-        --percent | --jobs)
+        --percent | --jobs | --stall-timeout)
             # a number comes next, nothing from the file system
             return
             ;;
-        -h | --help | --help-all | -v | --version)
+        -h | --help | -v | --version)
             return
             ;;
     esac
@@ -26,7 +26,7 @@ _vantrel_cli()
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--percent --jobs --log --json --jsonl -h --help --help-all
+        COMPREPLY=($(compgen -W '--percent --jobs --stall-timeout --log --json --jsonl -h --help
             -v --version' -- "$cur"))
         return
     fi

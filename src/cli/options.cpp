@@ -36,7 +36,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
             chosenBy.push_back(&format);
         }
     }
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    // Qt's own help option would offer --help-all, for options of Qt that this tool has none of
+    const QCommandLineOption helpOption(
+        {u"h"_s, u"help"_s}, u"Displays help on commandline options."_s);
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(u"PATH"_s, u"Video files or folders."_s, u"PATH..."_s);
 

@@ -95,6 +95,7 @@ void CliTest::usageErrors_data()
     QTest::newRow("stall timeout no number")
         << QStringList {"--stall-timeout", "soon", "a.mkv"} << "--stall-timeout";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
+    QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
 }
 
 void CliTest::usageErrors()
@@ -116,6 +117,8 @@ void CliTest::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains(u"--percent <P>"));
     QVERIFY(help.out.contains(u"--jobs <N>"));
+    QVERIFY(help.out.contains(u"-h, --help"));
+    QVERIFY2(!help.out.contains(u"help-all"), "offered, but nothing to show");
 
     const CliRun version = runCli({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
