@@ -2,11 +2,12 @@
 # Installs what is missing, builds, then measures and prints every figure:
 #   1. capture, evaluation and report of a two-hour source (Google Benchmark)
 #   2. peak memory of vantrel-cli analysing a two-hour source (both passes)
-#   3. the window's longest event-loop stall during a two-hour source
-#   4. end to end on 60-second clips: vantrel-cli against two bare MPlayer passes and FFmpeg's idet
-#   5. a batch of eight clips: --jobs 1 against --jobs $(nproc), and idet one clip after another
+#   3. peak memory of vantrel-cli over a batch of 20,000 queued sources
+#   4. the window's longest event-loop stall during a two-hour source
+#   5. end to end on 60-second clips: vantrel-cli against two bare MPlayer passes and FFmpeg's idet
+#   6. a batch of eight clips: --jobs 1 against --jobs $(nproc), and idet one clip after another
 # Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets how often the timed
-# commands of 4 and 5 run. Extra arguments go to the Google benchmarks (which run 5 times and
+# commands of 5 and 6 run. Extra arguments go to the Google benchmarks (which run 5 times and
 # show their median unless told otherwise).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
@@ -66,6 +67,27 @@ printf 'pass logs: %s MB and %s MB; peak resident set: %.1f MB; wall time %s\n' 
     "$(( $(stat -c %s "$work/pass1.log") / 1000000 ))" "$(( $(stat -c %s "$work/pass2.log") / 1000000 ))" \
     "$(awk -v k="$peak_kb" 'BEGIN { print k * 1024 / 1e6 }')" "$elapsed"
 awk -v k="$peak_kb" 'BEGIN { printf "Goal, under 200 MB: %s\n", (k * 1024 < 200e6 ? "met" : "MISSED") }'
+
+section "Peak memory of a batch of 20,000 queued sources (vantrel-cli --jobs $cores)"
+# Every source plays a recorded second of a pass on the stand-in player; what is measured is
+# what the tool holds while thousands of sources wait or are done
+queue=$work/queue-20000
+if [ ! -d "$queue" ]; then
+    mkdir -p "$queue.part"
+    (cd "$queue.part" && seq -f 'clip-%05g.mpg' 20000 | xargs touch)
+    mv "$queue.part" "$queue"
+fi
+echo "file $VANTREL_ROOT/tests/data/mplayer-telecined-pass1.txt" >"$work/queue.script"
+for share in 100 10; do
+    VANTREL_STANDIN_SCRIPT="$work/queue.script" PATH="$player:$PATH" /usr/bin/time -v \
+        "$bin/vantrel-cli" --jobs "$cores" --percent "$share" --jsonl "$queue" \
+        >"$work/queue.out" 2>"$work/queue.time"
+    peak_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/queue.time")
+    printf -- '--percent %s: %s results, peak resident set %.1f MB, wall time %s\n' "$share" \
+        "$(wc -l <"$work/queue.out")" "$(awk -v k="$peak_kb" 'BEGIN { print k * 1024 / 1e6 }')" \
+        "$(awk '/Elapsed \(wall clock\)/ { print $NF }' "$work/queue.time")"
+    awk -v k="$peak_kb" 'BEGIN { printf "Goal, under 100 MB: %s\n", (k * 1024 < 100e6 ? "met" : "MISSED") }'
+done
 
 section "The window's event loop during a two-hour source (offscreen)"
 "$bin/vantrel-responsiveness" 50 2>/dev/null || echo "The responsiveness run went wrong"
