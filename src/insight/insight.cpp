@@ -298,12 +298,12 @@ std::optional<double> fpsOfRate(QByteArrayView rate)
     const qsizetype slash = rate.indexOf('/');
     if (slash < 0)
         return positiveNumber(rate);
-    const std::optional<double> numerator = positiveNumber(rate.first(slash));
-    bool ok = false;
-    const double denominator = QString::fromLatin1(rate.sliced(slash + 1)).toDouble(&ok);
-    if (!numerator || !ok || !(denominator > 0.0))
+    bool numeratorOk = false, denominatorOk = false;
+    const double numerator = QString::fromLatin1(rate.first(slash)).toDouble(&numeratorOk);
+    const double denominator = QString::fromLatin1(rate.sliced(slash + 1)).toDouble(&denominatorOk);
+    if (!numeratorOk || !denominatorOk || !(denominator > 0.0))
         return std::nullopt;
-    return positiveNumber(QByteArray::number(*numerator / denominator, 'g', 12));
+    return positiveNumber(QByteArray::number(numerator / denominator, 'g', 12));
 }
 
 QJsonObject insightJson(const Insight &insight, bool withWindows)

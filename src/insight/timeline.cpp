@@ -205,6 +205,33 @@ int bestBoundary(
     return (firstBest + lastBest) / 2;
 }
 
+// Segments shorter than minFrames go to a neighbour: to the one of their own type when both
+// neighbours have it, else to the one before (the one after for the first)
+QList<Segment> withoutSlivers(QList<Segment> segments, int minFrames)
+{
+    for (;;) {
+        qsizetype shortest = -1;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (segments.size() > 1 && segments[i].frames() < minFrames
+                && (shortest < 0 || segments[i].frames() < segments[shortest].frames()))
+                shortest = i;
+        }
+        if (shortest < 0)
+            return segments;
+        const Segment sliver = segments.takeAt(shortest);
+        if (shortest > 0)
+            segments[shortest - 1].endFrame = sliver.endFrame;
+        else
+            segments[0].firstFrame = sliver.firstFrame;
+        // Neighbours of one type become one segment
+        if (shortest > 0 && shortest < segments.size()
+            && segments[shortest - 1].type == segments[shortest].type) {
+            segments[shortest - 1].endFrame = segments[shortest].endFrame;
+            segments.removeAt(shortest);
+        }
+    }
+}
+
 } // namespace
 
 QString scanTypeName(ScanType type)
@@ -236,12 +263,10 @@ ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
         return ScanType::Telecine;
     if (f.telecineShare >= t.irregularShare && f.breakShare >= t.irregularBreaks)
         return ScanType::Irregular;
-    if (f.within >= t.progressiveWithin && f.across <= t.progressiveAcrossRatio * f.within)
+    if (f.within >= t.progressiveWithin && f.across <= t.acrossRatio * f.within)
         return ScanType::Progressive;
-    // Interlaced fields each stand alone in time: the filter pairs none of them, or pairs them
-    // across frames as often as inside
     if ((f.within < t.interlacedSilence && f.across < t.interlacedSilence)
-        || f.across >= t.interlacedAcrossRatio * f.within)
+        || f.across > t.acrossRatio * f.within)
         return ScanType::Interlaced;
     return ScanType::Undetermined;
 }
@@ -333,9 +358,9 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
     for (qsizetype r = 0; r < runs.size(); ++r) {
         int end = analysedFrames;
         if (r + 1 < runs.size()) {
-            // The boundary lies between the centres of the last window of this run and the
-            // first of the next, give or take the share of a window that a label may hide
-            const int slack = windowFrames / 4;
+            // The boundary lies near the centres of the last window of this run and the first
+            // of the next: a window's label can hide up to half of it
+            const int slack = windowFrames / 2;
             const int lo = qMax(segmentStart + 1, centreOf(runs[r].last) - slack);
             const int hi = qMin(analysedFrames - 1,
                 qMax(lo, qMin(centreOf(runs[r + 1].first) + slack, centreOf(runs[r + 1].last))));
@@ -351,7 +376,7 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
     }
     if (!segments.isEmpty())
         segments.last().endFrame = analysedFrames;
-    return segments;
+    return withoutSlivers(segments, qMax(1, windowFrames / 4));
 }
 
 QList<int> phaseChanges(const PassFrames &first)

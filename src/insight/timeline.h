@@ -24,10 +24,15 @@ struct LabelThresholds
     double telecineShare = 0.30; // pass-1 3:2 steps per duration line
     double irregularShare = 0.12; // a lower share of 3:2 steps ...
     double irregularBreaks = 0.25; // ... among this share of entries with breaks
-    double progressiveWithin = 0.2; // marks inside frames per pass-1 entry
-    double progressiveAcrossRatio = 0.25; // across marks at most this share of within marks
-    double interlacedSilence = 0.1; // neither kind of mark reaches this per entry ...
-    double interlacedAcrossRatio = 0.5; // ... or across marks reach this share of within marks
+    // Progressive frames pair their own fields: clean progressive video shows two or three such
+    // marks per pass-1 entry. Smooth pictures show fewer whatever the scan, so below one mark
+    // per entry the pairing proves nothing.
+    double progressiveWithin = 1.0;
+    // Progressive video next to never pairs fields across frames; interlaced video with some
+    // still areas pairs them either way
+    double acrossRatio = 0.25;
+    // Interlaced fields each stand alone in time: the filter pairs almost none of them
+    double interlacedSilence = 0.05;
 };
 
 struct TimelineSettings
