@@ -90,6 +90,27 @@ QJsonObject timeJson(const Timeline &timeline, int frame)
     return {{u"seconds"_s, at}, {u"timecode"_s, timecode(at)}};
 }
 
+// The player takes the fields in the order the header declares. In the wrong order, interlaced
+// fields pair inside their frames as progressive ones do, so no progressive label can stand.
+Timeline withoutPairing(Timeline timeline)
+{
+    for (WindowFigures &w : timeline.windows) {
+        if (w.label == ScanType::Progressive)
+            w.label = ScanType::Undetermined;
+    }
+    QList<Segment> segments;
+    for (Segment s : timeline.segments) {
+        if (s.type == ScanType::Progressive)
+            s.type = ScanType::Undetermined;
+        if (!segments.isEmpty() && segments.last().type == s.type)
+            segments.last().endFrame = s.endFrame;
+        else
+            segments.append(s);
+    }
+    timeline.segments = segments;
+    return timeline;
+}
+
 } // namespace
 
 QString summaryOf(const Timeline &timeline)
@@ -251,6 +272,11 @@ Suggestion suggestionOf(
         suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
     } else if (summary == u"too-short") {
         suggestion.note = tr("Too little video was analysed: analyse a larger share.");
+    } else if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
+        && fieldOrder.declared != fieldOrder.content) {
+        suggestion.filter = u"setfield=%1"_s.arg(parityOf(fieldOrder.content));
+        suggestion.note = tr("The header's field order is wrong, and the passes took the fields "
+                             "in that order: put it right, then analyse the result again.");
     } else {
         suggestion.note = tr("The content could not be told progressive or interlaced; look "
                              "at it before choosing a filter.");
@@ -262,8 +288,12 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
 {
     Insight insight;
     insight.timeline = timelineOf(first, second, inputs.fps, inputs.settings);
-    insight.summary = summaryOf(insight.timeline);
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
+    if (isInterlacedOrder(insight.fieldOrder.declared)
+        && isInterlacedOrder(insight.fieldOrder.content)
+        && insight.fieldOrder.declared != insight.fieldOrder.content)
+        insight.timeline = withoutPairing(insight.timeline);
+    insight.summary = summaryOf(insight.timeline);
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
     insight.suggestion = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder);

@@ -12,6 +12,8 @@ constexpr int cycleFrames = 5;
 // Without a dropped frame for this long, telecine has stopped; the next drops start a new run
 // rather than break the old one.
 constexpr int cycleGapFrames = 3 * cycleFrames;
+// A phase that follows a break this closely is the filter settling after the same edit
+constexpr int settlingFrames = 3 * cycleFrames;
 
 bool isStep32(int duration, int previousDuration)
 {
@@ -347,6 +349,15 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         else
             runs.append({labels[i], i, i});
     }
+    // A window across a boundary mixes the two sides' signals and often says undetermined: one
+    // or two such windows between two other labels are the boundary, not a segment
+    for (qsizetype r = 1; r + 1 < runs.size(); ++r) {
+        if (runs[r].type == ScanType::Undetermined && runs[r].last - runs[r].first < 2
+            && runs[r - 1].type != runs[r + 1].type) {
+            runs.removeAt(r);
+            --r;
+        }
+    }
 
     const std::vector<FrameEvidence> evidence = evidenceOf(first, second, analysedFrames);
     auto centreOf = [&windows](qsizetype i) {
@@ -443,7 +454,10 @@ QList<int> phaseChanges(const PassFrames &first)
             lastDrop = drop;
             pending = -1;
         } else if (pending >= 0 && pending % cycleFrames == dropPhase) {
-            changes.append(firstDeviation(lastDrop, pending));
+            // After an edit the filter can take a cycle or two to settle on the new phase
+            const int change = firstDeviation(lastDrop, pending);
+            if (changes.isEmpty() || change - changes.last() > settlingFrames)
+                changes.append(change);
             phase = dropPhase;
             lastDrop = drop;
             pending = -1;
