@@ -142,7 +142,8 @@ struct Score
     }
 };
 
-Score scoreOf(const Insight &insight, const Truth &truth, const std::map<ScanType, int> &confusion = {})
+Score scoreOf(
+    const Insight &insight, const Truth &truth, const std::map<ScanType, int> &confusion = {})
 {
     Q_UNUSED(confusion)
     Score score;
@@ -181,8 +182,8 @@ Score scoreOf(const Insight &insight, const Truth &truth, const std::map<ScanTyp
             if (std::abs(f - boundary) < std::abs(nearest - boundary))
                 nearest = f;
         }
-        score.boundaryErrors.append(
-            found.isEmpty() ? t.seconds(t.analysedFrames) : std::abs(nearest - boundary) / truth.fps);
+        score.boundaryErrors.append(found.isEmpty() ? t.seconds(t.analysedFrames)
+                                                    : std::abs(nearest - boundary) / truth.fps);
     }
     score.breaksTrue = int(truth.breaks.size());
     for (const int b : truth.breaks) {
@@ -190,8 +191,8 @@ Score scoreOf(const Insight &insight, const Truth &truth, const std::map<ScanTyp
             [b](int f) { return std::abs(f - b) <= 2; });
     }
     for (const int f : t.cadenceBreaks) {
-        score.breaksFalse += std::none_of(
-            truth.breaks.cbegin(), truth.breaks.cend(), [f](int b) { return std::abs(f - b) <= 2; });
+        score.breaksFalse += std::none_of(truth.breaks.cbegin(), truth.breaks.cend(),
+            [f](int b) { return std::abs(f - b) <= 2; });
     }
     if (truth.order == FieldOrder::TopFirst || truth.order == FieldOrder::BottomFirst) {
         score.orderClips = 1;
@@ -218,10 +219,9 @@ void printRow(QTextStream &out, const QString &name, const Score &s)
         maxError = qMax(maxError, e);
         sum += e;
     }
-    const QString boundary = s.boundaryErrors.isEmpty()
-        ? u"-"_s
-        : QString::number(maxError, 'f', 2) + u" / "_s
-            + QString::number(sum / s.boundaryErrors.size(), 'f', 2);
+    const QString boundary = s.boundaryErrors.isEmpty() ? u"-"_s
+                                                        : QString::number(maxError, 'f', 2)
+            + u" / "_s + QString::number(sum / s.boundaryErrors.size(), 'f', 2);
     out << u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |"_s.arg(name, -26)
                .arg(percent(s.matching, s.windows), 5)
                .arg(percent(s.wrong, s.windows), 5)
@@ -240,8 +240,8 @@ void printRow(QTextStream &out, const QString &name, const Score &s)
 // The collector's and the timeline's cpu time on the two-hour pass logs the other benchmarks use
 void twoHourCost(QTextStream &out, const QString &folder)
 {
-    QByteArray logs[2] = {contentsOf(folder + u"/twohour-pass1.log"_s),
-        contentsOf(folder + u"/twohour-pass2.log"_s)};
+    QByteArray logs[2] = {
+        contentsOf(folder + u"/twohour-pass1.log"_s), contentsOf(folder + u"/twohour-pass2.log"_s)};
     if (logs[0].isEmpty() || logs[1].isEmpty())
         return;
     const PullupCapture first = captured(logs[0]);
@@ -282,8 +282,10 @@ int main(int argc, char *argv[])
     const QDir dir(folder);
     QTextStream out(stdout);
 
-    out << "| clip                       | match | wrong | undet | boundary s  | breaks    | order | still | summary      |\n"
-           "|----------------------------|-------|-------|-------|-------------|-----------|-------|-------|--------------|\n";
+    out << "| clip                       | match | wrong | undet | boundary s  | breaks    | order "
+           "| still | summary      |\n"
+           "|----------------------------|-------|-------|-------|-------------|-----------|-------"
+           "|-------|--------------|\n";
     Score total;
     double passCpu = 0.0, insightCpu = 0.0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
@@ -312,7 +314,8 @@ int main(int argc, char *argv[])
         const PassFrames b = framesOf(second.lines());
         const Insight insight = insightOf(a, b, inputs);
         insightCpu += cpuSeconds() - start;
-        const QStringList cpu = QString::fromLatin1(contentsOf(base + u".cpu"_s)).split(u' ', Qt::SkipEmptyParts);
+        const QStringList cpu
+            = QString::fromLatin1(contentsOf(base + u".cpu"_s)).split(u' ', Qt::SkipEmptyParts);
         for (const QString &value : cpu)
             passCpu += value.toDouble();
 

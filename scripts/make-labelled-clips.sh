@@ -129,6 +129,7 @@ make_clip telecine-edits ntsc tt top-first tc:bars:137 tc:bars:151:301 tc:pan:12
 make_clip telecine-edits-life ntsc tt top-first tc:life:211 tc:life:97:450 tc:noise:163:3 &
 make_clip telecine-edits-many ntsc tt top-first tc:testsrc2:131 tc:pan:89:3 tc:noise:167:11 \
     tc:life:113:29 tc:bars:149:7 tc:mandelbrot:121:54 tc:testsrc2:97:400 &
+make_clip short-mixed ntsc tt top-first p:testsrc2:90 tff:testsrc2:90 tc:pan:120 tc:pan:90:203 &
 make_clip mixed-four-sections ntsc tt top-first p:testsrc2:300 tff:mandelbrot:300 \
     tc:life:450 p:noise:300 &
 make_clip mixed-pal pal bb bottom-first p:life:200 bff:pan:250 p:mandelbrot:200 &

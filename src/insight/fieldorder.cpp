@@ -138,9 +138,9 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 ToolCommand keyFrameFlagsCommand(
     const QString &ffprobe, const QString &source, std::optional<int> endSeconds)
 {
-    QStringList arguments {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-        u"-skip_frame"_s, u"nokey"_s, u"-show_entries"_s,
-        u"frame=interlaced_frame,top_field_first"_s, u"-of"_s, u"csv=p=0"_s};
+    QStringList arguments {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-skip_frame"_s,
+        u"nokey"_s, u"-show_entries"_s, u"frame=interlaced_frame,top_field_first"_s, u"-of"_s,
+        u"csv=p=0"_s};
     if (endSeconds)
         arguments << u"-read_intervals"_s << u"%+"_s + endArgument(*endSeconds);
     arguments << source;
@@ -169,7 +169,8 @@ FieldOrderFinding fieldOrderFinding(
         return finding;
     }
     finding.method = u"idet"_s;
-    const std::optional<IdetCounts> &counts = idet->multiFrame ? idet->multiFrame : idet->singleFrame;
+    const std::optional<IdetCounts> &counts
+        = idet->multiFrame ? idet->multiFrame : idet->singleFrame;
     if (!counts) {
         finding.evidence = u"idet gave no counts"_s;
         return finding;

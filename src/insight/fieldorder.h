@@ -7,7 +7,13 @@
 
 #include <optional>
 
-enum class FieldOrder : quint8 { Unknown, Progressive, TopFirst, BottomFirst };
+enum class FieldOrder : quint8
+{
+    Unknown,
+    Progressive,
+    TopFirst,
+    BottomFirst
+};
 QString fieldOrderName(FieldOrder order); // "unknown", "progressive", "top-first", "bottom-first"
 
 // The field order that ffprobe's stream=field_order gives ("progressive", "tt", "bb", "tb",

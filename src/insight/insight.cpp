@@ -27,8 +27,10 @@ std::map<ScanType, int> framesByType(const Timeline &timeline)
 
 bool hasSegment(const Timeline &timeline, std::initializer_list<ScanType> types)
 {
-    return std::any_of(timeline.segments.cbegin(), timeline.segments.cend(),
-        [types](const Segment &s) { return std::find(types.begin(), types.end(), s.type) != types.end(); });
+    return std::any_of(
+        timeline.segments.cbegin(), timeline.segments.cend(), [types](const Segment &s) {
+            return std::find(types.begin(), types.end(), s.type) != types.end();
+        });
 }
 
 bool isInterlacedOrder(FieldOrder order)
@@ -46,7 +48,7 @@ FieldOrder workingOrder(const FieldOrderFinding &f)
 
 QString parityOf(FieldOrder order)
 {
-    return order == FieldOrder::TopFirst ? u"tff"_s
+    return order == FieldOrder::TopFirst   ? u"tff"_s
         : order == FieldOrder::BottomFirst ? u"bff"_s
                                            : u"auto"_s;
 }
@@ -128,8 +130,8 @@ QString summaryOf(const Timeline &timeline)
     if (timeline.seconds(moving) < minimumSeconds || moving * 10 < frames)
         return u"no-motion"_s;
     int withFamily = 0;
-    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
-             ScanType::Irregular}) {
+    for (const ScanType type :
+        {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular}) {
         if (framesOf(type) >= familyShare * moving)
             return scanTypeName(type);
         withFamily += framesOf(type);
@@ -185,8 +187,8 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
 
     const QString word = verdictWord(verdict);
     if (!word.isEmpty()) {
-        const bool family = summary == u"progressive" || summary == u"interlaced"
-            || summary == u"telecine";
+        const bool family
+            = summary == u"progressive" || summary == u"interlaced" || summary == u"telecine";
         if (family && word != summary) {
             warnings.append({u"verdict"_s,
                 tr("The verdict says %1, but the timeline finds %2 video throughout.")
@@ -226,8 +228,8 @@ Suggestion suggestionOf(
 
     // A header that names the wrong order, or none, is put right before anything reads it
     QString setField;
-    const bool combed = summary != u"progressive" && hasSegment(timeline,
-        {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
+    const bool combed = summary != u"progressive"
+        && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     if (combed && isInterlacedOrder(order) && fieldOrder.declared != order)
         setField = u"setfield=%1,"_s.arg(parity);
 
@@ -266,7 +268,8 @@ Suggestion suggestionOf(
                 : s.type == ScanType::Telecine                    ? inverseTelecine
                 : s.type == ScanType::Irregular                   ? matchOrDeinterlace
                                                                   : QString();
-            suggestion.segments.append({s, filter.isEmpty() ? filter : QString(setField).append(filter)});
+            suggestion.segments.append(
+                {s, filter.isEmpty() ? filter : QString(setField).append(filter)});
         }
     } else if (summary == u"no-motion") {
         suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
@@ -349,8 +352,10 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     for (const int frame : t.cadenceBreaks)
         breaks.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
     QJsonObject timeline {{u"fps"_s, t.fps},
-        {u"window"_s, QJsonObject {{u"frames"_s, t.windowFrames}, {u"seconds"_s, t.seconds(t.windowFrames)}}},
-        {u"hop"_s, QJsonObject {{u"frames"_s, t.hopFrames}, {u"seconds"_s, t.seconds(t.hopFrames)}}},
+        {u"window"_s,
+            QJsonObject {{u"frames"_s, t.windowFrames}, {u"seconds"_s, t.seconds(t.windowFrames)}}},
+        {u"hop"_s,
+            QJsonObject {{u"frames"_s, t.hopFrames}, {u"seconds"_s, t.seconds(t.hopFrames)}}},
         {u"segments"_s, segments}, {u"cadenceBreaks"_s, breaks}};
     if (withWindows) {
         QJsonArray windows;
@@ -358,8 +363,8 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
             windows.append(QJsonObject {{u"firstFrame"_s, w.firstFrame},
                 {u"endFrame"_s, w.endFrame}, {u"label"_s, scanTypeName(w.label)},
                 {u"motion"_s, w.motion}, {u"telecineShare"_s, w.telecineShare},
-                {u"within"_s, w.within}, {u"across"_s, w.across},
-                {u"breakShare"_s, w.breakShare}, {u"firstPassEntries"_s, w.firstPassEntries},
+                {u"within"_s, w.within}, {u"across"_s, w.across}, {u"breakShare"_s, w.breakShare},
+                {u"firstPassEntries"_s, w.firstPassEntries},
                 {u"secondPassEntries"_s, w.secondPassEntries}});
         }
         timeline.insert(u"windows"_s, windows);
@@ -375,8 +380,8 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
             {u"firstFrame"_s, s.segment.firstFrame}, {u"endFrame"_s, s.segment.endFrame},
             {u"filter"_s, s.filter}});
     }
-    QJsonObject suggestion {{u"filter"_s, insight.suggestion.filter},
-        {u"note"_s, insight.suggestion.note}};
+    QJsonObject suggestion {
+        {u"filter"_s, insight.suggestion.filter}, {u"note"_s, insight.suggestion.note}};
     if (!segmentFilters.isEmpty())
         suggestion.insert(u"segments"_s, segmentFilters);
 
@@ -401,8 +406,8 @@ QString explainText(const QString &source, const QString &verdict, const Insight
                   seconds(t.seconds(t.windowFrames)), seconds(t.seconds(t.hopFrames)))
         + u")\n"_s;
     if (!t.segments.isEmpty()) {
-        text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s\n", "type", "frame", "to",
-            "start", "end");
+        text += QString::asprintf(
+            "    %-13s %9s %9s  %-12s  %-12s\n", "type", "frame", "to", "start", "end");
         for (const Segment &s : t.segments) {
             text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s\n",
                 qPrintable(scanTypeName(s.type)), s.firstFrame, s.endFrame,
@@ -417,8 +422,9 @@ QString explainText(const QString &source, const QString &verdict, const Insight
         text += u"  "_s + tr("cadence breaks at frames:") + u' ' + breaks.join(u", "_s) + u'\n';
     }
     const FieldOrderFinding &f = insight.fieldOrder;
-    text += u"  "_s + tr("field order: declared %1, content %2")
-                          .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
+    text += u"  "_s
+        + tr("field order: declared %1, content %2")
+              .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
         + u" ("_s + f.evidence + u")\n"_s;
     text += u"  "_s + tr("motion:") + u' ' + QString::number(t.motion, 'f', 2) + u'\n';
     for (const InsightWarning &w : insight.warnings)

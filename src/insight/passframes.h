@@ -10,7 +10,8 @@
 // pass has about 216,000 of them.
 struct PullupEntry
 {
-    enum Flag : quint8 {
+    enum Flag : quint8
+    {
         HasAffinity = 1, // an affinity line was read
         StrongPair = 2, // the affinity line holds "++": two fields that want each other
         Break = 4, // the breaks line marks a break ("|")

@@ -36,7 +36,8 @@ struct Totals
 class PassTotals
 {
 public:
-    explicit PassTotals(const PassFrames &pass) : m_entries(pass.entries())
+    explicit PassTotals(const PassFrames &pass)
+        : m_entries(pass.entries())
     {
         m_totals.reserve(m_entries.size() + 1);
         Totals running;
@@ -152,7 +153,7 @@ std::vector<FrameEvidence> evidenceOf(const PassFrames &first, const PassFrames 
         const bool telecine = duration == 3 || isStep32(duration, previousDuration);
         if (duration > 0)
             previousDuration = duration;
-        quint8 &counter = telecine ? e->telecineLike
+        quint8 &counter = telecine        ? e->telecineLike
             : entry.within > entry.across ? e->progressiveLike
                                           : e->interlacedLike;
         counter = quint8(qMin(counter + 1, 255));
@@ -292,30 +293,27 @@ Timeline timelineOf(
     const PassTotals firstTotals(first);
     const PassTotals secondTotals(second);
     const int frames = timeline.analysedFrames;
-    timeline.motion
-        = figuresOf(firstTotals, secondTotals, 0, frames, settings.thresholds).motion;
+    timeline.motion = figuresOf(firstTotals, secondTotals, 0, frames, settings.thresholds).motion;
     if (frames < timeline.windowFrames)
         return timeline;
 
     int start = 0;
     for (; start + timeline.windowFrames <= frames; start += timeline.hopFrames) {
-        timeline.windows.append(figuresOf(firstTotals, secondTotals, start,
-            start + timeline.windowFrames, settings.thresholds));
+        timeline.windows.append(figuresOf(
+            firstTotals, secondTotals, start, start + timeline.windowFrames, settings.thresholds));
     }
     // The last window ends where the analysed frames end, so that none is left out
     if (timeline.windows.last().endFrame < frames) {
-        timeline.windows.append(figuresOf(firstTotals, secondTotals,
-            frames - timeline.windowFrames, frames, settings.thresholds));
+        timeline.windows.append(figuresOf(firstTotals, secondTotals, frames - timeline.windowFrames,
+            frames, settings.thresholds));
     }
 
     timeline.segments = segmentsOf(timeline.windows, first, second, frames);
     for (const int frame : phaseChanges(first)) {
-        const bool insideTelecine
-            = std::any_of(timeline.segments.cbegin(), timeline.segments.cend(),
-                [frame](const Segment &s) {
-                    return s.type == ScanType::Telecine && frame > s.firstFrame
-                        && frame < s.endFrame;
-                });
+        const bool insideTelecine = std::any_of(
+            timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
+                return s.type == ScanType::Telecine && frame > s.firstFrame && frame < s.endFrame;
+            });
         if (insideTelecine)
             timeline.cadenceBreaks.append(frame);
     }
@@ -360,9 +358,8 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
     }
 
     const std::vector<FrameEvidence> evidence = evidenceOf(first, second, analysedFrames);
-    auto centreOf = [&windows](qsizetype i) {
-        return (windows[i].firstFrame + windows[i].endFrame) / 2;
-    };
+    auto centreOf
+        = [&windows](qsizetype i) { return (windows[i].firstFrame + windows[i].endFrame) / 2; };
     const int windowFrames = windows.first().endFrame - windows.first().firstFrame;
     QList<Segment> segments;
     int segmentStart = 0;
@@ -424,7 +421,8 @@ QList<int> phaseChanges(const PassFrames &first)
 
     auto firstDeviation = [&outputs](int lastOldDrop, int firstNewDrop) {
         for (int frame = lastOldDrop + 1; frame < firstNewDrop; ++frame) {
-            if (frame - cycleFrames < 0 || outputs[size_t(frame)] != outputs[size_t(frame - cycleFrames)])
+            if (frame - cycleFrames < 0
+                || outputs[size_t(frame)] != outputs[size_t(frame - cycleFrames)])
                 return frame;
         }
         return firstNewDrop;
@@ -435,7 +433,8 @@ QList<int> phaseChanges(const PassFrames &first)
     int lastDrop = -1;
     int pending = -1; // a drop out of phase, waiting for a second one
     for (const int drop : dropped) {
-        if (lastDrop >= 0 && drop - lastDrop > cycleGapFrames && (pending < 0 || drop - pending > cycleGapFrames)) {
+        if (lastDrop >= 0 && drop - lastDrop > cycleGapFrames
+            && (pending < 0 || drop - pending > cycleGapFrames)) {
             phase = -1;
             pending = -1;
         }
@@ -471,6 +470,6 @@ QList<int> phaseChanges(const PassFrames &first)
 QString timecode(double seconds)
 {
     const qint64 ms = std::llround(qMax(0.0, seconds) * 1000.0);
-    return QString::asprintf("%02lld:%02lld:%02lld.%03lld", ms / 3'600'000, ms / 60'000 % 60,
-        ms / 1000 % 60, ms % 1000);
+    return QString::asprintf(
+        "%02lld:%02lld:%02lld.%03lld", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
 }

@@ -6,7 +6,8 @@
 #include <QString>
 
 // What a stretch of video is, as the two passes show it
-enum class ScanType : quint8 {
+enum class ScanType : quint8
+{
     Progressive,
     Interlaced,
     Telecine, // 3:2 pulldown: film frames spread over three and two fields
