@@ -123,6 +123,9 @@ make_clip interlaced-bff-bars ntsc bb bottom-first bff:bars:300 &
 make_clip telecine-testsrc2 ntsc tt top-first tc:testsrc2:360 &
 make_clip telecine-mandelbrot ntsc tt top-first tc:mandelbrot:360 &
 make_clip telecine-bff-gradients ntsc bb bottom-first tcb:gradients:360 &
+make_clip telecine-bff-life ntsc bb bottom-first tcb:life:360 &
+make_clip interlaced-tff-gradients ntsc tt top-first tff:gradients:300 &
+make_clip progressive-mandelbrot ntsc progressive progressive p:mandelbrot:300 &
 wait
 make_clip telecine-edits ntsc tt top-first tc:bars:137 tc:bars:151:301 tc:pan:123:17 \
     tc:testsrc2:200:42 &

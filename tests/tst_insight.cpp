@@ -308,6 +308,7 @@ void TestInsight::label_data()
     QTest::addColumn<double>("across");
     QTest::addColumn<double>("breakShare");
     QTest::addColumn<ScanType>("label");
+    // The halves' 3:2 shares are the whole window's unless the row's name says otherwise
 
     QTest::newRow("still") << 0.1 << 0.0 << 0.4 << 0.0 << 0.0 << ScanType::NoMotion;
     QTest::newRow("still beats a 3:2 share")
@@ -316,6 +317,8 @@ void TestInsight::label_data()
     QTest::newRow("telecine at the limit")
         << 1.0 << 0.30 << 2.0 << 0.75 << 0.75 << ScanType::Telecine;
     QTest::newRow("irregular") << 1.0 << 0.2 << 1.0 << 0.4 << 0.5 << ScanType::Irregular;
+    QTest::newRow("telecine in one half: a boundary")
+        << 1.0 << 0.2 << 1.0 << 0.4 << 0.5 << ScanType::Undetermined;
     QTest::newRow("3:2 steps without breaks")
         << 1.0 << 0.2 << 3.0 << 0.0 << 0.1 << ScanType::Progressive;
     QTest::newRow("progressive") << 1.0 << 0.0 << 3.0 << 0.0 << 0.0 << ScanType::Progressive;
@@ -347,6 +350,9 @@ void TestInsight::label()
     figures.within = within;
     figures.across = across;
     figures.breakShare = breakShare;
+    const bool oneHalf = QByteArrayView(QTest::currentDataTag()).contains("one half");
+    figures.earlyTelecineShare = oneHalf ? 0.45 : telecineShare;
+    figures.lateTelecineShare = oneHalf ? 0.0 : telecineShare;
     QTEST(labelOf(figures, {}), "label");
 
     figures.firstPassEntries = 0;

@@ -105,6 +105,11 @@ WindowFigures figuresOf(const PassTotals &first, const PassTotals &second, int f
     figures.motion
         = qMax(shareOf(b.strong, b.affinityEntries), shareOf(a.strong, a.affinityEntries));
     figures.telecineShare = shareOf(a.steps32, a.durations);
+    const int middle = firstFrame + (endFrame - firstFrame) / 2;
+    const Totals early = first.between(firstFrame, middle);
+    const Totals late = first.between(middle, endFrame);
+    figures.earlyTelecineShare = shareOf(early.steps32, early.durations);
+    figures.lateTelecineShare = shareOf(late.steps32, late.durations);
     figures.within = shareOf(a.within, a.affinityEntries);
     figures.across = shareOf(a.across, a.affinityEntries);
     figures.breakShare = shareOf(a.breaks, a.entries);
@@ -264,8 +269,13 @@ ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
         return ScanType::NoMotion;
     if (f.telecineShare >= t.telecineShare)
         return ScanType::Telecine;
-    if (f.telecineShare >= t.irregularShare && f.breakShare >= t.irregularBreaks)
+    if (f.telecineShare >= t.irregularShare && f.breakShare >= t.irregularBreaks) {
+        const double lower = qMin(f.earlyTelecineShare, f.lateTelecineShare);
+        const double higher = qMax(f.earlyTelecineShare, f.lateTelecineShare);
+        if (higher >= t.telecineShare && lower < t.irregularShare)
+            return ScanType::Undetermined;
         return ScanType::Irregular;
+    }
     if (f.within >= t.progressiveWithin && f.across <= t.acrossRatio * f.within)
         return ScanType::Progressive;
     if ((f.within < t.interlacedSilence && f.across < t.interlacedSilence)

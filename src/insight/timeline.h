@@ -52,6 +52,10 @@ struct WindowFigures
     int secondPassEntries = 0;
     double motion = 0.0;
     double telecineShare = 0.0;
+    // The same for each half of the window: telecine in one half only is a boundary, not an
+    // irregular cadence
+    double earlyTelecineShare = 0.0;
+    double lateTelecineShare = 0.0;
     double within = 0.0;
     double across = 0.0;
     double breakShare = 0.0;
