@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +75,17 @@ std::optional<double> positiveNumber(QByteArrayView text)
     bool ok = false;
     const double value = QString::fromLatin1(trimmedLatin1(text)).toDouble(&ok);
     return ok && value > 0.0 && value < 1000.0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// The player writes 29.970 for 30000/1001; over two hours the difference is 7 ms of timecode
+double snappedRate(double fps)
+{
+    for (const double base : {24.0, 30.0, 60.0, 120.0}) {
+        const double ntscRate = base * 1000.0 / 1001.0;
+        if (std::abs(fps - ntscRate) < 0.0015)
+            return ntscRate;
+    }
+    return fps;
 }
 
 QString enableExpression(const Timeline &timeline, ScanType type)
@@ -308,7 +320,8 @@ std::optional<double> fpsOfProbeLine(QByteArrayView line)
     line = trimmedLatin1(line);
     if (!line.startsWith("ID_VIDEO_FPS="))
         return std::nullopt;
-    return positiveNumber(line.sliced(13));
+    const std::optional<double> fps = positiveNumber(line.sliced(13));
+    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
 }
 
 std::optional<double> fpsOfVideoHeader(QByteArrayView line)
@@ -322,7 +335,8 @@ std::optional<double> fpsOfVideoHeader(QByteArrayView line)
     qsizetype start = unit;
     while (start > 0 && line[start - 1] != ' ')
         --start;
-    return positiveNumber(line.sliced(start, unit - start));
+    const std::optional<double> fps = positiveNumber(line.sliced(start, unit - start));
+    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
 }
 
 std::optional<double> fpsOfRate(QByteArrayView rate)

@@ -71,7 +71,8 @@ Suggestion suggestionOf(
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
 
 // The frame rate of a probe's "ID_VIDEO_FPS=29.970" line, or of the player's header line
-// "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps"; none for other lines
+// "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps"; none for other lines. The
+// rounded NTSC rates (23.976, 29.970, 59.940) are taken as the exact ones (30000/1001 ...).
 std::optional<double> fpsOfProbeLine(QByteArrayView line);
 std::optional<double> fpsOfVideoHeader(QByteArrayView line);
 // ffprobe's "-show_entries stream=r_frame_rate" value, such as "30000/1001"
