@@ -12,7 +12,8 @@ vantrel_build
 
 bin=$VANTREL_BUILD/bin
 clips=$VANTREL_BUILD/insight-clips
-[ -f "$clips/.made" ] || { "$VANTREL_ROOT/scripts/make-labelled-clips.sh" "$clips" >/dev/null && touch "$clips/.made"; }
+# It makes only the clips that are not there yet
+"$VANTREL_ROOT/scripts/make-labelled-clips.sh" "$clips" >/dev/null
 
 # analyse CLIP: the passes as the run starts them (stderr dropped), with their cpu seconds,
 # then the header probes and idet

@@ -68,7 +68,8 @@ Truth truthOf(const QString &path)
         else if (words.size() >= 2 && words[0] == u"order")
             truth.order = words[1] == u"top-first" ? FieldOrder::TopFirst
                 : words[1] == u"bottom-first"      ? FieldOrder::BottomFirst
-                                                   : FieldOrder::Progressive;
+                : words[1] == u"progressive"       ? FieldOrder::Progressive
+                                                   : FieldOrder::Unknown;
     }
     truth.still = !truth.segments.isEmpty()
         && std::all_of(truth.segments.cbegin(), truth.segments.cend(),
@@ -274,8 +275,30 @@ int main(int argc, char *argv[])
     QStringList arguments = app.arguments().mid(1);
     const bool dump = arguments.removeAll(u"--windows"_s) > 0;
     const bool verbose = arguments.removeAll(u"--verbose"_s) > 0;
+    // --set NAME=VALUE changes one label threshold, to see how much the table depends on it
+    TimelineSettings settings;
+    while (arguments.size() > 1 && arguments.first() == u"--set"_s) {
+        const QStringList setting = arguments.value(1).split(u'=');
+        arguments.remove(0, 2);
+        const double value = setting.value(1).toDouble();
+        LabelThresholds &t = settings.thresholds;
+        double *target = setting.first() == u"minMotion" ? &t.minMotion
+            : setting.first() == u"telecineShare"        ? &t.telecineShare
+            : setting.first() == u"irregularShare"       ? &t.irregularShare
+            : setting.first() == u"irregularBreaks"      ? &t.irregularBreaks
+            : setting.first() == u"progressiveWithin"    ? &t.progressiveWithin
+            : setting.first() == u"acrossRatio"          ? &t.acrossRatio
+            : setting.first() == u"interlacedSilence"    ? &t.interlacedSilence
+                                                         : nullptr;
+        if (!target) {
+            std::fprintf(stderr, "no threshold %s\n", qPrintable(setting.first()));
+            return 2;
+        }
+        *target = value;
+    }
     if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: vantrel-insight-bench [--windows] [--verbose] FOLDER\n");
+        std::fprintf(stderr,
+            "usage: vantrel-insight-bench [--windows] [--verbose] [--set NAME=VALUE]... FOLDER\n");
         return 2;
     }
     const QString folder = arguments.first();
@@ -288,6 +311,7 @@ int main(int argc, char *argv[])
            "|-------|--------------|\n";
     Score total;
     double passCpu = 0.0, insightCpu = 0.0;
+    qint64 frames = 0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
         const QString base = folder + u'/' + truthFile.chopped(6);
         const Truth truth = truthOf(base + u".truth"_s);
@@ -295,6 +319,7 @@ int main(int argc, char *argv[])
         const PullupCapture second = captured(contentsOf(base + u".pass2"_s));
 
         InsightInputs inputs;
+        inputs.settings = settings;
         inputs.fps = truth.fps;
         const QByteArray passOutput = contentsOf(base + u".pass1"_s);
         for (const QByteArray &line : passOutput.split('\n')) {
@@ -314,6 +339,7 @@ int main(int argc, char *argv[])
         const PassFrames b = framesOf(second.lines());
         const Insight insight = insightOf(a, b, inputs);
         insightCpu += cpuSeconds() - start;
+        frames += insight.timeline.analysedFrames;
         const QStringList cpu
             = QString::fromLatin1(contentsOf(base + u".cpu"_s)).split(u' ', Qt::SkipEmptyParts);
         for (const QString &value : cpu)
@@ -348,7 +374,10 @@ int main(int argc, char *argv[])
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)
-               .arg(passCpu > 0.0 ? 100.0 * insightCpu / passCpu : 0.0, 0, 'f', 3);
+               .arg(passCpu > 0.0 ? 100.0 * insightCpu / passCpu : 0.0, 0, 'f', 3)
+        << u"     per frame of %1: passes %2 us, collector + insight %3 us\n"_s.arg(frames)
+               .arg(frames > 0 ? passCpu * 1e6 / frames : 0.0, 0, 'f', 0)
+               .arg(frames > 0 ? insightCpu * 1e6 / frames : 0.0, 0, 'f', 2);
     twoHourCost(out, folder);
     return 0;
 }

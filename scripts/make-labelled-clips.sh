@@ -3,7 +3,7 @@
 # MPEG-2 in MPEG-PS, each made of sections of known type and length, with CLIP.truth beside it:
 #   fps RATE
 #   frames N
-#   order top-first | bottom-first | progressive   (the content's field order)
+#   order top-first | bottom-first | progressive | unknown   (the content's field order)
 #   declared tt | bb | progressive                  (what the header says)
 #   segment TYPE FIRST END                           (frames [FIRST, END), TYPE as the timeline names it)
 #   break FRAME                                      (a new 3:2 phase starts here)
@@ -40,6 +40,7 @@ source_of() {
 #   tc     3:2 pulldown (top field first) of 23.976 frames per second; OFFSET frames of the
 #          telecined stream are skipped first, so that joined pieces change the 3:2 phase
 #   still  the source's first picture, repeated
+#   stilli one woven frame of moving interlaced video, repeated: combed, but still
 #   blend  field-blended: 50 frames per second blended to 59.94 by frame rate conversion, woven
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
@@ -65,6 +66,7 @@ make_clip() {
         tcb) chain="$(source_of "$src" 24000/1001 "$size"),telecine=first_field=bottom,trim=start_frame=$offset" label=telecine
             phase=$(( ((position - offset) % 5 + 5) % 5 )) ;;
         still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
+        stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         blend) chain="$(source_of "$src" 50 "$size"),framerate=fps=$double,tinterlace=interleave_top,setfield=tff" label=interlaced ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac
@@ -133,11 +135,20 @@ make_clip telecine-edits-life ntsc tt top-first tc:life:211 tc:life:97:450 tc:no
 make_clip telecine-edits-many ntsc tt top-first tc:testsrc2:131 tc:pan:89:3 tc:noise:167:11 \
     tc:life:113:29 tc:bars:149:7 tc:mandelbrot:121:54 tc:testsrc2:97:400 &
 make_clip short-mixed ntsc tt top-first p:testsrc2:90 tff:testsrc2:90 tc:pan:120 tc:pan:90:203 &
+# Edits every half second or so: the filter finds each new phase within a cycle or two
+make_clip telecine-dense-edits ntsc tt top-first tc:testsrc2:17:0 tc:testsrc2:13:101 \
+    tc:testsrc2:19:37 tc:testsrc2:14:202 tc:testsrc2:16:63 tc:testsrc2:18:309 tc:testsrc2:13:148 \
+    tc:testsrc2:17:401 tc:testsrc2:15:22 tc:testsrc2:19:257 tc:testsrc2:14:88 tc:testsrc2:16:333 \
+    tc:testsrc2:13:171 tc:testsrc2:17:9 tc:testsrc2:18:222 tc:testsrc2:14:360 tc:testsrc2:19:51 \
+    tc:testsrc2:16:129 tc:testsrc2:13:288 tc:testsrc2:15:77 &
 make_clip mixed-four-sections ntsc tt top-first p:testsrc2:300 tff:mandelbrot:300 \
     tc:life:450 p:noise:300 &
 make_clip mixed-pal pal bb bottom-first p:life:200 bff:pan:250 p:mandelbrot:200 &
 make_clip mixed-telecine-interlaced ntsc tt top-first tc:pan:300 tff:testsrc2:240 tc:bars:300:2 &
 make_clip still-bars ntsc tt progressive still:bars:300 &
+make_clip still-pal-mandelbrot pal progressive progressive still:mandelbrot:250 &
+# Woven from top-first fields, but without motion no order can be seen in it
+make_clip still-combed ntsc tt unknown stilli:testsrc2:300 &
 make_clip still-then-motion ntsc progressive progressive still:testsrc2:150 p:testsrc2:300 &
 make_clip blended-fields ntsc tt top-first blend:testsrc2:300 &
 make_clip lie-progressive-flagged-interlaced ntsc tt progressive p:pan:300 &

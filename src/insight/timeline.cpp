@@ -13,7 +13,7 @@ constexpr int cycleFrames = 5;
 // rather than break the old one.
 constexpr int cycleGapFrames = 3 * cycleFrames;
 // A phase that follows a break this closely is the filter settling after the same edit
-constexpr int settlingFrames = 3 * cycleFrames;
+constexpr int settlingFrames = 2 * cycleFrames;
 
 bool isStep32(int duration, int previousDuration)
 {
