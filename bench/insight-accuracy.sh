@@ -32,7 +32,8 @@ analyse() {
         "$clip" >"$base.fieldorder"
     ffprobe -v error -select_streams v:0 -skip_frame nokey \
         -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 "$clip" >"$base.keyframes"
-    ffmpeg -nostdin -hide_banner -i "$clip" -an -sn -vf idet -f null - 2>"$base.idet.part"
+    /usr/bin/time -o "$base.probecpu" -f '%U %S' ffmpeg -nostdin -hide_banner -i "$clip" -an -sn \
+        -vf idet -f null - 2>"$base.idet.part"
     mv "$base.idet.part" "$base.idet"
 }
 export -f analyse

@@ -310,7 +310,7 @@ int main(int argc, char *argv[])
            "|----------------------------|-------|-------|-------|-------------|-----------|-------"
            "|-------|--------------|\n";
     Score total;
-    double passCpu = 0.0, insightCpu = 0.0;
+    double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
     qint64 frames = 0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
         const QString base = folder + u'/' + truthFile.chopped(6);
@@ -344,6 +344,10 @@ int main(int argc, char *argv[])
             = QString::fromLatin1(contentsOf(base + u".cpu"_s)).split(u' ', Qt::SkipEmptyParts);
         for (const QString &value : cpu)
             passCpu += value.toDouble();
+        const QStringList probeCpu = QString::fromLatin1(contentsOf(base + u".probecpu"_s))
+                                         .split(u' ', Qt::SkipEmptyParts);
+        for (const QString &value : probeCpu)
+            idetCpu += value.toDouble();
 
         const Score score = scoreOf(insight, truth);
         total.add(score);
@@ -371,10 +375,16 @@ int main(int argc, char *argv[])
     }
     total.summary = QString();
     printRow(out, u"**all clips**"_s, total);
+    const auto withinGoal = std::count_if(total.boundaryErrors.cbegin(),
+        total.boundaryErrors.cend(), [](double e) { return e <= 0.2; });
+    out << u"\nBoundaries within 0.2 s: %1 of %2\n"_s.arg(withinGoal)
+               .arg(total.boundaryErrors.size());
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)
                .arg(passCpu > 0.0 ? 100.0 * insightCpu / passCpu : 0.0, 0, 'f', 3)
+        << u"     idet %1 s = %2 % of the passes\n"_s.arg(idetCpu, 0, 'f', 1)
+               .arg(passCpu > 0.0 ? 100.0 * idetCpu / passCpu : 0.0, 0, 'f', 1)
         << u"     per frame of %1: passes %2 us, collector + insight %3 us\n"_s.arg(frames)
                .arg(frames > 0 ? passCpu * 1e6 / frames : 0.0, 0, 'f', 0)
                .arg(frames > 0 ? insightCpu * 1e6 / frames : 0.0, 0, 'f', 2);
