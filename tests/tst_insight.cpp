@@ -180,6 +180,8 @@ void TestInsight::statusUpdate_data()
     QTest::newRow("two updates: the last counts")
         << "V:   0.6   4/  4 ??% ??% ??,?% 0 0 100.00x \x1b[J\rV:   0.7   5/  5 ??% 0 0 \x1b[J"_ba
         << 5 << 7;
+    QTest::newRow("three updates")
+        << "V:   0.5   3/  3 \x1b[J\rV:   0.6   4/  4 \x1b[J\rV:   0.6   5/  5 \x1b[J"_ba << 5 << 6;
     QTest::newRow("long position") << "V:7199.9 215999/215999 12% 3%"_ba << 215999 << 71999;
     QTest::newRow("negative start") << "V:  -0.1   1/  1"_ba << 1 << -1;
     QTest::newRow("no counter") << "V:   0.6 ??% 0 0"_ba << -1 << 0;

@@ -107,7 +107,6 @@ void PassFrames::add(QByteArrayView line)
         if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
             if (update->decodedFrames > m_lastCounter) {
                 m_lastCounter = update->decodedFrames;
-                m_lastTenths = update->tenths;
                 m_open = false;
             }
         }

@@ -64,13 +64,11 @@ public:
     const std::vector<PullupEntry> &entries() const { return m_entries; }
     // The frames that the status lines have named so far; 0 before the first
     int statusFrames() const { return m_lastCounter < 0 ? 0 : frameOfCounter(m_lastCounter) + 1; }
-    int lastTenths() const { return m_lastTenths; }
 
 private:
     PullupEntry &openEntry();
 
     std::vector<PullupEntry> m_entries;
     int m_lastCounter = -1; // none before the first status line: lines before it are not tied
-    int m_lastTenths = 0;
     bool m_open = false; // the last entry still waits for its duration line
 };

@@ -149,15 +149,12 @@ std::vector<FrameEvidence> evidenceOf(const PassFrames &first, const PassFrames 
         previousFrame = entry.frame;
         FrameEvidence *e = at(entry.frame);
         const int duration = entry.duration;
-        // A single field comes where the filter loses or finds its footing: no evidence
-        if (!e || duration == 1) {
-            if (duration > 0)
-                previousDuration = duration;
-            continue;
-        }
         const bool telecine = duration == 3 || isStep32(duration, previousDuration);
         if (duration > 0)
             previousDuration = duration;
+        // A single field comes where the filter loses or finds its footing: no evidence
+        if (!e || duration == 1)
+            continue;
         quint8 &counter = telecine        ? e->telecineLike
             : entry.within > entry.across ? e->progressiveLike
                                           : e->interlacedLike;
@@ -192,7 +189,7 @@ double costOf(const FrameEvidence &e, ScanType type)
 }
 
 // The frame in [lo, hi] where frames before it fit "before" and frames from it on fit "after"
-// best; among equal choices the middle one.
+// best; of a run of equally good frames (frames without evidence) the middle one.
 int bestBoundary(
     const std::vector<FrameEvidence> &evidence, int lo, int hi, ScanType before, ScanType after)
 {
@@ -200,14 +197,18 @@ int bestBoundary(
     double best = 0.0;
     int firstBest = lo;
     int lastBest = lo;
+    bool atBest = true;
     for (int frame = lo; frame < hi; ++frame) {
         const FrameEvidence &e = evidence[size_t(frame)];
         running += costOf(e, before) - costOf(e, after);
         if (running < best - 1e-9) {
             best = running;
             firstBest = lastBest = frame + 1;
-        } else if (running <= best + 1e-9) {
+            atBest = true;
+        } else if (atBest && running <= best + 1e-9) {
             lastBest = frame + 1;
+        } else {
+            atBest = false;
         }
     }
     return (firstBest + lastBest) / 2;
