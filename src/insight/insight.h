@@ -55,10 +55,10 @@ constexpr double minimumSeconds = 2.0;
 // The share of the moving frames that one family must cover to name the source
 constexpr double familyShare = 0.9;
 
-// "too-short" under minimumSeconds analysed; "no-motion" when less than minimumSeconds (or a
-// tenth) of it moves; a family ("progressive", "interlaced", "telecine", "irregular") that covers
-// familyShare of the moving frames; "undetermined" when less than half of them have a family;
-// "mixed" otherwise.
+// "too-short" under minimumSeconds analysed (and without a frame rate); "no-motion" when less than
+// minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
+// "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
+// them have a family; "mixed" otherwise.
 QString summaryOf(const Timeline &timeline);
 
 QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
