@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The insight's accuracy on labelled clips, and its cost against the passes. Installs what is
+# missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
+# $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
+# prints the table of vantrel-insight-bench. Extra arguments go to it (--verbose shows each
+# clip's timeline and windows; --windows writes each clip's insight JSON beside it).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
+
+vantrel_install_missing
+vantrel_build
+
+bin=$VANTREL_BUILD/bin
+clips=$VANTREL_BUILD/insight-clips
+# It makes only the clips that are not there yet
+"$VANTREL_ROOT/scripts/make-labelled-clips.sh" "$clips" >/dev/null
+
+# analyse CLIP: the passes as the run starts them (stderr dropped), with their cpu seconds,
+# then the header probes and idet
+analyse() {
+    local clip=$1 base=${1%.mpg}
+    [ -s "$base.idet" ] && return 0
+    local common=(-noframedrop -lavdopts threads=4 -speed 100 -v "$clip" -nosound -vo null -ao null
+                  -nosub)
+    /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf pullup \
+        </dev/null >"$base.pass1" 2>/dev/null
+    /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf pp=lb,pullup \
+        </dev/null >"$base.pass2" 2>/dev/null
+    cat "$base.cpu1" "$base.cpu2" | tr '\n' ' ' >"$base.cpu"
+    rm -f "$base.cpu1" "$base.cpu2"
+    ffprobe -v error -select_streams v:0 -show_entries stream=field_order -of default=nw=1:nk=1 \
+        "$clip" >"$base.fieldorder"
+    ffprobe -v error -select_streams v:0 -skip_frame nokey \
+        -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 "$clip" >"$base.keyframes"
+    /usr/bin/time -o "$base.probecpu" -f '%U %S' ffmpeg -nostdin -hide_banner -i "$clip" -an -sn \
+        -vf idet -f null - 2>"$base.idet.part"
+    mv "$base.idet.part" "$base.idet"
+}
+export -f analyse
+ls "$clips"/*.mpg | xargs -P "$(nproc)" -I{} bash -c 'analyse "$1"' _ {}
+
+# The two-hour pass logs of the other benchmarks, for the collector's cost on a long source
+[ -s "$clips/twohour-pass1.log" ] || "$bin/vantrel-pass-log" 1 "$clips/twohour-pass1.log"
+[ -s "$clips/twohour-pass2.log" ] || "$bin/vantrel-pass-log" 2 "$clips/twohour-pass2.log"
+
+"$bin/vantrel-insight-bench" "$@" "$clips"

@@ -1,0 +1,393 @@
+// The insight's accuracy on labelled clips, and its cost. bench/insight-accuracy.sh makes the
+// clips, runs the real passes, ffprobe and idet, and hands the folder to this program:
+//   vantrel-insight-bench [--windows] [--twohour] FOLDER
+// For each CLIP.truth in FOLDER it reads CLIP.pass1, CLIP.pass2 (the players' standard output),
+// CLIP.fieldorder, CLIP.keyframes (ffprobe), CLIP.idet (FFmpeg's standard error) and CLIP.cpu
+// (the passes' user and system seconds), feeds them through the same code as the run does and
+// compares the timeline with the truth.
+
+#include "cadence/pullupcapture.h"
+#include "classification/classification.h"
+#include "insight/insight.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Truth
+{
+    double fps = 0.0;
+    QList<Segment> segments;
+    QList<int> breaks;
+    FieldOrder order = FieldOrder::Unknown;
+    bool still = false; // nothing in it moves
+};
+
+std::optional<ScanType> typeNamed(const QString &name)
+{
+    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
+             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined}) {
+        if (scanTypeName(type) == name)
+            return type;
+    }
+    return std::nullopt;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Truth truthOf(const QString &path)
+{
+    Truth truth;
+    const QStringList lines = QString::fromUtf8(contentsOf(path)).split(u'\n');
+    for (const QString &line : lines) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        if (words.size() >= 2 && words[0] == u"fps")
+            truth.fps = fpsOfRate(words[1].toLatin1()).value_or(0.0);
+        else if (words.size() >= 4 && words[0] == u"segment") {
+            if (const std::optional<ScanType> type = typeNamed(words[1]))
+                truth.segments.append({*type, words[2].toInt(), words[3].toInt()});
+        } else if (words.size() >= 2 && words[0] == u"break")
+            truth.breaks.append(words[1].toInt());
+        else if (words.size() >= 2 && words[0] == u"order")
+            truth.order = words[1] == u"top-first" ? FieldOrder::TopFirst
+                : words[1] == u"bottom-first"      ? FieldOrder::BottomFirst
+                : words[1] == u"progressive"       ? FieldOrder::Progressive
+                                                   : FieldOrder::Unknown;
+    }
+    truth.still = !truth.segments.isEmpty()
+        && std::all_of(truth.segments.cbegin(), truth.segments.cend(),
+            [](const Segment &s) { return s.type == ScanType::NoMotion; });
+    return truth;
+}
+
+PullupCapture captured(const QByteArray &output)
+{
+    PullupCapture capture;
+    for (qsizetype at = 0; at < output.size(); at += 65536)
+        capture.feed(QByteArrayView(output).sliced(at, qMin<qsizetype>(65536, output.size() - at)));
+    capture.finish();
+    return capture;
+}
+
+PassFrames framesOf(const PullupLines &lines)
+{
+    PassFrames frames;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        frames.add(lines.at(i));
+    return frames;
+}
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+ScanType truthAt(const Truth &truth, int frame)
+{
+    for (const Segment &s : truth.segments) {
+        if (frame >= s.firstFrame && frame < s.endFrame)
+            return s.type;
+    }
+    return ScanType::Undetermined;
+}
+
+struct Score
+{
+    int windows = 0;
+    int matching = 0;
+    int wrong = 0;
+    int undetermined = 0; // undetermined, or no motion found where there is motion
+    QList<double> boundaryErrors;
+    int breaksTrue = 0;
+    int breaksFound = 0;
+    int breaksFalse = 0;
+    int orderClips = 0;
+    int orderRight = 0;
+    int stills = 0;
+    int stillsWithFamily = 0;
+    QString summary;
+
+    void add(const Score &o)
+    {
+        windows += o.windows;
+        matching += o.matching;
+        wrong += o.wrong;
+        undetermined += o.undetermined;
+        boundaryErrors += o.boundaryErrors;
+        breaksTrue += o.breaksTrue;
+        breaksFound += o.breaksFound;
+        breaksFalse += o.breaksFalse;
+        orderClips += o.orderClips;
+        orderRight += o.orderRight;
+        stills += o.stills;
+        stillsWithFamily += o.stillsWithFamily;
+    }
+};
+
+Score scoreOf(
+    const Insight &insight, const Truth &truth, const std::map<ScanType, int> &confusion = {})
+{
+    Q_UNUSED(confusion)
+    Score score;
+    const Timeline &t = insight.timeline;
+    for (const WindowFigures &w : t.windows) {
+        std::map<ScanType, int> covered;
+        for (int frame = w.firstFrame; frame < w.endFrame; ++frame)
+            ++covered[truthAt(truth, frame)];
+        const auto majority = std::max_element(covered.begin(), covered.end(),
+            [](const auto &a, const auto &b) { return a.second < b.second; });
+        const int frames = w.endFrame - w.firstFrame;
+        // A window across a boundary matches either side that holds a quarter of it
+        bool matches = w.label == majority->first;
+        for (const auto &[type, count] : covered)
+            matches = matches || (type == w.label && count * 4 >= frames);
+        ++score.windows;
+        if (matches)
+            ++score.matching;
+        else if (w.label == ScanType::Undetermined || w.label == ScanType::NoMotion)
+            ++score.undetermined;
+        else
+            ++score.wrong;
+    }
+    // Each true boundary against the nearest boundary the timeline found
+    QList<int> found;
+    for (qsizetype i = 1; i < t.segments.size(); ++i)
+        found.append(t.segments[i].firstFrame);
+    for (qsizetype i = 1; i < truth.segments.size(); ++i) {
+        if (truth.segments[i].type == truth.segments[i - 1].type)
+            continue;
+        const int boundary = truth.segments[i].firstFrame;
+        if (boundary >= t.analysedFrames)
+            continue;
+        int nearest = found.isEmpty() ? 0 : found.first();
+        for (const int f : found) {
+            if (std::abs(f - boundary) < std::abs(nearest - boundary))
+                nearest = f;
+        }
+        score.boundaryErrors.append(found.isEmpty() ? t.seconds(t.analysedFrames)
+                                                    : std::abs(nearest - boundary) / truth.fps);
+    }
+    score.breaksTrue = int(truth.breaks.size());
+    for (const int b : truth.breaks) {
+        score.breaksFound += std::any_of(t.cadenceBreaks.cbegin(), t.cadenceBreaks.cend(),
+            [b](int f) { return std::abs(f - b) <= 2; });
+    }
+    for (const int f : t.cadenceBreaks) {
+        score.breaksFalse += std::none_of(truth.breaks.cbegin(), truth.breaks.cend(),
+            [f](int b) { return std::abs(f - b) <= 2; });
+    }
+    if (truth.order == FieldOrder::TopFirst || truth.order == FieldOrder::BottomFirst) {
+        score.orderClips = 1;
+        score.orderRight = insight.fieldOrder.content == truth.order;
+    }
+    if (truth.still) {
+        score.stills = 1;
+        score.stillsWithFamily = insight.summary != u"no-motion" && insight.summary != u"too-short"
+            && insight.summary != u"undetermined";
+    }
+    score.summary = insight.summary;
+    return score;
+}
+
+QString percent(int part, int whole)
+{
+    return whole > 0 ? QString::number(100.0 * part / whole, 'f', 1) : u"-"_s;
+}
+
+void printRow(QTextStream &out, const QString &name, const Score &s)
+{
+    double maxError = 0.0, sum = 0.0;
+    for (const double e : s.boundaryErrors) {
+        maxError = qMax(maxError, e);
+        sum += e;
+    }
+    const QString boundary = s.boundaryErrors.isEmpty() ? u"-"_s
+                                                        : QString::number(maxError, 'f', 2)
+            + u" / "_s + QString::number(sum / s.boundaryErrors.size(), 'f', 2);
+    out << u"| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |"_s.arg(name, -26)
+               .arg(percent(s.matching, s.windows), 5)
+               .arg(percent(s.wrong, s.windows), 5)
+               .arg(percent(s.undetermined, s.windows), 5)
+               .arg(boundary, 11)
+               .arg(s.breaksTrue || s.breaksFalse
+                       ? u"%1/%2 (+%3)"_s.arg(s.breaksFound).arg(s.breaksTrue).arg(s.breaksFalse)
+                       : u"-"_s,
+                   9)
+               .arg(s.orderClips ? u"%1/%2"_s.arg(s.orderRight).arg(s.orderClips) : u"-"_s, 5)
+               .arg(s.stills ? u"%1/%2"_s.arg(s.stillsWithFamily).arg(s.stills) : u"-"_s, 5)
+               .arg(s.summary, -12)
+        << '\n';
+}
+
+// The collector's and the timeline's cpu time on the two-hour pass logs the other benchmarks use
+void twoHourCost(QTextStream &out, const QString &folder)
+{
+    QByteArray logs[2] = {
+        contentsOf(folder + u"/twohour-pass1.log"_s), contentsOf(folder + u"/twohour-pass2.log"_s)};
+    if (logs[0].isEmpty() || logs[1].isEmpty())
+        return;
+    const PullupCapture first = captured(logs[0]);
+    const PullupCapture second = captured(logs[1]);
+    const double start = cpuSeconds();
+    const PassFrames a = framesOf(first.lines());
+    const PassFrames b = framesOf(second.lines());
+    const double collected = cpuSeconds();
+    InsightInputs inputs;
+    inputs.fps = 30000.0 / 1001.0;
+    const Insight insight = insightOf(a, b, inputs);
+    const double done = cpuSeconds();
+    out << u"\nTwo-hour pass logs (%1 + %2 retained lines, %3 + %4 entries): collector %5 ms, "
+           "timeline and the rest %6 ms; %7 segments; per-frame records %8 bytes each\n"_s
+               .arg(first.lines().size())
+               .arg(second.lines().size())
+               .arg(a.entries().size())
+               .arg(b.entries().size())
+               .arg((collected - start) * 1000.0, 0, 'f', 0)
+               .arg((done - collected) * 1000.0, 0, 'f', 0)
+               .arg(insight.timeline.segments.size())
+               .arg(sizeof(PullupEntry));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const bool dump = arguments.removeAll(u"--windows"_s) > 0;
+    const bool verbose = arguments.removeAll(u"--verbose"_s) > 0;
+    // --set NAME=VALUE changes one label threshold, to see how much the table depends on it
+    TimelineSettings settings;
+    while (arguments.size() > 1 && arguments.first() == u"--set"_s) {
+        const QStringList setting = arguments.value(1).split(u'=');
+        arguments.remove(0, 2);
+        const double value = setting.value(1).toDouble();
+        LabelThresholds &t = settings.thresholds;
+        double *target = setting.first() == u"minMotion" ? &t.minMotion
+            : setting.first() == u"telecineShare"        ? &t.telecineShare
+            : setting.first() == u"irregularShare"       ? &t.irregularShare
+            : setting.first() == u"irregularBreaks"      ? &t.irregularBreaks
+            : setting.first() == u"progressiveWithin"    ? &t.progressiveWithin
+            : setting.first() == u"acrossRatio"          ? &t.acrossRatio
+            : setting.first() == u"interlacedSilence"    ? &t.interlacedSilence
+                                                         : nullptr;
+        if (!target) {
+            std::fprintf(stderr, "no threshold %s\n", qPrintable(setting.first()));
+            return 2;
+        }
+        *target = value;
+    }
+    if (arguments.size() != 1) {
+        std::fprintf(stderr,
+            "usage: vantrel-insight-bench [--windows] [--verbose] [--set NAME=VALUE]... FOLDER\n");
+        return 2;
+    }
+    const QString folder = arguments.first();
+    const QDir dir(folder);
+    QTextStream out(stdout);
+
+    out << "| clip                       | match | wrong | undet | boundary s  | breaks    | order "
+           "| still | summary      |\n"
+           "|----------------------------|-------|-------|-------|-------------|-----------|-------"
+           "|-------|--------------|\n";
+    Score total;
+    double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
+    qint64 frames = 0;
+    for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
+        const QString base = folder + u'/' + truthFile.chopped(6);
+        const Truth truth = truthOf(base + u".truth"_s);
+        const PullupCapture first = captured(contentsOf(base + u".pass1"_s));
+        const PullupCapture second = captured(contentsOf(base + u".pass2"_s));
+
+        InsightInputs inputs;
+        inputs.settings = settings;
+        inputs.fps = truth.fps;
+        const QByteArray passOutput = contentsOf(base + u".pass1"_s);
+        for (const QByteArray &line : passOutput.split('\n')) {
+            if (const std::optional<double> fps = fpsOfVideoHeader(line)) {
+                inputs.fps = *fps;
+                break;
+            }
+        }
+        inputs.declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s));
+        if (QFile::exists(base + u".idet"_s))
+            inputs.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
+        inputs.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
+        inputs.verdict = classify(first.stats(), second.stats()).decision.verdict;
+
+        const double start = cpuSeconds();
+        const PassFrames a = framesOf(first.lines());
+        const PassFrames b = framesOf(second.lines());
+        const Insight insight = insightOf(a, b, inputs);
+        insightCpu += cpuSeconds() - start;
+        frames += insight.timeline.analysedFrames;
+        const QStringList cpu
+            = QString::fromLatin1(contentsOf(base + u".cpu"_s)).split(u' ', Qt::SkipEmptyParts);
+        for (const QString &value : cpu)
+            passCpu += value.toDouble();
+        const QStringList probeCpu = QString::fromLatin1(contentsOf(base + u".probecpu"_s))
+                                         .split(u' ', Qt::SkipEmptyParts);
+        for (const QString &value : probeCpu)
+            idetCpu += value.toDouble();
+
+        const Score score = scoreOf(insight, truth);
+        total.add(score);
+        printRow(out, truthFile.chopped(6), score);
+        if (verbose) {
+            out.flush();
+            out << explainText(base, inputs.verdict, insight);
+            for (const WindowFigures &w : insight.timeline.windows) {
+                out << u"      %1-%2 %3 truth %4 m%5 t%6 w%7 a%8 b%9\n"_s.arg(w.firstFrame)
+                           .arg(w.endFrame)
+                           .arg(scanTypeName(w.label), -12)
+                           .arg(scanTypeName(truthAt(truth, (w.firstFrame + w.endFrame) / 2)), -12)
+                           .arg(w.motion, 0, 'f', 2)
+                           .arg(w.telecineShare, 0, 'f', 2)
+                           .arg(w.within, 0, 'f', 2)
+                           .arg(w.across, 0, 'f', 2)
+                           .arg(w.breakShare, 0, 'f', 2);
+            }
+        }
+        if (dump) {
+            QFile json(base + u".insight.json"_s);
+            if (json.open(QIODevice::WriteOnly))
+                json.write(QJsonDocument(insightJson(insight, true)).toJson());
+        }
+    }
+    total.summary = QString();
+    printRow(out, u"**all clips**"_s, total);
+    const auto withinGoal = std::count_if(total.boundaryErrors.cbegin(),
+        total.boundaryErrors.cend(), [](double e) { return e <= 0.2; });
+    out << u"\nBoundaries within 0.2 s: %1 of %2\n"_s.arg(withinGoal)
+               .arg(total.boundaryErrors.size());
+    out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
+               .arg(passCpu, 0, 'f', 1)
+               .arg(insightCpu * 1000.0, 0, 'f', 1)
+               .arg(passCpu > 0.0 ? 100.0 * insightCpu / passCpu : 0.0, 0, 'f', 3)
+        << u"     idet %1 s = %2 % of the passes\n"_s.arg(idetCpu, 0, 'f', 1)
+               .arg(passCpu > 0.0 ? 100.0 * idetCpu / passCpu : 0.0, 0, 'f', 1)
+        << u"     per frame of %1: passes %2 us, collector + insight %3 us\n"_s.arg(frames)
+               .arg(frames > 0 ? passCpu * 1e6 / frames : 0.0, 0, 'f', 0)
+               .arg(frames > 0 ? insightCpu * 1e6 / frames : 0.0, 0, 'f', 2);
+    twoHourCost(out, folder);
+    return 0;
+}

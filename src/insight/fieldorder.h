@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class FieldOrder : quint8
+{
+    Unknown,
+    Progressive,
+    TopFirst,
+    BottomFirst
+};
+QString fieldOrderName(FieldOrder order); // "unknown", "progressive", "top-first", "bottom-first"
+
+// The field order that ffprobe's stream=field_order gives ("progressive", "tt", "bb", "tb",
+// "bt"), from its first line that holds one. The order a field is shown in is what a
+// deinterlacer needs: "tb" is coded top first but shown bottom first. None when no line does.
+std::optional<FieldOrder> declaredFieldOrderOf(QByteArrayView ffprobeOutput);
+
+// The counts of one of the idet filter's summary lines
+struct IdetCounts
+{
+    qint64 topFirst = 0;
+    qint64 bottomFirst = 0;
+    qint64 progressive = 0;
+    qint64 undetermined = 0;
+    friend bool operator==(const IdetCounts &a, const IdetCounts &b)
+    {
+        return a.topFirst == b.topFirst && a.bottomFirst == b.bottomFirst
+            && a.progressive == b.progressive && a.undetermined == b.undetermined;
+    }
+};
+
+// What FFmpeg's idet filter wrote on standard error at its end: the lines
+// "[Parsed_idet_0 @ …] Single frame detection: TFF: 3 BFF: 0 Progressive: 9 Undetermined: 1"
+// and the same for "Multi frame detection"
+struct IdetSummary
+{
+    std::optional<IdetCounts> singleFrame;
+    std::optional<IdetCounts> multiFrame;
+};
+IdetSummary idetSummaryOf(QByteArrayView ffmpegErrorOutput);
+// The counts of one line, if it is such a summary line; "multi" tells which kind it is
+std::optional<IdetCounts> idetCountsOf(QByteArrayView line, bool *multi = nullptr);
+
+// The interlacing flags of the key frames, from ffprobe's csv lines
+// "interlaced_frame,top_field_first" (keyFrameFlagsCommand): one order per key frame.
+QList<FieldOrder> keyFrameFlagsOf(QByteArrayView ffprobeOutput);
+
+// A program and its arguments, to start as they are (no shell)
+struct ToolCommand
+{
+    QString program;
+    QStringList arguments;
+    friend bool operator==(const ToolCommand &a, const ToolCommand &b)
+    {
+        return a.program == b.program && a.arguments == b.arguments;
+    }
+};
+
+// ffprobe's declared field order of the first video stream
+ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source);
+// ffprobe over the key frames only (cheap: nothing else is decoded), up to endSeconds if given
+ToolCommand keyFrameFlagsCommand(
+    const QString &ffprobe, const QString &source, std::optional<int> endSeconds = {});
+// FFmpeg's idet over the video, up to endSeconds if given; the counts come on standard error
+ToolCommand idetCommand(
+    const QString &ffmpeg, const QString &source, std::optional<int> endSeconds = {});
+
+// The field order of a source: what its header declares, what its content shows, how that was
+// found and the figures behind it
+struct FieldOrderFinding
+{
+    FieldOrder declared = FieldOrder::Unknown;
+    FieldOrder content = FieldOrder::Unknown;
+    QString method; // "idet", or "none" without FFmpeg
+    QString evidence; // the counts, or why there are none
+};
+
+// idet's multi-frame counts decide (its single-frame counts when there are none): one order must
+// have at least four times the frames of the other, and at least 1 % of the frames counted, and
+// 10 frames. declared is none when ffprobe was not run; idet none when FFmpeg is missing.
+FieldOrderFinding fieldOrderFinding(
+    std::optional<FieldOrder> declared, const std::optional<IdetSummary> &idet);

@@ -1,0 +1,458 @@
+#include "insight.h"
+
+#include "cadence/lineassembler.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Insight", text);
+}
+
+std::map<ScanType, int> framesByType(const Timeline &timeline)
+{
+    std::map<ScanType, int> frames;
+    for (const Segment &s : timeline.segments)
+        frames[s.type] += s.frames();
+    return frames;
+}
+
+bool hasSegment(const Timeline &timeline, std::initializer_list<ScanType> types)
+{
+    return std::any_of(
+        timeline.segments.cbegin(), timeline.segments.cend(), [types](const Segment &s) {
+            return std::find(types.begin(), types.end(), s.type) != types.end();
+        });
+}
+
+bool isInterlacedOrder(FieldOrder order)
+{
+    return order == FieldOrder::TopFirst || order == FieldOrder::BottomFirst;
+}
+
+// The order the fields are to be taken in: the content's, else the header's
+FieldOrder workingOrder(const FieldOrderFinding &f)
+{
+    if (isInterlacedOrder(f.content))
+        return f.content;
+    return isInterlacedOrder(f.declared) ? f.declared : FieldOrder::Unknown;
+}
+
+QString parityOf(FieldOrder order)
+{
+    return order == FieldOrder::TopFirst   ? u"tff"_s
+        : order == FieldOrder::BottomFirst ? u"bff"_s
+                                           : u"auto"_s;
+}
+
+// The verdict's first word: "interlaced (7)" is interlaced, "mixed progressive / interlaced (1)"
+// is mixed
+QString verdictWord(const QString &verdict)
+{
+    const QString trimmed = verdict.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && trimmed[end] != u' ' && trimmed[end] != u'/')
+        ++end;
+    return trimmed.first(end);
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+std::optional<double> positiveNumber(QByteArrayView text)
+{
+    bool ok = false;
+    const double value = QString::fromLatin1(trimmedLatin1(text)).toDouble(&ok);
+    return ok && value > 0.0 && value < 1000.0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// The player writes 29.970 for 30000/1001; over two hours the difference is 7 ms of timecode
+double snappedRate(double fps)
+{
+    for (const double base : {24.0, 30.0, 60.0, 120.0}) {
+        const double ntscRate = base * 1000.0 / 1001.0;
+        if (std::abs(fps - ntscRate) < 0.0015)
+            return ntscRate;
+    }
+    return fps;
+}
+
+QString enableExpression(const Timeline &timeline, ScanType type)
+{
+    QStringList ranges;
+    for (const Segment &s : timeline.segments) {
+        if (s.type == type)
+            ranges.append(u"between(n,%1,%2)"_s.arg(s.firstFrame).arg(s.endFrame - 1));
+    }
+    return ranges.join(u'+');
+}
+
+QJsonObject timeJson(const Timeline &timeline, int frame)
+{
+    const double at = timeline.seconds(frame);
+    return {{u"seconds"_s, at}, {u"timecode"_s, timecode(at)}};
+}
+
+// The player takes the fields in the order the header declares. In the wrong order, interlaced
+// fields pair inside their frames as progressive ones do, so no progressive label can stand.
+Timeline withoutPairing(Timeline timeline)
+{
+    for (WindowFigures &w : timeline.windows) {
+        if (w.label == ScanType::Progressive)
+            w.label = ScanType::Undetermined;
+    }
+    QList<Segment> segments;
+    for (Segment s : timeline.segments) {
+        if (s.type == ScanType::Progressive)
+            s.type = ScanType::Undetermined;
+        if (!segments.isEmpty() && segments.last().type == s.type)
+            segments.last().endFrame = s.endFrame;
+        else
+            segments.append(s);
+    }
+    timeline.segments = segments;
+    return timeline;
+}
+
+} // namespace
+
+QString summaryOf(const Timeline &timeline)
+{
+    const int frames = timeline.analysedFrames;
+    if (timeline.fps <= 0.0 || timeline.segments.isEmpty()
+        || timeline.seconds(frames) < minimumSeconds)
+        return u"too-short"_s;
+    const std::map<ScanType, int> byType = framesByType(timeline);
+    const auto framesOf = [&byType](ScanType type) {
+        const auto it = byType.find(type);
+        return it == byType.end() ? 0 : it->second;
+    };
+    const int moving = frames - framesOf(ScanType::NoMotion);
+    if (timeline.seconds(moving) < minimumSeconds || moving * 10 < frames)
+        return u"no-motion"_s;
+    int withFamily = 0;
+    for (const ScanType type :
+        {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular}) {
+        if (framesOf(type) >= familyShare * moving)
+            return scanTypeName(type);
+        withFamily += framesOf(type);
+    }
+    if (withFamily * 2 < moving)
+        return u"undetermined"_s;
+    return u"mixed"_s;
+}
+
+QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
+    const QString &verdict)
+{
+    QList<InsightWarning> warnings;
+    const std::map<ScanType, int> byType = framesByType(timeline);
+    const auto secondsOf = [&](ScanType type) {
+        const auto it = byType.find(type);
+        return timeline.seconds(it == byType.end() ? 0 : it->second);
+    };
+    const double combedSeconds = secondsOf(ScanType::Interlaced) + secondsOf(ScanType::Telecine)
+        + secondsOf(ScanType::Irregular);
+    if (fieldOrder.declared == FieldOrder::Progressive && combedSeconds > 0.0) {
+        warnings.append({u"header-progressive"_s,
+            tr("The header declares progressive video, but %1 s of the content are interlaced "
+               "or telecined.")
+                .arg(seconds(combedSeconds))});
+    }
+    if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
+        && fieldOrder.declared != fieldOrder.content) {
+        warnings.append({u"field-order"_s,
+            tr("The header declares %1 fields, but the content is %2.")
+                .arg(fieldOrderName(fieldOrder.declared), fieldOrderName(fieldOrder.content))});
+    }
+    if (isInterlacedOrder(fieldOrder.declared) && summary == scanTypeName(ScanType::Progressive)) {
+        warnings.append({u"header-interlaced"_s,
+            tr("The header declares interlaced video (%1), but the content is progressive.")
+                .arg(fieldOrderName(fieldOrder.declared))});
+    }
+    int progressive = 0, top = 0, bottom = 0;
+    for (const FieldOrder flags : keyFrameFlags) {
+        progressive += flags == FieldOrder::Progressive;
+        top += flags == FieldOrder::TopFirst;
+        bottom += flags == FieldOrder::BottomFirst;
+    }
+    if ((progressive > 0) + (top > 0) + (bottom > 0) > 1) {
+        warnings.append({u"flags-change"_s,
+            tr("The interlacing flags change inside the file: of its key frames %1 are flagged "
+               "progressive, %2 top-first and %3 bottom-first.")
+                .arg(progressive)
+                .arg(top)
+                .arg(bottom)});
+    }
+
+    const QString word = verdictWord(verdict);
+    if (!word.isEmpty()) {
+        const bool family
+            = summary == u"progressive" || summary == u"interlaced" || summary == u"telecine";
+        if (family && word != summary) {
+            warnings.append({u"verdict"_s,
+                tr("The verdict says %1, but the timeline finds %2 video throughout.")
+                    .arg(verdict, summary)});
+        } else if (summary == u"too-short" || summary == u"no-motion") {
+            warnings.append({u"verdict"_s,
+                tr("The verdict says %1, but the timeline finds %2: too little to tell.")
+                    .arg(verdict, summary)});
+        } else if (summary == u"mixed" && word != u"mixed") {
+            const ScanType named = word == u"progressive" ? ScanType::Progressive
+                : word == u"interlaced"                   ? ScanType::Interlaced
+                : word == u"telecine"                     ? ScanType::Telecine
+                                                          : ScanType::Undetermined;
+            warnings.append({u"verdict"_s,
+                hasSegment(timeline, {named})
+                    ? tr("The verdict says %1 for the whole file, but the timeline finds it "
+                         "mixed.")
+                          .arg(verdict)
+                    : tr("The verdict says %1, but the timeline finds no such segment.")
+                          .arg(verdict)});
+        }
+    }
+    return warnings;
+}
+
+Suggestion suggestionOf(
+    const QString &summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder)
+{
+    Suggestion suggestion;
+    const FieldOrder order = workingOrder(fieldOrder);
+    const QString parity = parityOf(order);
+    const QString deinterlace = u"bwdif=mode=send_frame:parity=%1:deint=all"_s.arg(parity);
+    const QString inverseTelecine = u"fieldmatch=order=%1,decimate"_s.arg(parity);
+    const QString matchOrDeinterlace
+        = u"fieldmatch=order=%1:combmatch=full,bwdif=mode=send_frame:parity=%1:deint=interlaced"_s
+              .arg(parity);
+
+    // A header that names the wrong order, or none, is put right before anything reads it
+    QString setField;
+    const bool combed = summary != u"progressive"
+        && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
+    if (combed && isInterlacedOrder(order) && fieldOrder.declared != order)
+        setField = u"setfield=%1,"_s.arg(parity);
+
+    if (summary == u"progressive") {
+        if (isInterlacedOrder(fieldOrder.declared)) {
+            suggestion.filter = u"setfield=prog"_s;
+            suggestion.note = tr("Progressive: only the header's interlaced flag is wrong.");
+        } else {
+            suggestion.note = tr("Progressive: nothing to deinterlace or match.");
+        }
+        return suggestion;
+    }
+    if (summary == u"interlaced") {
+        suggestion.filter = setField + deinterlace;
+        suggestion.note = tr("Interlaced: deinterlace every frame.");
+    } else if (summary == u"telecine") {
+        suggestion.filter = setField + inverseTelecine;
+        suggestion.note = tr("Telecined: match the fields back into film frames, then drop "
+                             "the duplicate frame of each cycle.");
+    } else if (summary == u"irregular") {
+        suggestion.filter = setField + matchOrDeinterlace;
+        suggestion.note = tr("Irregular cadence: match the fields where they match and "
+                             "deinterlace the frames that stay combed; no frame is dropped.");
+    } else if (summary == u"mixed") {
+        if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})) {
+            suggestion.filter = setField + matchOrDeinterlace;
+            suggestion.note = tr("Mixed: match the fields and deinterlace what stays combed over "
+                                 "the whole file, or use the chains of the segments.");
+        } else {
+            suggestion.filter = setField + deinterlace + u":enable='"_s
+                + enableExpression(timeline, ScanType::Interlaced) + u"'"_s;
+            suggestion.note = tr("Mixed: deinterlace the interlaced segments' frames only.");
+        }
+        for (const Segment &s : timeline.segments) {
+            const QString filter = s.type == ScanType::Interlaced ? deinterlace
+                : s.type == ScanType::Telecine                    ? inverseTelecine
+                : s.type == ScanType::Irregular                   ? matchOrDeinterlace
+                                                                  : QString();
+            suggestion.segments.append(
+                {s, filter.isEmpty() ? filter : QString(setField).append(filter)});
+        }
+    } else if (summary == u"no-motion") {
+        suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
+    } else if (summary == u"too-short") {
+        suggestion.note = tr("Too little video was analysed: analyse a larger share.");
+    } else if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
+        && fieldOrder.declared != fieldOrder.content) {
+        suggestion.filter = u"setfield=%1"_s.arg(parityOf(fieldOrder.content));
+        suggestion.note = tr("The header's field order is wrong, and the passes took the fields "
+                             "in that order: put it right, then analyse the result again.");
+    } else {
+        suggestion.note = tr("The content could not be told progressive or interlaced; look "
+                             "at it before choosing a filter.");
+    }
+    return suggestion;
+}
+
+Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs)
+{
+    Insight insight;
+    insight.timeline = timelineOf(first, second, inputs.fps, inputs.settings);
+    insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
+    if (isInterlacedOrder(insight.fieldOrder.declared)
+        && isInterlacedOrder(insight.fieldOrder.content)
+        && insight.fieldOrder.declared != insight.fieldOrder.content)
+        insight.timeline = withoutPairing(insight.timeline);
+    insight.summary = summaryOf(insight.timeline);
+    insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
+        inputs.keyFrameFlags, inputs.verdict);
+    insight.suggestion = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder);
+    return insight;
+}
+
+std::optional<double> fpsOfProbeLine(QByteArrayView line)
+{
+    line = trimmedLatin1(line);
+    if (!line.startsWith("ID_VIDEO_FPS="))
+        return std::nullopt;
+    const std::optional<double> fps = positiveNumber(line.sliced(13));
+    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
+}
+
+std::optional<double> fpsOfVideoHeader(QByteArrayView line)
+{
+    line = trimmedLatin1(line);
+    if (!line.startsWith("VIDEO:"))
+        return std::nullopt;
+    const qsizetype unit = line.indexOf(" fps");
+    if (unit < 0)
+        return std::nullopt;
+    qsizetype start = unit;
+    while (start > 0 && line[start - 1] != ' ')
+        --start;
+    const std::optional<double> fps = positiveNumber(line.sliced(start, unit - start));
+    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
+}
+
+std::optional<double> fpsOfRate(QByteArrayView rate)
+{
+    rate = trimmedLatin1(rate);
+    const qsizetype slash = rate.indexOf('/');
+    if (slash < 0)
+        return positiveNumber(rate);
+    bool numeratorOk = false, denominatorOk = false;
+    const double numerator = QString::fromLatin1(rate.first(slash)).toDouble(&numeratorOk);
+    const double denominator = QString::fromLatin1(rate.sliced(slash + 1)).toDouble(&denominatorOk);
+    if (!numeratorOk || !denominatorOk || !(denominator > 0.0))
+        return std::nullopt;
+    return positiveNumber(QByteArray::number(numerator / denominator, 'g', 12));
+}
+
+QJsonObject insightJson(const Insight &insight, bool withWindows)
+{
+    const Timeline &t = insight.timeline;
+    QJsonArray segments;
+    for (const Segment &s : t.segments) {
+        segments.append(QJsonObject {{u"type"_s, scanTypeName(s.type)},
+            {u"firstFrame"_s, s.firstFrame}, {u"endFrame"_s, s.endFrame},
+            {u"start"_s, timeJson(t, s.firstFrame)}, {u"end"_s, timeJson(t, s.endFrame)}});
+    }
+    QJsonArray breaks;
+    for (const int frame : t.cadenceBreaks)
+        breaks.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
+    QJsonObject timeline {{u"fps"_s, t.fps},
+        {u"window"_s,
+            QJsonObject {{u"frames"_s, t.windowFrames}, {u"seconds"_s, t.seconds(t.windowFrames)}}},
+        {u"hop"_s,
+            QJsonObject {{u"frames"_s, t.hopFrames}, {u"seconds"_s, t.seconds(t.hopFrames)}}},
+        {u"segments"_s, segments}, {u"cadenceBreaks"_s, breaks}};
+    if (withWindows) {
+        QJsonArray windows;
+        for (const WindowFigures &w : t.windows) {
+            windows.append(QJsonObject {{u"firstFrame"_s, w.firstFrame},
+                {u"endFrame"_s, w.endFrame}, {u"label"_s, scanTypeName(w.label)},
+                {u"motion"_s, w.motion}, {u"telecineShare"_s, w.telecineShare},
+                {u"within"_s, w.within}, {u"across"_s, w.across}, {u"breakShare"_s, w.breakShare},
+                {u"firstPassEntries"_s, w.firstPassEntries},
+                {u"secondPassEntries"_s, w.secondPassEntries}});
+        }
+        timeline.insert(u"windows"_s, windows);
+    }
+
+    QJsonArray warnings;
+    for (const InsightWarning &w : insight.warnings)
+        warnings.append(QJsonObject {{u"code"_s, w.code}, {u"text"_s, w.text}});
+
+    QJsonArray segmentFilters;
+    for (const SegmentFilter &s : insight.suggestion.segments) {
+        segmentFilters.append(QJsonObject {{u"type"_s, scanTypeName(s.segment.type)},
+            {u"firstFrame"_s, s.segment.firstFrame}, {u"endFrame"_s, s.segment.endFrame},
+            {u"filter"_s, s.filter}});
+    }
+    QJsonObject suggestion {
+        {u"filter"_s, insight.suggestion.filter}, {u"note"_s, insight.suggestion.note}};
+    if (!segmentFilters.isEmpty())
+        suggestion.insert(u"segments"_s, segmentFilters);
+
+    const FieldOrderFinding &f = insight.fieldOrder;
+    return {{u"summary"_s, insight.summary},
+        {u"fieldOrder"_s,
+            QJsonObject {{u"declared"_s, fieldOrderName(f.declared)},
+                {u"content"_s, fieldOrderName(f.content)}, {u"method"_s, f.method},
+                {u"evidence"_s, f.evidence}}},
+        {u"motion"_s, t.motion}, {u"timeline"_s, timeline}, {u"warnings"_s, warnings},
+        {u"suggestion"_s, suggestion}};
+}
+
+QString explainText(const QString &source, const QString &verdict, const Insight &insight)
+{
+    const Timeline &t = insight.timeline;
+    QString text = source + u'\n';
+    text += u"  "_s + tr("verdict:") + u' ' + verdict + u'\n';
+    text += u"  "_s + tr("timeline:") + u' ' + insight.summary + u" ("_s
+        + tr("%1 fps, %2 s analysed, windows of %3 s every %4 s")
+              .arg(QString::number(t.fps, 'f', 3), seconds(t.seconds(t.analysedFrames)),
+                  seconds(t.seconds(t.windowFrames)), seconds(t.seconds(t.hopFrames)))
+        + u")\n"_s;
+    if (!t.segments.isEmpty()) {
+        text += QString::asprintf(
+            "    %-13s %9s %9s  %-12s  %-12s\n", "type", "frame", "to", "start", "end");
+        for (const Segment &s : t.segments) {
+            text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s\n",
+                qPrintable(scanTypeName(s.type)), s.firstFrame, s.endFrame,
+                qPrintable(timecode(t.seconds(s.firstFrame))),
+                qPrintable(timecode(t.seconds(s.endFrame))));
+        }
+    }
+    if (!t.cadenceBreaks.isEmpty()) {
+        QStringList breaks;
+        for (const int frame : t.cadenceBreaks)
+            breaks.append(u"%1 (%2)"_s.arg(frame).arg(timecode(t.seconds(frame))));
+        text += u"  "_s + tr("cadence breaks at frames:") + u' ' + breaks.join(u", "_s) + u'\n';
+    }
+    const FieldOrderFinding &f = insight.fieldOrder;
+    text += u"  "_s
+        + tr("field order: declared %1, content %2")
+              .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
+        + u" ("_s + f.evidence + u")\n"_s;
+    text += u"  "_s + tr("motion:") + u' ' + QString::number(t.motion, 'f', 2) + u'\n';
+    for (const InsightWarning &w : insight.warnings)
+        text += u"  "_s + tr("warning:") + u' ' + w.text + u'\n';
+    const Suggestion &s = insight.suggestion;
+    text += u"  "_s + tr("next step:") + u' ' + s.note + u'\n';
+    if (!s.filter.isEmpty())
+        text += u"    ffmpeg -i SOURCE -vf \""_s + s.filter + u"\" OUTPUT\n"_s;
+    for (const SegmentFilter &segment : s.segments) {
+        text += QString::asprintf("    %s to %s  %-13s %s\n",
+            qPrintable(timecode(t.seconds(segment.segment.firstFrame))),
+            qPrintable(timecode(t.seconds(segment.segment.endFrame))),
+            qPrintable(scanTypeName(segment.segment.type)),
+            segment.filter.isEmpty() ? "(nothing)" : qPrintable(segment.filter));
+    }
+    return text;
+}

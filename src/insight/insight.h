@@ -1,0 +1,86 @@
+#pragma once
+
+#include "fieldorder.h"
+#include "timeline.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the insight of a source is made from besides the two passes
+struct InsightInputs
+{
+    double fps = 0.0; // of the source: from ID_VIDEO_FPS=, the player's VIDEO: line or ffprobe
+    std::optional<FieldOrder> declared; // ffprobe's field_order; none when it was not run
+    std::optional<IdetSummary> idet; // none when FFmpeg is missing
+    QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
+    QString verdict; // the 20-rule verdict, such as "interlaced (7)"
+    TimelineSettings settings;
+};
+
+struct InsightWarning
+{
+    QString code; // for programs: header-progressive, field-order, header-interlaced,
+                  // flags-change, verdict
+    QString text; // for people
+};
+
+// An FFmpeg filter chain for the stretch of a segment
+struct SegmentFilter
+{
+    Segment segment;
+    QString filter; // empty: nothing to do
+};
+
+struct Suggestion
+{
+    QString filter; // the -vf chain for the whole file; empty when nothing is to be done
+    QString note; // why, in a sentence
+    QList<SegmentFilter> segments; // chains segment by segment, for a mixed source
+};
+
+struct Insight
+{
+    QString summary; // see summaryOf
+    Timeline timeline;
+    FieldOrderFinding fieldOrder;
+    QList<InsightWarning> warnings;
+    Suggestion suggestion;
+};
+
+// The least a source must have for a summary that names a family
+constexpr double minimumSeconds = 2.0;
+// The share of the moving frames that one family must cover to name the source
+constexpr double familyShare = 0.9;
+
+// "too-short" under minimumSeconds analysed (and without a frame rate); "no-motion" when less than
+// minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
+// "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
+// them have a family; "mixed" otherwise.
+QString summaryOf(const Timeline &timeline);
+
+QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
+    const QString &verdict);
+
+Suggestion suggestionOf(
+    const QString &summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder);
+
+Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
+
+// The frame rate of a probe's "ID_VIDEO_FPS=29.970" line, or of the player's header line
+// "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps"; none for other lines. The
+// rounded NTSC rates (23.976, 29.970, 59.940) are taken as the exact ones (30000/1001 ...).
+std::optional<double> fpsOfProbeLine(QByteArrayView line);
+std::optional<double> fpsOfVideoHeader(QByteArrayView line);
+// ffprobe's "-show_entries stream=r_frame_rate" value, such as "30000/1001"
+std::optional<double> fpsOfRate(QByteArrayView rate);
+
+// The insight object of a source's JSON; per-window figures only when withWindows
+QJsonObject insightJson(const Insight &insight, bool withWindows);
+
+// The insight for people, after the verdict: segments as a table with timecodes, field order,
+// warnings and the suggested command
+QString explainText(const QString &source, const QString &verdict, const Insight &insight);

@@ -1,0 +1,137 @@
+#include "passframes.h"
+
+#include "cadence/lineassembler.h"
+
+namespace {
+
+QByteArrayView valueOf(QByteArrayView line)
+{
+    const qsizetype colon = line.indexOf(':');
+    return trimmedLatin1(colon >= 0 ? line.sliced(colon + 1) : QByteArrayView());
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads an unsigned decimal number at position i, moving i past it; none without a digit there
+std::optional<int> numberAt(QByteArrayView text, qsizetype &i)
+{
+    if (i >= text.size() || !isDigit(text[i]))
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        value = qMin<qint64>(value * 10 + (text[i] - '0'), 1'000'000'000);
+    return int(value);
+}
+
+void skipBlanks(QByteArrayView text, qsizetype &i)
+{
+    while (i < text.size() && isLatin1Space(static_cast<unsigned char>(text[i])))
+        ++i;
+}
+
+} // namespace
+
+AffinityMarks affinityMarksOf(QByteArrayView affinityLine)
+{
+    const QByteArrayView entry = valueOf(affinityLine);
+    AffinityMarks marks;
+    if (entry.size() != 12)
+        return marks;
+    for (int field = 0; field < 4; ++field) {
+        const char before = entry[3 * field];
+        const char after = entry[3 * field + 2];
+        if (entry[3 * field + 1] != '0' + field)
+            return {};
+        // Fields 0-1 and 2-3 make the coded frames; a "+" reaching outside a pair crosses frames
+        const bool firstOfPair = field % 2 == 0;
+        if (before == '+')
+            (firstOfPair ? marks.across : marks.within) += 1;
+        if (after == '+') {
+            (firstOfPair ? marks.within : marks.across) += 1;
+            if (field < 3 && entry[3 * field + 3] == '+')
+                marks.strongPair = true;
+        }
+    }
+    return marks;
+}
+
+std::optional<StatusUpdate> statusUpdateOf(QByteArrayView statusLine)
+{
+    const qsizetype lastUpdate = statusLine.lastIndexOf("\rV:");
+    QByteArrayView update = lastUpdate >= 0 ? statusLine.sliced(lastUpdate + 1) : statusLine;
+    if (!update.startsWith("V:"))
+        return std::nullopt;
+    qsizetype i = 2;
+    skipBlanks(update, i);
+    bool negative = false;
+    if (i < update.size() && update[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const std::optional<int> seconds = numberAt(update, i);
+    if (!seconds)
+        return std::nullopt;
+    int tenths = *seconds * 10;
+    if (i < update.size() && update[i] == '.') {
+        ++i;
+        if (i < update.size() && isDigit(update[i]))
+            tenths += update[i] - '0';
+        while (i < update.size() && isDigit(update[i]))
+            ++i;
+    }
+    skipBlanks(update, i);
+    const std::optional<int> decoded = numberAt(update, i);
+    if (!decoded || i >= update.size() || update[i] != '/')
+        return std::nullopt;
+    return StatusUpdate {*decoded, negative ? -tenths : tenths};
+}
+
+PullupEntry &PassFrames::openEntry()
+{
+    if (!m_open) {
+        PullupEntry entry;
+        entry.frame = frameOfCounter(m_lastCounter);
+        m_entries.push_back(entry);
+        m_open = true;
+    }
+    return m_entries.back();
+}
+
+void PassFrames::add(QByteArrayView line)
+{
+    if (line.startsWith("V:")) {
+        // A repeated status line names the frame it named before, and so changes nothing
+        if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
+            if (update->decodedFrames > m_lastCounter) {
+                m_lastCounter = update->decodedFrames;
+                m_open = false;
+            }
+        }
+        return;
+    }
+    if (m_lastCounter < 0)
+        return;
+    if (line.startsWith("affinity")) {
+        // An affinity line opens the next group even when the last one lacked its duration
+        m_open = false;
+        PullupEntry &entry = openEntry();
+        const AffinityMarks marks = affinityMarksOf(line);
+        entry.within = quint8(marks.within);
+        entry.across = quint8(marks.across);
+        entry.flags |= PullupEntry::HasAffinity;
+        if (marks.strongPair)
+            entry.flags |= PullupEntry::StrongPair;
+    } else if (line.startsWith("breaks")) {
+        if (valueOf(line).contains('|'))
+            openEntry().flags |= PullupEntry::Break;
+    } else if (line.startsWith("duration")) {
+        QByteArrayView value = valueOf(line);
+        qsizetype i = 0;
+        const std::optional<int> duration = numberAt(value, i);
+        openEntry().duration = qint8(qMin(duration.value_or(0), 127));
+        m_open = false;
+    }
+}

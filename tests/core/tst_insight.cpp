@@ -1,0 +1,943 @@
+// The insight of a source: the passes' lines tied to frames, the window signals and labels, the
+// segments and their boundaries, cadence breaks, field order, the summary, warnings, the
+// suggested filters and the JSON and text that show them.
+
+#include "cadence/pullupcapture.h"
+#include "insight/insight.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ScanType)
+Q_DECLARE_METATYPE(FieldOrder)
+Q_DECLARE_METATYPE(std::optional<FieldOrder>)
+Q_DECLARE_METATYPE(Segment)
+
+namespace {
+
+constexpr double ntsc = 30000.0 / 1001.0;
+
+// The lines one pass's capture retains, as the integration feeds them
+PassFrames framesOf(const QList<QByteArray> &lines)
+{
+    PassFrames frames;
+    for (const QByteArray &line : lines)
+        frames.add(line);
+    return frames;
+}
+
+// Both passes of a synthetic source, written as the player writes them: a status update per
+// decoded frame (counter = frame + 2), the filter's lines after it, and where pass 1 gives a
+// frame no output its update shares a line with the next one.
+struct SyntheticSource
+{
+    QList<QByteArray> firstPass;
+    QList<QByteArray> secondPass;
+    int frames = 0;
+
+    // A stretch of a type; for telecine, phase shifts where in the 3:2 cycle it starts
+    SyntheticSource &add(ScanType type, int count, int phase = 0)
+    {
+        // One 3:2 cycle of pass 1 as the filter writes it on telecined video; step 4 is dropped
+        static const char *const telecineAffinity[]
+            = {".0++1..2+.3.", ".0+.1.+2..3+", ".0++1..2+.3.", ".0+.1.+2..3.", nullptr};
+        static const int telecineDuration[] = {2, 3, 2, 3, 0};
+        QByteArray pendingStatus;
+        for (int i = 0; i < count; ++i) {
+            const int frame = frames++;
+            const QByteArray status = QByteArray("V:") + QByteArray::number(frame / ntsc, 'f', 1)
+                + ' ' + QByteArray::number(frame + 2) + "/ " + QByteArray::number(frame + 2)
+                + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
+            const char *first = ".0++1..2+.3.";
+            const char *second = ".0++1..2+.3.";
+            int duration = 2;
+            if (type == ScanType::Interlaced) {
+                first = ".0..1..2..3.";
+            } else if (type == ScanType::NoMotion) {
+                first = second = ".0..1..2..3.";
+            } else if (type == ScanType::Telecine) {
+                const int step = (i + phase) % 5;
+                first = telecineAffinity[step];
+                duration = telecineDuration[step];
+            }
+            if (first) {
+                firstPass << pendingStatus + status << "affinity: "_ba + first
+                          << "breaks:   .0..1..2..3."_ba
+                          << "duration: "_ba + QByteArray::number(duration);
+                pendingStatus.clear();
+            } else {
+                pendingStatus = status + '\r';
+            }
+            secondPass << status << "affinity: "_ba + second << "breaks:   .0..1..2..3."_ba
+                       << "duration: 2"_ba;
+        }
+        return *this;
+    }
+
+    Timeline timeline() const
+    {
+        return timelineOf(framesOf(firstPass), framesOf(secondPass), ntsc);
+    }
+};
+
+QByteArray recorded(const char *name)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
+PassFrames recordedPass(const char *name)
+{
+    PullupCapture capture;
+    capture.feed(recorded(name));
+    capture.finish();
+    PassFrames frames;
+    for (qsizetype i = 0; i < capture.lines().size(); ++i)
+        frames.add(capture.lines().at(i));
+    return frames;
+}
+
+Timeline timelineWith(const QList<Segment> &segments, double fps = ntsc)
+{
+    Timeline timeline;
+    timeline.fps = fps;
+    timeline.segments = segments;
+    timeline.analysedFrames = segments.isEmpty() ? 0 : segments.last().endFrame;
+    timeline.windowFrames = 60;
+    timeline.hopFrames = 15;
+    return timeline;
+}
+
+QStringList codesOf(const QList<InsightWarning> &warnings)
+{
+    QStringList codes;
+    for (const InsightWarning &w : warnings)
+        codes.append(w.code);
+    return codes;
+}
+
+} // namespace
+
+class TestInsight : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusUpdate_data();
+    void statusUpdate();
+    void affinityMarks_data();
+    void affinityMarks();
+    void collector_data();
+    void collector();
+    void alignmentByDecodedCounter();
+
+    void label_data();
+    void label();
+    void segments_data();
+    void segments();
+    void tooFewFrames();
+    void cadenceBreaks_data();
+    void cadenceBreaks();
+    void recordedMixedClip();
+
+    void declaredFieldOrder_data();
+    void declaredFieldOrder();
+    void idetSummary();
+    void keyFrameFlags();
+    void fieldOrderDecision_data();
+    void fieldOrderDecision();
+    void commands();
+    void fps_data();
+    void fps();
+
+    void summary_data();
+    void summary();
+    void warnings_data();
+    void warnings();
+    void suggestion_data();
+    void suggestion();
+    void wrongFieldOrderVoidsPairing();
+    void json();
+    void explain();
+    void timecodes_data();
+    void timecodes();
+};
+
+void TestInsight::statusUpdate_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("decoded"); // -1: not a status line
+    QTest::addColumn<int>("tenths");
+
+    QTest::newRow("one update") << "V:   0.6   4/  4 ??% ??% ??,?% 0 0 100.00x \x1b[J"_ba << 4 << 6;
+    QTest::newRow("two updates: the last counts")
+        << "V:   0.6   4/  4 ??% ??% ??,?% 0 0 100.00x \x1b[J\rV:   0.7   5/  5 ??% 0 0 \x1b[J"_ba
+        << 5 << 7;
+    QTest::newRow("three updates")
+        << "V:   0.5   3/  3 \x1b[J\rV:   0.6   4/  4 \x1b[J\rV:   0.6   5/  5 \x1b[J"_ba << 5 << 6;
+    QTest::newRow("long position") << "V:7199.9 215999/215999 12% 3%"_ba << 215999 << 71999;
+    QTest::newRow("negative start") << "V:  -0.1   1/  1"_ba << 1 << -1;
+    QTest::newRow("no counter") << "V:   0.6 ??% 0 0"_ba << -1 << 0;
+    QTest::newRow("counter without slash") << "V:   0.6   4 ??%"_ba << -1 << 0;
+    QTest::newRow("no time") << "V:  ??   4/  4"_ba << -1 << 0;
+}
+
+void TestInsight::statusUpdate()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, decoded);
+    QFETCH(int, tenths);
+    const std::optional<StatusUpdate> update = statusUpdateOf(line);
+    QCOMPARE(update.has_value(), decoded >= 0);
+    if (update) {
+        QCOMPARE(update->decodedFrames, decoded);
+        QCOMPARE(update->tenths, tenths);
+    }
+}
+
+void TestInsight::affinityMarks_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("within");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<bool>("strong");
+
+    // Marks worked out by hand: 0-1 and 2-3 inside frames; -1-0, 1-2 and 3-4 across
+    QTest::newRow("progressive") << "affinity: .0++1..2+.3."_ba << 3 << 0 << true;
+    QTest::newRow("full strong") << "affinity: .0++1++2++3."_ba << 4 << 2 << true;
+    QTest::newRow("telecine step") << "affinity: .0+.1.+2..3+"_ba << 1 << 2 << false;
+    QTest::newRow("edges") << "affinity: +0..1..2..3+"_ba << 0 << 2 << false;
+    QTest::newRow("none") << "affinity: .0..1..2..3."_ba << 0 << 0 << false;
+    QTest::newRow("light pairs only") << "affinity: .0+.1+.2+.3."_ba << 2 << 1 << false;
+    QTest::newRow("cut short") << "affinity: .0++1..2+"_ba << 0 << 0 << false;
+    QTest::newRow("digits out of order") << "affinity: .0++2..1+.3."_ba << 0 << 0 << false;
+}
+
+void TestInsight::affinityMarks()
+{
+    QFETCH(QByteArray, line);
+    const AffinityMarks marks = affinityMarksOf(line);
+    QTEST(marks.within, "within");
+    QTEST(marks.across, "across");
+    QTEST(marks.strongPair, "strong");
+}
+
+void TestInsight::collector_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QList<int>>("frames"); // of each entry
+    QTest::addColumn<QList<int>>("durations");
+    QTest::addColumn<int>("statusFrames");
+
+    const QByteArray a = "affinity: .0++1..2+.3.", b = "breaks:   .0..1..2..3.", d2 = "duration: 2",
+                     d3 = "duration: 3";
+    QTest::newRow("before the first status line") << QList<QByteArray> {a, b, d2, "V: 0.1 3/ 3", a,
+        b, d3} << QList<int> {1} << QList<int> {3} << 2;
+    QTest::newRow("two groups after one status line share its frame")
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, b, "duration: 1", a, b, d3, "V: 0.1 4/ 4", a, b, d2}
+        << QList<int> {1, 1, 2} << QList<int> {1, 3, 2} << 3;
+    QTest::newRow("several updates on a line: the last names the frame")
+        << QList<QByteArray> {"V: 0.1 3/ 3 \x1b[J\rV: 0.1 4/ 4 \x1b[J", a, b, d2} << QList<int> {2}
+        << QList<int> {2} << 3;
+    QTest::newRow("the final status line repeated changes nothing")
+        << QList<QByteArray> {"V: 0.9 29/ 29", a, b, d2, "V: 0.9 29/ 29", "V: 0.9 29/ 29",
+               "V: 0.9 29/ 29 \x1b[J\rV: 0.9 29/ 29"}
+        << QList<int> {27} << QList<int> {2} << 28;
+    QTest::newRow("a status line in a group opens a new entry")
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 4/ 4", b, d2} << QList<int> {1, 2}
+        << QList<int> {0, 2} << 3;
+    QTest::newRow("a repeat in a group keeps the entry open")
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 3/ 3", b, d2} << QList<int> {1}
+        << QList<int> {2} << 2;
+    QTest::newRow("an affinity line without its duration") << QList<QByteArray> {"V: 0.1 3/ 3", a,
+        a, b, d2} << QList<int> {1, 1} << QList<int> {0, 2} << 2;
+    QTest::newRow("a status line going back is ignored")
+        << QList<QByteArray> {"V: 0.2 6/ 6", a, d2, "V: 0.1 4/ 4", a, d2} << QList<int> {4, 4}
+        << QList<int> {2, 2} << 5;
+}
+
+void TestInsight::collector()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<int>, frames);
+    QFETCH(QList<int>, durations);
+    const PassFrames pass = framesOf(lines);
+    QList<int> gotFrames, gotDurations;
+    for (const PullupEntry &e : pass.entries()) {
+        gotFrames.append(e.frame);
+        gotDurations.append(e.duration);
+    }
+    QCOMPARE(gotFrames, frames);
+    QCOMPARE(gotDurations, durations);
+    QTEST(pass.statusFrames(), "statusFrames");
+}
+
+// Pass 1 drops a frame in five on telecined video; the decoded counter still names each frame
+// as pass 2 names it, so a window holds the same frames of both passes.
+void TestInsight::alignmentByDecodedCounter()
+{
+    SyntheticSource source;
+    source.add(ScanType::Telecine, 100);
+    const PassFrames first = framesOf(source.firstPass);
+    const PassFrames second = framesOf(source.secondPass);
+    QCOMPARE(second.entries().size(), size_t(100));
+    QCOMPARE(first.entries().size(), size_t(80));
+    for (size_t i = 0; i < second.entries().size(); ++i)
+        QCOMPARE(second.entries()[i].frame, int(i));
+    for (const PullupEntry &e : first.entries())
+        QVERIFY2(e.frame % 5 != 4, qPrintable(u"frame %1 was dropped"_s.arg(e.frame)));
+
+    const WindowFigures w = windowFigures(first, second, 20, 40);
+    QCOMPARE(w.firstPassEntries, 16);
+    QCOMPARE(w.secondPassEntries, 20);
+    QCOMPARE(w.telecineShare, 0.5); // 2 after 3 twice in each cycle of four entries
+    QCOMPARE(w.motion, 1.0);
+    QCOMPARE(w.label, ScanType::Telecine);
+}
+
+void TestInsight::label_data()
+{
+    QTest::addColumn<double>("motion");
+    QTest::addColumn<double>("telecineShare");
+    QTest::addColumn<double>("within");
+    QTest::addColumn<double>("across");
+    QTest::addColumn<double>("breakShare");
+    QTest::addColumn<ScanType>("label");
+    // The halves' 3:2 shares are the whole window's unless the row's name says otherwise
+
+    QTest::newRow("still") << 0.1 << 0.0 << 0.4 << 0.0 << 0.0 << ScanType::NoMotion;
+    QTest::newRow("still beats a 3:2 share")
+        << 0.49 << 0.5 << 2.0 << 0.75 << 0.75 << ScanType::NoMotion;
+    QTest::newRow("telecine") << 1.0 << 0.5 << 2.0 << 0.75 << 0.75 << ScanType::Telecine;
+    QTest::newRow("telecine at the limit")
+        << 1.0 << 0.30 << 2.0 << 0.75 << 0.75 << ScanType::Telecine;
+    QTest::newRow("irregular") << 1.0 << 0.2 << 1.0 << 0.4 << 0.5 << ScanType::Irregular;
+    QTest::newRow("telecine in one half: a boundary")
+        << 1.0 << 0.2 << 1.0 << 0.4 << 0.5 << ScanType::Undetermined;
+    QTest::newRow("3:2 steps without breaks")
+        << 1.0 << 0.2 << 3.0 << 0.0 << 0.1 << ScanType::Progressive;
+    QTest::newRow("progressive") << 1.0 << 0.0 << 3.0 << 0.0 << 0.0 << ScanType::Progressive;
+    QTest::newRow("progressive with some across")
+        << 1.0 << 0.0 << 2.0 << 0.5 << 0.0 << ScanType::Progressive;
+    QTest::newRow("pairs across as often as a quarter of inside")
+        << 1.0 << 0.0 << 2.0 << 0.51 << 0.0 << ScanType::Interlaced;
+    QTest::newRow("interlaced, no marks")
+        << 1.0 << 0.0 << 0.0 << 0.0 << 0.0 << ScanType::Interlaced;
+    QTest::newRow("interlaced with still areas")
+        << 1.0 << 0.0 << 0.5 << 0.19 << 0.05 << ScanType::Interlaced;
+    QTest::newRow("weak pairing inside only")
+        << 1.0 << 0.0 << 0.5 << 0.05 << 0.0 << ScanType::Undetermined;
+    QTest::newRow("faint marks") << 1.0 << 0.0 << 0.08 << 0.0 << 0.0 << ScanType::Undetermined;
+}
+
+void TestInsight::label()
+{
+    WindowFigures figures;
+    figures.firstPassEntries = 48;
+    figures.secondPassEntries = 60;
+    QFETCH(double, motion);
+    QFETCH(double, telecineShare);
+    QFETCH(double, within);
+    QFETCH(double, across);
+    QFETCH(double, breakShare);
+    figures.motion = motion;
+    figures.telecineShare = telecineShare;
+    figures.within = within;
+    figures.across = across;
+    figures.breakShare = breakShare;
+    const bool oneHalf = QByteArrayView(QTest::currentDataTag()).contains("one half");
+    figures.earlyTelecineShare = oneHalf ? 0.45 : telecineShare;
+    figures.lateTelecineShare = oneHalf ? 0.0 : telecineShare;
+    QTEST(labelOf(figures, {}), "label");
+
+    figures.firstPassEntries = 0;
+    QCOMPARE(labelOf(figures, {}), ScanType::Undetermined);
+}
+
+void TestInsight::segments_data()
+{
+    QTest::addColumn<QList<Segment>>("layout"); // what the synthetic source is made of
+
+    using S = ScanType;
+    QTest::newRow("one type") << QList<Segment> {{S::Progressive, 0, 300}};
+    QTest::newRow("progressive, interlaced")
+        << QList<Segment> {{S::Progressive, 0, 157}, {S::Interlaced, 157, 330}};
+    QTest::newRow("interlaced, telecine, progressive") << QList<Segment> {
+        {S::Interlaced, 0, 140}, {S::Telecine, 140, 333}, {S::Progressive, 333, 480}};
+    QTest::newRow("still, then motion")
+        << QList<Segment> {{S::NoMotion, 0, 121}, {S::Progressive, 121, 300}};
+    QTest::newRow("telecine, interlaced")
+        << QList<Segment> {{S::Telecine, 0, 212}, {S::Interlaced, 212, 400}};
+    QTest::newRow("four sections") << QList<Segment> {{S::Progressive, 0, 100},
+        {S::Telecine, 100, 250}, {S::Interlaced, 250, 330}, {S::Progressive, 330, 450}};
+}
+
+// Each boundary to within two frames of where the synthetic source changes
+void TestInsight::segments()
+{
+    QFETCH(QList<Segment>, layout);
+    SyntheticSource source;
+    for (const Segment &s : layout)
+        source.add(s.type, s.frames());
+    const Timeline timeline = source.timeline();
+
+    QCOMPARE(timeline.analysedFrames, layout.last().endFrame);
+    QCOMPARE(timeline.windowFrames, 60);
+    QCOMPARE(timeline.hopFrames, 15);
+    QCOMPARE(timeline.windows.last().endFrame, timeline.analysedFrames);
+    QCOMPARE(timeline.segments.size(), layout.size());
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        const Segment &got = timeline.segments[i];
+        QCOMPARE(got.type, layout[i].type);
+        QVERIFY2(std::abs(got.firstFrame - layout[i].firstFrame) <= 2,
+            qPrintable(u"segment %1 starts at %2, not %3"_s.arg(i)
+                           .arg(got.firstFrame)
+                           .arg(layout[i].firstFrame)));
+    }
+    QCOMPARE(timeline.segments.first().firstFrame, 0);
+    QCOMPARE(timeline.segments.last().endFrame, timeline.analysedFrames);
+    QVERIFY(timeline.cadenceBreaks.isEmpty());
+}
+
+void TestInsight::tooFewFrames()
+{
+    SyntheticSource source;
+    source.add(ScanType::Interlaced, 45);
+    const Timeline timeline = source.timeline();
+    QCOMPARE(timeline.analysedFrames, 45);
+    QVERIFY(timeline.windows.isEmpty());
+    QVERIFY(timeline.segments.isEmpty());
+    QCOMPARE(summaryOf(timeline), u"too-short"_s);
+
+    QCOMPARE(timelineOf(PassFrames(), PassFrames(), ntsc).analysedFrames, 0);
+    QCOMPARE(summaryOf(timelineOf(PassFrames(), PassFrames(), ntsc)), u"too-short"_s);
+}
+
+void TestInsight::cadenceBreaks_data()
+{
+    // Telecine pieces: frames, then the step of the 3:2 cycle the piece starts at
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<QList<int>>("breaks");
+
+    QTest::newRow("one phase") << QList<int> {300, 0} << QList<int> {};
+    QTest::newRow("an edit") << QList<int> {150, 0, 150, 2} << QList<int> {150};
+    QTest::newRow("an edit that keeps the phase") << QList<int> {150, 0, 150, 0} << QList<int> {};
+    QTest::newRow("two edits") << QList<int> {123, 0, 101, 0, 140, 3} << QList<int> {123, 224};
+    QTest::newRow("an edit in the first window") << QList<int> {33, 0, 267, 4} << QList<int> {33};
+}
+
+void TestInsight::cadenceBreaks()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(QList<int>, breaks);
+    SyntheticSource source;
+    // Each piece starts where its own cycle says, as a cut in telecined video does
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
+        source.add(ScanType::Telecine, pieces[i], pieces[i + 1]);
+    const Timeline timeline = source.timeline();
+    QCOMPARE(timeline.segments.size(), 1);
+    QCOMPARE(timeline.segments.first().type, ScanType::Telecine);
+    QCOMPARE(timeline.cadenceBreaks.size(), breaks.size());
+    for (qsizetype i = 0; i < breaks.size(); ++i)
+        QVERIFY2(std::abs(timeline.cadenceBreaks[i] - breaks[i]) <= 2,
+            qPrintable(u"break at %1, not %2"_s.arg(timeline.cadenceBreaks[i]).arg(breaks[i])));
+}
+
+// Real MPlayer 1.x passes of a labelled clip: 90 frames progressive, 90 interlaced (top field
+// first), 120 telecined, then 90 telecined cut so that the 3:2 phase changes at frame 300
+void TestInsight::recordedMixedClip()
+{
+    const PassFrames first = recordedPass("mplayer-short-mixed-pass1.txt");
+    const PassFrames second = recordedPass("mplayer-short-mixed-pass2.txt");
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.declared = FieldOrder::TopFirst;
+    inputs.idet = idetSummaryOf(recorded("ffmpeg-idet-short-mixed.txt"));
+    inputs.verdict = u"interlaced (2)"_s;
+    const Insight insight = insightOf(first, second, inputs);
+    const Timeline &t = insight.timeline;
+
+    // The filter writes nothing for the last two of the 390 frames: it holds them back to look
+    // ahead
+    QCOMPARE(t.analysedFrames, 388);
+    const QList<ScanType> types {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine};
+    const QList<int> starts {0, 90, 180};
+    QCOMPARE(t.segments.size(), types.size());
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        QCOMPARE(t.segments[i].type, types[i]);
+        // The boundary goal is 0.2 s: six frames
+        QVERIFY2(std::abs(t.segments[i].firstFrame - starts[i]) <= 6,
+            qPrintable(u"segment %1 starts at %2"_s.arg(i).arg(t.segments[i].firstFrame)));
+    }
+    QCOMPARE(t.cadenceBreaks.size(), 1);
+    QVERIFY2(std::abs(t.cadenceBreaks.first() - 300) <= 2,
+        qPrintable(QString::number(t.cadenceBreaks.first())));
+    QCOMPARE(insight.summary, u"mixed"_s);
+    QCOMPARE(insight.fieldOrder.content, FieldOrder::TopFirst);
+    QCOMPARE(codesOf(insight.warnings), QStringList {u"verdict"_s});
+}
+
+void TestInsight::declaredFieldOrder_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<std::optional<FieldOrder>>("order");
+
+    QTest::newRow("tt") << "tt\n"_ba << std::optional(FieldOrder::TopFirst);
+    QTest::newRow("bb") << "bb\n"_ba << std::optional(FieldOrder::BottomFirst);
+    // The order in which the fields are shown is the one that counts
+    QTest::newRow("tb: shown bottom first") << "tb\n"_ba << std::optional(FieldOrder::BottomFirst);
+    QTest::newRow("bt: shown top first") << "bt\n"_ba << std::optional(FieldOrder::TopFirst);
+    QTest::newRow("progressive") << "progressive\n"_ba << std::optional(FieldOrder::Progressive);
+    QTest::newRow("unknown") << "unknown\n"_ba << std::optional(FieldOrder::Unknown);
+    QTest::newRow("with its key") << "field_order=bb\r\n"_ba
+                                  << std::optional(FieldOrder::BottomFirst);
+    QTest::newRow("after an empty line") << "\ntt\n"_ba << std::optional(FieldOrder::TopFirst);
+    QTest::newRow("nothing") << ""_ba << std::optional<FieldOrder>();
+    QTest::newRow("no such value") << "sideways\n"_ba << std::optional<FieldOrder>();
+}
+
+void TestInsight::declaredFieldOrder()
+{
+    QFETCH(QByteArray, output);
+    QTEST(declaredFieldOrderOf(output), "order");
+}
+
+void TestInsight::idetSummary()
+{
+    const IdetSummary real = idetSummaryOf(recorded("ffmpeg-idet-short-mixed.txt"));
+    QVERIFY(real.multiFrame && real.singleFrame);
+    QCOMPARE(*real.multiFrame, (IdetCounts {345, 33, 12, 0}));
+    QCOMPARE(*real.singleFrame, (IdetCounts {299, 32, 59, 0}));
+
+    // A summary line behind a progress line on the same line; a line cut short counts nothing
+    const IdetSummary pieces = idetSummaryOf(
+        "frame=  390 fps=0.0 q=-0.0 size=N/A\r[Parsed_idet_0 @ 0x1] Multi frame detection: TFF:"
+        "     1 BFF:   200 Progressive:     3 Undetermined:     4\n"
+        "[Parsed_idet_0 @ 0x1] Single frame detection: TFF:     1 BFF:"_ba);
+    QVERIFY(pieces.multiFrame);
+    QCOMPARE(*pieces.multiFrame, (IdetCounts {1, 200, 3, 4}));
+    QVERIFY(!pieces.singleFrame);
+    QVERIFY(!idetSummaryOf("Input #0, mpeg, from 'a.mpg':\n"_ba).multiFrame);
+}
+
+void TestInsight::keyFrameFlags()
+{
+    QCOMPARE(keyFrameFlagsOf("0,0,\n\n1,1,\r\n1,0\nx,1\n1\n"_ba),
+        (QList<FieldOrder> {
+            FieldOrder::Progressive, FieldOrder::TopFirst, FieldOrder::BottomFirst}));
+    QVERIFY(keyFrameFlagsOf(""_ba).isEmpty());
+}
+
+void TestInsight::fieldOrderDecision_data()
+{
+    QTest::addColumn<std::optional<FieldOrder>>("declared");
+    QTest::addColumn<bool>("ffmpegFound");
+    QTest::addColumn<QList<qint64>>("multi"); // TFF, BFF, progressive, undetermined; empty: none
+    QTest::addColumn<FieldOrder>("content");
+    QTest::addColumn<QString>("method");
+
+    using O = std::optional<FieldOrder>;
+    QTest::newRow("no FFmpeg") << O(FieldOrder::TopFirst) << false << QList<qint64> {}
+                               << FieldOrder::Unknown << u"none"_s;
+    QTest::newRow("top first") << O(FieldOrder::TopFirst) << true << QList<qint64> {345, 33, 12, 0}
+                               << FieldOrder::TopFirst << u"idet"_s;
+    QTest::newRow("bottom first under a top-first header")
+        << O(FieldOrder::TopFirst) << true << QList<qint64> {2, 290, 8, 0}
+        << FieldOrder::BottomFirst << u"idet"_s;
+    QTest::newRow("four times as many")
+        << O() << true << QList<qint64> {40, 10, 0, 0} << FieldOrder::TopFirst << u"idet"_s;
+    QTest::newRow("not four times as many")
+        << O() << true << QList<qint64> {39, 10, 0, 0} << FieldOrder::Unknown << u"idet"_s;
+    QTest::newRow("too few combed frames to tell")
+        << O(FieldOrder::Progressive) << true << QList<qint64> {3, 0, 900, 0}
+        << FieldOrder::Progressive << u"idet"_s;
+    QTest::newRow("nothing counted")
+        << O() << true << QList<qint64> {0, 0, 0, 0} << FieldOrder::Unknown << u"idet"_s;
+    QTest::newRow("no summary line")
+        << O() << true << QList<qint64> {} << FieldOrder::Unknown << u"idet"_s;
+}
+
+void TestInsight::fieldOrderDecision()
+{
+    QFETCH(std::optional<FieldOrder>, declared);
+    QFETCH(bool, ffmpegFound);
+    QFETCH(QList<qint64>, multi);
+    std::optional<IdetSummary> idet;
+    if (ffmpegFound) {
+        idet = IdetSummary();
+        if (!multi.isEmpty())
+            idet->multiFrame = IdetCounts {multi[0], multi[1], multi[2], multi[3]};
+    }
+    const FieldOrderFinding finding = fieldOrderFinding(declared, idet);
+    QCOMPARE(finding.declared, declared.value_or(FieldOrder::Unknown));
+    QTEST(finding.content, "content");
+    QTEST(finding.method, "method");
+    QVERIFY(!finding.evidence.isEmpty());
+    if (!multi.isEmpty())
+        QVERIFY2(
+            finding.evidence.contains(QString::number(multi[0])), qPrintable(finding.evidence));
+}
+
+void TestInsight::commands()
+{
+    const QString source = u"/clips/a clip; rm -rf.mpg"_s;
+    QCOMPARE(fieldOrderProbeCommand(u"ffprobe"_s, source),
+        (ToolCommand {u"ffprobe"_s,
+            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, source}}));
+    QCOMPARE(idetCommand(u"/usr/bin/ffmpeg"_s, source),
+        (ToolCommand {u"/usr/bin/ffmpeg"_s,
+            {u"-nostdin"_s, u"-hide_banner"_s, u"-i"_s, source, u"-an"_s, u"-sn"_s, u"-vf"_s,
+                u"idet"_s, u"-f"_s, u"null"_s, u"-"_s}}));
+    QCOMPARE(idetCommand(u"ffmpeg"_s, source, 360).arguments.mid(0, 6),
+        (QStringList {u"-nostdin"_s, u"-hide_banner"_s, u"-t"_s, u"360"_s, u"-i"_s, source}));
+    const ToolCommand keyFrames = keyFrameFlagsCommand(u"ffprobe"_s, source, 120);
+    QCOMPARE(keyFrames.arguments.last(), source);
+    QVERIFY(keyFrames.arguments.contains(u"nokey"_s));
+    QCOMPARE(
+        keyFrames.arguments.at(keyFrames.arguments.indexOf(u"-read_intervals"_s) + 1), u"%+120"_s);
+    QVERIFY(!keyFrameFlagsCommand(u"ffprobe"_s, source).arguments.contains(u"-read_intervals"_s));
+}
+
+void TestInsight::fps_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<double>("fps"); // 0: none
+
+    QTest::newRow("probe") << "ID_VIDEO_FPS=29.970"_ba << ntsc;
+    QTest::newRow("probe, not NTSC") << "ID_VIDEO_FPS=29.960"_ba << 29.96;
+    QTest::newRow("probe, blanks") << "  ID_VIDEO_FPS=25.000\r"_ba << 25.0;
+    QTest::newRow("probe, zero") << "ID_VIDEO_FPS=0.000"_ba << 0.0;
+    QTest::newRow("header")
+        << "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps (1125.0 kbyte/s)"_ba
+        << ntsc;
+    QTest::newRow("header, other container")
+        << "VIDEO:  [MPG2]  720x480  12bpp  23.976 fps  7500.0 kbps (915.5 kbyte/s)"_ba
+        << 24000.0 / 1001.0;
+    QTest::newRow("header without fps") << "VIDEO:  MPEG2  720x480"_ba << 0.0;
+    QTest::newRow("other line") << "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970"_ba
+                                << 0.0;
+}
+
+void TestInsight::fps()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(double, fps);
+    const std::optional<double> got
+        = line.contains("ID_VIDEO_FPS") ? fpsOfProbeLine(line) : fpsOfVideoHeader(line);
+    QCOMPARE(got.value_or(0.0), fps);
+    QCOMPARE(fpsOfVideoHeader("ID_VIDEO_FPS=29.970"), std::optional<double>());
+}
+
+void TestInsight::summary_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<QString>("summary");
+
+    using S = ScanType;
+    QTest::newRow("one family") << QList<Segment> {{S::Telecine, 0, 900}} << u"telecine"_s;
+    QTest::newRow("nearly all") << QList<Segment> {{S::Interlaced, 0, 820},
+        {S::Undetermined, 820, 900}}
+                                << u"interlaced"_s;
+    QTest::newRow("still parts do not count")
+        << QList<Segment> {{S::NoMotion, 0, 500}, {S::Progressive, 500, 900}} << u"progressive"_s;
+    QTest::newRow("mixed") << QList<Segment> {{S::Progressive, 0, 300}, {S::Interlaced, 300, 600},
+        {S::Telecine, 600, 900}}
+                           << u"mixed"_s;
+    QTest::newRow("mostly undetermined") << QList<Segment> {{S::Undetermined, 0, 600},
+        {S::Progressive, 600, 900}} << u"undetermined"_s;
+    QTest::newRow("half undetermined")
+        << QList<Segment> {{S::Undetermined, 0, 450}, {S::Progressive, 450, 900}} << u"mixed"_s;
+    QTest::newRow("still") << QList<Segment> {{S::NoMotion, 0, 900}} << u"no-motion"_s;
+    QTest::newRow("under two seconds move")
+        << QList<Segment> {{S::NoMotion, 0, 850}, {S::Telecine, 850, 900}} << u"no-motion"_s;
+    QTest::newRow("under two seconds")
+        << QList<Segment> {{S::Progressive, 0, 59}} << u"too-short"_s;
+    QTest::newRow("nothing") << QList<Segment> {} << u"too-short"_s;
+}
+
+void TestInsight::summary()
+{
+    QFETCH(QList<Segment>, segments);
+    QTEST(summaryOf(timelineWith(segments)), "summary");
+}
+
+void TestInsight::warnings_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<FieldOrder>("declared");
+    QTest::addColumn<FieldOrder>("content");
+    QTest::addColumn<QList<FieldOrder>>("keyFrames");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QStringList>("codes");
+
+    using S = ScanType;
+    using O = FieldOrder;
+    const QList<Segment> interlaced {{S::Interlaced, 0, 900}};
+    const QList<Segment> progressive {{S::Progressive, 0, 900}};
+    const QList<Segment> mixed {{S::Progressive, 0, 450}, {S::Telecine, 450, 900}};
+    QTest::newRow("all agree") << interlaced << O::TopFirst << O::TopFirst
+                               << QList<O> {O::TopFirst, O::TopFirst} << u"interlaced (7)"_s
+                               << QStringList {};
+    QTest::newRow("declared progressive, content interlaced")
+        << interlaced << O::Progressive << O::TopFirst << QList<O> {} << u"interlaced (7)"_s
+        << QStringList {u"header-progressive"_s};
+    QTest::newRow("declared top first, content bottom first")
+        << interlaced << O::TopFirst << O::BottomFirst << QList<O> {} << QString()
+        << QStringList {u"field-order"_s};
+    QTest::newRow("declared bottom first, content top first")
+        << interlaced << O::BottomFirst << O::TopFirst << QList<O> {} << QString()
+        << QStringList {u"field-order"_s};
+    QTest::newRow("declared interlaced, content progressive")
+        << progressive << O::TopFirst << O::Progressive << QList<O> {} << u"progressive"_s
+        << QStringList {u"header-interlaced"_s};
+    QTest::newRow("flags change") << progressive << O::Progressive << O::Unknown
+                                  << QList<O> {O::Progressive, O::Progressive, O::TopFirst}
+                                  << QString() << QStringList {u"flags-change"_s};
+    QTest::newRow("verdict of another family")
+        << progressive << O::Progressive << O::Unknown << QList<O> {} << u"telecine (1)"_s
+        << QStringList {u"verdict"_s};
+    QTest::newRow("verdict on a still")
+        << QList<Segment> {{S::NoMotion, 0, 900}} << O::TopFirst << O::Unknown << QList<O> {}
+        << u"telecine (1)"_s << QStringList {u"verdict"_s};
+    QTest::newRow("one-word verdict on a mixed source")
+        << mixed << O::TopFirst << O::TopFirst << QList<O> {} << u"interlaced (2)"_s
+        << QStringList {u"verdict"_s};
+    QTest::newRow("mixed verdict on a mixed source")
+        << mixed << O::TopFirst << O::TopFirst << QList<O> {}
+        << u"mixed progressive / interlaced (1)"_s << QStringList {};
+    QTest::newRow("several at once")
+        << interlaced << O::Progressive << O::BottomFirst
+        << QList<O> {O::Progressive, O::BottomFirst} << u"progressive"_s
+        << QStringList {u"header-progressive"_s, u"flags-change"_s, u"verdict"_s};
+}
+
+void TestInsight::warnings()
+{
+    QFETCH(QList<Segment>, segments);
+    QFETCH(FieldOrder, declared);
+    QFETCH(FieldOrder, content);
+    QFETCH(QList<FieldOrder>, keyFrames);
+    QFETCH(QString, verdict);
+    const Timeline timeline = timelineWith(segments);
+    FieldOrderFinding finding;
+    finding.declared = declared;
+    finding.content = content;
+    const QList<InsightWarning> warnings
+        = warningsOf(summaryOf(timeline), timeline, finding, keyFrames, verdict);
+    QTEST(codesOf(warnings), "codes");
+    for (const InsightWarning &w : warnings)
+        QVERIFY(!w.text.isEmpty());
+}
+
+void TestInsight::suggestion_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<FieldOrder>("declared");
+    QTest::addColumn<FieldOrder>("content");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("segmentChains");
+
+    using S = ScanType;
+    using O = FieldOrder;
+    QTest::newRow("progressive") << QList<Segment> {{S::Progressive, 0, 900}} << O::Progressive
+                                 << O::Progressive << QString() << 0;
+    QTest::newRow("progressive flagged interlaced")
+        << QList<Segment> {{S::Progressive, 0, 900}} << O::TopFirst << O::Progressive
+        << u"setfield=prog"_s << 0;
+    QTest::newRow("interlaced") << QList<Segment> {{S::Interlaced, 0, 900}} << O::BottomFirst
+                                << O::BottomFirst << u"bwdif=mode=send_frame:parity=bff:deint=all"_s
+                                << 0;
+    QTest::newRow("interlaced, order unknown")
+        << QList<Segment> {{S::Interlaced, 0, 900}} << O::Unknown << O::Unknown
+        << u"bwdif=mode=send_frame:parity=auto:deint=all"_s << 0;
+    QTest::newRow("interlaced, the header's order when the content shows none")
+        << QList<Segment> {{S::Interlaced, 0, 900}} << O::TopFirst << O::Unknown
+        << u"bwdif=mode=send_frame:parity=tff:deint=all"_s << 0;
+    QTest::newRow("telecine") << QList<Segment> {{S::Telecine, 0, 900}} << O::TopFirst
+                              << O::TopFirst << u"fieldmatch=order=tff,decimate"_s << 0;
+    QTest::newRow("telecine flagged progressive")
+        << QList<Segment> {{S::Telecine, 0, 900}} << O::Progressive << O::TopFirst
+        << u"setfield=tff,fieldmatch=order=tff,decimate"_s << 0;
+    QTest::newRow("interlaced with the wrong order declared")
+        << QList<Segment> {{S::Interlaced, 0, 900}} << O::TopFirst << O::BottomFirst
+        << u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all"_s << 0;
+    QTest::newRow("irregular") << QList<Segment> {{S::Irregular, 0, 900}} << O::TopFirst
+                               << O::TopFirst
+                               << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
+                                  "parity=tff:deint=interlaced"_s
+                               << 0;
+    QTest::newRow("mixed progressive and interlaced: the interlaced frames only")
+        << QList<Segment> {{S::Progressive, 0, 300}, {S::Interlaced, 300, 600},
+               {S::Progressive, 600, 700}, {S::Interlaced, 700, 900}}
+        << O::TopFirst << O::TopFirst
+        << u"bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,300,599)+between(n,"
+           "700,899)'"_s
+        << 4;
+    QTest::newRow("mixed with telecine")
+        << QList<Segment> {{S::Progressive, 0, 300}, {S::Telecine, 300, 900}} << O::TopFirst
+        << O::TopFirst
+        << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced"_s
+        << 2;
+    QTest::newRow("no motion") << QList<Segment> {{S::NoMotion, 0, 900}} << O::TopFirst
+                               << O::Unknown << QString() << 0;
+    QTest::newRow("too short") << QList<Segment> {{S::Interlaced, 0, 50}} << O::TopFirst
+                               << O::TopFirst << QString() << 0;
+    QTest::newRow("undetermined") << QList<Segment> {{S::Undetermined, 0, 900}} << O::TopFirst
+                                  << O::TopFirst << QString() << 0;
+}
+
+void TestInsight::suggestion()
+{
+    QFETCH(QList<Segment>, segments);
+    QFETCH(FieldOrder, declared);
+    QFETCH(FieldOrder, content);
+    const Timeline timeline = timelineWith(segments);
+    FieldOrderFinding finding;
+    finding.declared = declared;
+    finding.content = content;
+    const Suggestion suggestion = suggestionOf(summaryOf(timeline), timeline, finding);
+    QTEST(suggestion.filter, "filter");
+    QTEST(int(suggestion.segments.size()), "segmentChains");
+    QVERIFY(!suggestion.note.isEmpty());
+    if (!suggestion.segments.isEmpty()) {
+        QCOMPARE(suggestion.segments.first().segment, segments.first());
+        QVERIFY(suggestion.segments.first().filter.isEmpty()); // progressive: nothing to do
+    }
+}
+
+// Interlaced bottom-first video under a top-first header looks progressive to the passes, which
+// take the fields in the header's order: with idet showing the other order, no progressive
+// label stands, and the header is put right first.
+void TestInsight::wrongFieldOrderVoidsPairing()
+{
+    SyntheticSource source;
+    source.add(ScanType::Progressive, 300);
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.declared = FieldOrder::TopFirst;
+    inputs.idet = IdetSummary {std::nullopt, IdetCounts {2, 290, 8, 0}};
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    QCOMPARE(insight.summary, u"undetermined"_s);
+    for (const WindowFigures &w : insight.timeline.windows)
+        QCOMPARE(w.label, ScanType::Undetermined);
+    QCOMPARE(insight.suggestion.filter, u"setfield=bff"_s);
+    QCOMPARE(codesOf(insight.warnings), QStringList {u"field-order"_s});
+
+    inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
+    QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
+        u"progressive"_s);
+}
+
+void TestInsight::json()
+{
+    SyntheticSource source;
+    source.add(ScanType::Telecine, 150, 0)
+        .add(ScanType::Telecine, 150, 2)
+        .add(ScanType::Interlaced, 150);
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+
+    const QJsonObject json = insightJson(insight, false);
+    QCOMPARE(json.keys(),
+        (QStringList {u"fieldOrder"_s, u"motion"_s, u"suggestion"_s, u"summary"_s, u"timeline"_s,
+            u"warnings"_s}));
+    QCOMPARE(json[u"summary"_s].toString(), u"mixed"_s);
+    const QJsonObject fieldOrder = json[u"fieldOrder"_s].toObject();
+    QCOMPARE(
+        fieldOrder.keys(), (QStringList {u"content"_s, u"declared"_s, u"evidence"_s, u"method"_s}));
+    QCOMPARE(fieldOrder[u"content"_s].toString(), u"unknown"_s);
+    QCOMPARE(fieldOrder[u"method"_s].toString(), u"none"_s);
+
+    const QJsonObject timeline = json[u"timeline"_s].toObject();
+    QCOMPARE(timeline.keys(),
+        (QStringList {u"cadenceBreaks"_s, u"fps"_s, u"hop"_s, u"segments"_s, u"window"_s}));
+    QCOMPARE(timeline[u"window"_s].toObject()[u"frames"_s].toInt(), 60);
+    QCOMPARE(timeline[u"hop"_s].toObject()[u"seconds"_s].toDouble(), 15 / ntsc);
+    const QJsonArray segments = timeline[u"segments"_s].toArray();
+    QCOMPARE(segments.size(), 2);
+    const QJsonObject second = segments[1].toObject();
+    QCOMPARE(second.keys(),
+        (QStringList {u"end"_s, u"endFrame"_s, u"firstFrame"_s, u"start"_s, u"type"_s}));
+    QCOMPARE(second[u"type"_s].toString(), u"interlaced"_s);
+    QCOMPARE(second[u"endFrame"_s].toInt(), 450);
+    QCOMPARE(second[u"end"_s].toObject()[u"timecode"_s].toString(), u"00:00:15.015"_s);
+    QCOMPARE(second[u"end"_s].toObject()[u"seconds"_s].toDouble(), 450 / ntsc);
+    const QJsonArray breaks = timeline[u"cadenceBreaks"_s].toArray();
+    QCOMPARE(breaks.size(), 1);
+    QCOMPARE(breaks[0].toObject().keys(), (QStringList {u"frame"_s, u"time"_s}));
+
+    const QJsonObject suggestion = json[u"suggestion"_s].toObject();
+    QCOMPARE(suggestion.keys(), (QStringList {u"filter"_s, u"note"_s, u"segments"_s}));
+    QCOMPARE(suggestion[u"segments"_s].toArray()[1].toObject()[u"filter"_s].toString(),
+        u"bwdif=mode=send_frame:parity=auto:deint=all"_s);
+
+    const QJsonObject withWindows = insightJson(insight, true)[u"timeline"_s].toObject();
+    const QJsonArray windows = withWindows[u"windows"_s].toArray();
+    QCOMPARE(windows.size(), insight.timeline.windows.size());
+    QCOMPARE(windows[0].toObject().keys(),
+        (QStringList {u"across"_s, u"breakShare"_s, u"endFrame"_s, u"firstFrame"_s,
+            u"firstPassEntries"_s, u"label"_s, u"motion"_s, u"secondPassEntries"_s,
+            u"telecineShare"_s, u"within"_s}));
+    QCOMPARE(windows[0].toObject()[u"label"_s].toString(), u"telecine"_s);
+}
+
+void TestInsight::explain()
+{
+    SyntheticSource source;
+    source.add(ScanType::Progressive, 300).add(ScanType::Interlaced, 150);
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.declared = FieldOrder::Progressive;
+    inputs.verdict = u"progressive"_s;
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    const QString text = explainText(u"clip.mpg"_s, inputs.verdict, insight);
+    const QStringList lines = text.split(u'\n');
+    QCOMPARE(lines.first(), u"clip.mpg"_s);
+    QVERIFY2(text.contains(u"verdict: progressive\n"_s), qPrintable(text));
+    QVERIFY2(
+        text.contains(QRegularExpression(u"progressive +0 +300 +00:00:00.000 +00:00:10.010"_s)),
+        qPrintable(text));
+    QVERIFY2(
+        text.contains(QRegularExpression(u"interlaced +300 +450 +00:00:10.010 +00:00:15.015"_s)),
+        qPrintable(text));
+    QVERIFY2(text.contains(u"declared progressive, content unknown"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"FFmpeg was not found"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"The header declares progressive video"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"ffmpeg -i SOURCE -vf \"bwdif=mode=send_frame:parity=auto:deint=all:"
+                           "enable='between(n,300,449)'\" OUTPUT"_s),
+        qPrintable(text));
+}
+
+void TestInsight::timecodes_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("timecode");
+
+    QTest::newRow("zero") << 0.0 << u"00:00:00.000"_s;
+    QTest::newRow("rounded to the millisecond") << 10.0106 << u"00:00:10.011"_s;
+    QTest::newRow("a frame of NTSC") << 1001.0 / 30000.0 << u"00:00:00.033"_s;
+    QTest::newRow("hours") << 7199.9995 << u"02:00:00.000"_s;
+    QTest::newRow("past a day") << 90061.5 << u"25:01:01.500"_s;
+    QTest::newRow("negative") << -1.0 << u"00:00:00.000"_s;
+}
+
+void TestInsight::timecodes()
+{
+    QFETCH(double, seconds);
+    QTEST(timecode(seconds), "timecode");
+}
+
+QTEST_GUILESS_MAIN(TestInsight)
+#include "tst_insight.moc"
