@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes labelled clips in FOLDER for bench/insight-accuracy.sh, unless they are there already:
+# Makes labelled clips in FOLDER for bench/insight-accuracy.sh (all of them, or only the NAMEs
+# given after FOLDER), unless they are there already:
 # MPEG-2 in MPEG-PS, each made of sections of known type and length, with CLIP.truth beside it:
 #   fps RATE
 #   frames N
@@ -10,8 +11,20 @@
 # Sections are made at the clip's coded rate from FFmpeg's generated sources and joined with the
 # concat filter, so that every boundary is known to the frame.
 set -euo pipefail
-folder=${1:?usage: make-labelled-clips.sh FOLDER}
+folder=${1:?usage: make-labelled-clips.sh FOLDER [NAME...]}
+shift
+wanted_names=" $* "
 mkdir -p "$folder"
+
+# Whether the clip NAME is to be made: every clip when no names are given; the parts of
+# flags-change with it
+wanted() {
+    [ "$wanted_names" = "  " ] && return 0
+    case $1 in
+    part-*) [[ $wanted_names == *" flags-change "* ]] && return 0 ;;
+    esac
+    [[ $wanted_names == *" $1 "* ]]
+}
 
 # A generated picture source at a rate, 720x480 (ntsc) or 720x576 (pal)
 source_of() {
@@ -45,6 +58,7 @@ source_of() {
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
     shift 4
+    wanted "$name" || return 0
     [ -s "$folder/$name.mpg" ] && [ -s "$folder/$name.truth" ] && return 0
     local rate size double
     if [ "$standard" = pal ]; then
@@ -98,6 +112,7 @@ make_clip() {
 # Two clips joined packet by packet, each keeping its own header flags
 join_clips() {
     local name=$1 first=$2 second=$3
+    wanted "$name" || return 0
     [ -s "$folder/$name.mpg" ] && [ -s "$folder/$name.truth" ] && return 0
     printf "file '%s'\nfile '%s'\n" "$folder/$first.mpg" "$folder/$second.mpg" >"$folder/$name.list"
     ffmpeg -nostdin -v error -y -f concat -safe 0 -i "$folder/$name.list" -c copy -f vob \
@@ -145,6 +160,7 @@ make_clip mixed-four-sections ntsc tt top-first p:testsrc2:300 tff:mandelbrot:30
     tc:life:450 p:noise:300 &
 make_clip mixed-pal pal bb bottom-first p:life:200 bff:pan:250 p:mandelbrot:200 &
 make_clip mixed-telecine-interlaced ntsc tt top-first tc:pan:300 tff:testsrc2:240 tc:bars:300:2 &
+make_clip mixed-progressive-interlaced ntsc tt top-first p:testsrc2:150 tff:testsrc2:150 &
 make_clip still-bars ntsc tt progressive still:bars:300 &
 make_clip still-pal-mandelbrot pal progressive progressive still:mandelbrot:250 &
 # Woven from top-first fields, but without motion no order can be seen in it
@@ -153,6 +169,7 @@ make_clip still-then-motion ntsc progressive progressive still:testsrc2:150 p:te
 make_clip blended-fields ntsc tt top-first blend:testsrc2:300 &
 make_clip lie-progressive-flagged-interlaced ntsc tt progressive p:pan:300 &
 make_clip lie-bff-flagged-tff ntsc tt bottom-first bff:testsrc2:300 &
+make_clip lie-interlaced-flagged-progressive ntsc progressive top-first tff:testsrc2:300 &
 make_clip fine-detail-life ntsc progressive progressive p:finelife:300 &
 make_clip too-short-interlaced ntsc tt top-first tff:testsrc2:45 &
 make_clip part-progressive ntsc progressive progressive p:noise:150 &

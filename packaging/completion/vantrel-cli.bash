@@ -26,8 +26,8 @@ _vantrel_cli()
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--percent --jobs --stall-timeout --log --json --jsonl -h --help
-            -v --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--percent --jobs --stall-timeout --log --json --jsonl --explain
+            --windows -h --help -v --version' -- "$cur"))
         return
     fi
     _filedir

@@ -1,5 +1,7 @@
 #include "pullupcapture.h"
 
+#include "insight/insight.h"
+
 void PullupLines::append(QByteArrayView line)
 {
     m_text.append(line);
@@ -65,6 +67,8 @@ void PullupCapture::clear()
     m_assembler.clear();
     m_lines.clear();
     m_evaluation.clear();
+    m_frames.clear();
+    m_videoFps.reset();
     m_lastStatusFields.clear();
 }
 
@@ -74,6 +78,7 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
     if (line.startsWith("affinity") || line.startsWith("breaks") || line.startsWith("duration")) {
         m_lines.append(line);
         m_evaluation.add(line);
+        m_frames.add(line);
     } else if (line.startsWith("V:")) {
         statusFields(line, m_statusFields);
         if (m_statusFields == m_lastStatusFields)
@@ -81,7 +86,10 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
         m_lastStatusFields.swap(m_statusFields);
         m_lines.append(line);
         m_evaluation.add(line);
+        m_frames.add(line);
         m_lastStatusLine = m_lines.size() - 1;
+    } else if (!m_videoFps && line.startsWith("VIDEO:")) {
+        m_videoFps = fpsOfVideoHeader(line);
     }
 }
 

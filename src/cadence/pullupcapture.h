@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadencestats.h"
+#include "insight/passframes.h"
 #include "lineassembler.h"
 
 #include <QByteArray>
@@ -53,6 +54,11 @@ public:
     // The statistics of the retained lines, as evaluate(lines()) gives them, kept up to date
     // line by line
     const CadenceStats &stats() const { return m_evaluation.stats(); }
+    // The pass frame by frame, for the timeline of the source
+    const PassFrames &frames() const { return m_frames; }
+    PassFrames takeFrames() { return std::move(m_frames); }
+    // The frame rate of the player's header line ("VIDEO: … 29.970 fps"), once it came
+    std::optional<double> videoFps() const { return m_videoFps; }
 
 private:
     void handleLine(QByteArrayView line);
@@ -61,6 +67,8 @@ private:
     LineAssembler m_assembler;
     PullupLines m_lines;
     CadenceEvaluation m_evaluation;
+    PassFrames m_frames;
+    std::optional<double> m_videoFps;
     qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
     QByteArray m_lastStatusFields; // of the last status line kept, see statusFields()
     QByteArray m_statusFields; // of the status line being handled

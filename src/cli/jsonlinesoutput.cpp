@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "jsonreport.h"
+#include "options.h"
 
 #include <QJsonDocument>
 #include <QTextStream>
@@ -13,19 +14,26 @@ namespace {
 class JsonLinesOutput : public ResultOutput
 {
 public:
-    using ResultOutput::ResultOutput;
+    JsonLinesOutput(QTextStream &out, bool withWindows)
+        : ResultOutput(out)
+        , m_withWindows(withWindows)
+    { }
 
     void sourceReady(const SourceResult &result) override
     {
-        m_out << QString::fromUtf8(QJsonDocument(sourceJson(result)).toJson(QJsonDocument::Compact))
+        m_out << QString::fromUtf8(
+            QJsonDocument(sourceJson(result, m_withWindows)).toJson(QJsonDocument::Compact))
               << '\n'
               << Qt::flush;
     }
+
+private:
+    bool m_withWindows;
 };
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out)
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, const CliOptions &options)
 {
-    return std::make_unique<JsonLinesOutput>(out);
+    return std::make_unique<JsonLinesOutput>(out, options.windows);
 }

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "jsonreport.h"
+#include "options.h"
 
 #include <QJsonDocument>
 #include <QTextStream>
@@ -15,13 +16,17 @@ namespace {
 class JsonOutput : public ResultOutput
 {
 public:
-    using ResultOutput::ResultOutput;
+    JsonOutput(QTextStream &out, bool withWindows)
+        : ResultOutput(out)
+        , m_withWindows(withWindows)
+    { }
 
     void runStarted(double) override { m_out << "[\n" << Qt::flush; }
 
     void sourceReady(const SourceResult &result) override
     {
-        QByteArray object = QJsonDocument(sourceJson(result)).toJson(QJsonDocument::Indented);
+        QByteArray object
+            = QJsonDocument(sourceJson(result, m_withWindows)).toJson(QJsonDocument::Indented);
         // As an element of the array each line of the object is indented once more, and the
         // array's separator follows its last line. JSON text holds no raw line end but these.
         object.chop(1);
@@ -32,12 +37,13 @@ public:
     void runEnded() override { m_out << (m_objects > 0 ? "\n]\n" : "]\n") << Qt::flush; }
 
 private:
+    bool m_withWindows;
     int m_objects = 0;
 };
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out)
+std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, const CliOptions &options)
 {
-    return std::make_unique<JsonOutput>(out);
+    return std::make_unique<JsonOutput>(out, options.windows);
 }

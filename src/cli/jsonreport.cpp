@@ -46,7 +46,7 @@ QJsonObject figuresObject(const Figures &f)
 
 } // namespace
 
-QJsonObject sourceJson(const SourceResult &result)
+QJsonObject sourceJson(const SourceResult &result, bool withWindows)
 {
     QJsonObject object {{u"path"_s, result.source}};
     if (result.hasVerdict()) {
@@ -63,5 +63,7 @@ QJsonObject sourceJson(const SourceResult &result)
         object.insert(u"secondPass"_s, statsObject(*result.secondPass));
     if (result.hasVerdict())
         object.insert(u"figures"_s, figuresObject(result.classification->figures));
+    if (result.insight)
+        object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
     return object;
 }

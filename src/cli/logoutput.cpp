@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out)
+std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, const CliOptions &)
 {
     return std::make_unique<LogOutput>(out);
 }

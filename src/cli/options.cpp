@@ -37,6 +37,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         }
     }
     // Qt's own help option would offer --help-all, for options of Qt that this tool has none of
+    const QCommandLineOption windowsOption(u"windows"_s,
+        u"With --json or --jsonl: give the figures of every window of the timeline too."_s);
+    parser.addOption(windowsOption);
     const QCommandLineOption helpOption(
         {u"h"_s, u"help"_s}, u"Displays help on commandline options."_s);
     parser.addOption(helpOption);
@@ -86,6 +89,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 u"--%1 and --%2 cannot be combined"_s.arg(options.format->option, format->option));
         options.format = format;
     }
+
+    options.windows = parser.isSet(windowsOption);
+    if (options.windows && options.format->option != u"json"_s
+        && options.format->option != u"jsonl"_s)
+        return usageError(u"--windows goes with --json or --jsonl"_s);
 
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty())

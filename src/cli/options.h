@@ -14,6 +14,7 @@ struct CliOptions
     int jobs = 1; // sources analysed at the same time
     std::chrono::milliseconds stallTimeout {60000}; // a player without output is given up; 0: never
     const OutputFormat *format = nullptr;
+    bool windows = false; // the JSON outputs give the figures of every window of the timeline
     QStringList paths; // files and folders, in the order given
 };
 

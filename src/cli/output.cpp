@@ -13,6 +13,10 @@ const std::vector<OutputFormat> &outputFormats()
         {u"jsonl"_s,
             u"Print one JSON object per source, a line each, as soon as the source's turn comes."_s,
             makeJsonLinesOutput},
+        {u"explain"_s,
+            u"Explain each source for people: its verdict, its timeline as segments with "
+            "timecodes, its field order, warnings and the suggested FFmpeg command."_s,
+            makeExplanation},
     };
     return formats;
 }

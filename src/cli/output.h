@@ -6,6 +6,7 @@
 #include <vector>
 
 class QTextStream;
+struct CliOptions;
 struct SourceResult;
 
 // One way of writing the results of a run. Each source's result comes when its turn comes, in
@@ -31,13 +32,14 @@ struct OutputFormat
 {
     QString option; // the option that chooses it; empty for the default
     QString description; // for --help
-    std::unique_ptr<ResultOutput> (*make)(QTextStream &out);
+    std::unique_ptr<ResultOutput> (*make)(QTextStream &out, const CliOptions &options);
 };
 
 // Every output format, the default first.
 const std::vector<OutputFormat> &outputFormats();
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out);
-std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out);
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out);
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out);
+std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, const CliOptions &options);

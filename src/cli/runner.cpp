@@ -13,7 +13,7 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     , m_err(err)
     , m_percent(options.percent)
     , m_batch(sources, options.percent, options.jobs, player)
-    , m_output(options.format->make(out))
+    , m_output(options.format->make(out, options))
     , m_progress(std::make_unique<ProgressLine>(err, isTerminal(2)))
 {
     connect(&m_batch, &BatchAnalysis::probeReady, this, [this](const SourceResult &result) {

@@ -29,7 +29,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out)
+std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, const CliOptions &)
 {
     return std::make_unique<VerdictLines>(out);
 }

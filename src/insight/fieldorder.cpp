@@ -1,5 +1,7 @@
 #include "fieldorder.h"
 
+#include <QRegularExpression>
+
 #include "cadence/lineassembler.h"
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,15 @@ std::optional<qint64> countAfter(QByteArrayView text, QByteArrayView label)
 QString endArgument(int seconds)
 {
     return QString::number(qMax(seconds, 1));
+}
+
+// FFmpeg reads a name as an option when it begins with "-", and as a protocol when it begins
+// with one and a colon ("concat:", "pipe:", "subfile,,…:"): a source that names no URL is always
+// given through the file protocol, so it stays a file whatever it is called
+QString toolInput(const QString &source)
+{
+    static const QRegularExpression url(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
+    return url.match(source).hasMatch() ? source : u"file:"_s + source;
 }
 
 } // namespace
@@ -132,7 +143,7 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 {
     return {ffprobe,
         {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-            u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, source}};
+            u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, toolInput(source)}};
 }
 
 ToolCommand keyFrameFlagsCommand(
@@ -143,7 +154,7 @@ ToolCommand keyFrameFlagsCommand(
         u"csv=p=0"_s};
     if (endSeconds)
         arguments << u"-read_intervals"_s << u"%+"_s + endArgument(*endSeconds);
-    arguments << source;
+    arguments << toolInput(source);
     return {ffprobe, arguments};
 }
 
@@ -153,7 +164,7 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optio
     // As an input option the limit stops the reading itself, as the passes' -endpos does
     if (endSeconds)
         arguments << u"-t"_s << endArgument(*endSeconds);
-    arguments << u"-i"_s << source << u"-an"_s << u"-sn"_s << u"-vf"_s << u"idet"_s << u"-f"_s
+    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s << u"idet"_s << u"-f"_s
               << u"null"_s << u"-"_s;
     return {ffmpeg, arguments};
 }

@@ -104,8 +104,15 @@ QJsonObject timeJson(const Timeline &timeline, int frame)
     return {{u"seconds"_s, at}, {u"timecode"_s, timecode(at)}};
 }
 
-// The player takes the fields in the order the header declares. In the wrong order, interlaced
-// fields pair inside their frames as progressive ones do, so no progressive label can stand.
+// The player takes the header's word on the fields: in the wrong order, or flagged progressive,
+// interlaced fields pair inside their frames as progressive ones do. Where FFmpeg sees an
+// interlaced order that the header does not declare, no progressive label can stand.
+bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
+{
+    return isInterlacedOrder(fieldOrder.content) && fieldOrder.declared != FieldOrder::Unknown
+        && fieldOrder.declared != fieldOrder.content;
+}
+
 Timeline withoutPairing(Timeline timeline)
 {
     for (WindowFigures &w : timeline.windows) {
@@ -170,6 +177,12 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
             tr("The header declares progressive video, but %1 s of the content are interlaced "
                "or telecined.")
                 .arg(seconds(combedSeconds))});
+    } else if (fieldOrder.declared == FieldOrder::Progressive
+        && headerMisleadsThePasses(fieldOrder)) {
+        warnings.append({u"header-progressive"_s,
+            tr("The header declares progressive video, but FFmpeg finds %1 fields; the player "
+               "takes the header's word, so its passes cannot tell the scan.")
+                .arg(fieldOrderName(fieldOrder.content))});
     }
     if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
         && fieldOrder.declared != fieldOrder.content) {
@@ -287,11 +300,10 @@ Suggestion suggestionOf(
         suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
     } else if (summary == u"too-short") {
         suggestion.note = tr("Too little video was analysed: analyse a larger share.");
-    } else if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
-        && fieldOrder.declared != fieldOrder.content) {
+    } else if (headerMisleadsThePasses(fieldOrder)) {
         suggestion.filter = u"setfield=%1"_s.arg(parityOf(fieldOrder.content));
-        suggestion.note = tr("The header's field order is wrong, and the passes took the fields "
-                             "in that order: put it right, then analyse the result again.");
+        suggestion.note = tr("The header is wrong about the fields, and the passes took its "
+                             "word: put it right, then analyse the result again.");
     } else {
         suggestion.note = tr("The content could not be told progressive or interlaced; look "
                              "at it before choosing a filter.");
@@ -304,9 +316,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     Insight insight;
     insight.timeline = timelineOf(first, second, inputs.fps, inputs.settings);
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
-    if (isInterlacedOrder(insight.fieldOrder.declared)
-        && isInterlacedOrder(insight.fieldOrder.content)
-        && insight.fieldOrder.declared != insight.fieldOrder.content)
+    if (headerMisleadsThePasses(insight.fieldOrder))
         insight.timeline = withoutPairing(insight.timeline);
     insight.summary = summaryOf(insight.timeline);
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,

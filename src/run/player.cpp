@@ -42,15 +42,14 @@ Player findPlayer()
 #endif
 }
 
-void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player)
+void makeChildOfThisProgram(QProcess &process)
 {
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Nothing is ever written to the player; a player that reads its input (a source named
-    // "-", a key press it waits for) gets its end at once instead of waiting forever
+    // Nothing is ever written to a child; one that reads its input (a player given a source
+    // named "-", a key press it waits for) gets its end at once instead of waiting forever
     process.setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_LINUX
-    // The player dies with the program, however the program ends: killed, crashed or ended by
-    // a signal it does not catch. A player blocked in its open would otherwise stay for ever.
+    // The child dies with the program, however the program ends: killed, crashed or ended by a
+    // signal it does not catch. A player blocked in its open would otherwise stay for ever.
     const pid_t program = ::getpid();
     process.setChildProcessModifier([program] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -58,6 +57,12 @@ void startPlayer(QProcess &process, const PlayerCommand &command, const Player &
             ::_exit(127);
     });
 #endif
+}
+
+void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player)
+{
+    process.setStandardErrorFile(QProcess::nullDevice());
+    makeChildOfThisProgram(process);
     process.start(command.program(player), command.arguments(player), QIODevice::ReadWrite);
 }
 

@@ -25,9 +25,13 @@ Player findPlayer();
 
 struct PlayerCommand;
 
+// Readies a process of this program's (a player, FFmpeg): its standard input is the null
+// device, and on Linux it is killed when the program ends, however that happens.
+void makeChildOfThisProgram(QProcess &process);
+
 // Starts the player with the command's program and argument list, never through a shell.
 // Standard error is never read: left in its channel it would pile up in memory for a whole pass.
-// Standard input is the null device.
+// It is a child of this program, as makeChildOfThisProgram makes it.
 void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player);
 
 // How an invocation of the player ended.

@@ -98,6 +98,12 @@ QString passStalled(int pass, const QString &source, std::chrono::milliseconds t
         .arg(source, QString::number(pass), seconds(timeout));
 }
 
+QString fieldOrderTimedOut()
+{
+    return tr("FFmpeg had not finished a stall timeout after the passes, so the content's field "
+              "order is unknown");
+}
+
 QString analyseFinished()
 {
     return tr("Analyse is finished!");

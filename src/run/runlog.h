@@ -27,6 +27,8 @@ QString playerNotStarted(const QString &error);
 // The player wrote nothing for the stall timeout and was stopped
 QString probeStalled(const QString &source, std::chrono::milliseconds timeout);
 QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout);
+// FFmpeg's look at the field order was given up on, a stall timeout after the passes had ended
+QString fieldOrderTimedOut();
 QString analyseFinished();
 
 QString crashedTitle();

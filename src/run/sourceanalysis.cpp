@@ -14,6 +14,9 @@ SourceAnalysis::SourceAnalysis(
 {
     m_result.source = source;
     connect(&m_watchdog, &PlayerWatchdog::stalled, this, &SourceAnalysis::playerStalled);
+    connect(&m_fieldOrder, &FieldOrderCheck::finished, this, &SourceAnalysis::fieldOrderChecked);
+    m_fieldOrderDeadline.setSingleShot(true);
+    connect(&m_fieldOrderDeadline, &QTimer::timeout, this, &SourceAnalysis::finishInsight);
 }
 
 SourceAnalysis::~SourceAnalysis()
@@ -43,11 +46,14 @@ void SourceAnalysis::analyse()
         return;
     }
     startPass(1);
+    m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
 }
 
 void SourceAnalysis::abort()
 {
     stopPlayer(m_process);
+    m_fieldOrder.abort();
+    m_fieldOrderDeadline.stop();
 }
 
 void SourceAnalysis::startPass(int pass)
@@ -127,8 +133,11 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
         break;
     }
 
+    if (!m_fps)
+        m_fps = m_passOutput.videoFps();
     if (pass == 1) {
         m_result.firstPass = m_passOutput.stats();
+        m_firstPassFrames = m_passOutput.takeFrames();
         startPass(2);
         return;
     }
@@ -136,6 +145,41 @@ void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
     m_result.classification = classify(*m_result.firstPass, *m_result.secondPass);
     m_result.passLog.append(RunLog::reportEntry(
         reportText(*m_result.firstPass, *m_result.secondPass, *m_result.classification)));
+    if (m_fieldOrder.isDone()) {
+        finishInsight();
+        return;
+    }
+    m_stage = Stage::WaitingForFieldOrder;
+    if (PlayerWatchdog::stallTimeout().count() > 0)
+        m_fieldOrderDeadline.start(PlayerWatchdog::stallTimeout());
+}
+
+void SourceAnalysis::fieldOrderChecked()
+{
+    if (m_stage == Stage::WaitingForFieldOrder)
+        finishInsight();
+}
+
+// The insight of the source from both passes, frame by frame, and what FFmpeg told; when FFmpeg
+// is still at work a stall timeout after the passes, its field order stays unknown
+void SourceAnalysis::finishInsight()
+{
+    const bool checked = m_fieldOrder.isDone();
+    m_fieldOrder.abort();
+    m_fieldOrderDeadline.stop();
+    InsightInputs inputs;
+    inputs.fps = m_fps.value_or(0.0);
+    if (checked) {
+        const FieldOrderEvidence &evidence = m_fieldOrder.evidence();
+        inputs.declared = evidence.declared;
+        inputs.idet = evidence.idet;
+        inputs.keyFrameFlags = evidence.keyFrameFlags;
+    }
+    inputs.verdict = m_result.classification->decision.verdict;
+    m_result.insight = insightOf(m_firstPassFrames, m_passOutput.frames(), inputs);
+    if (!checked)
+        m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut();
+    m_firstPassFrames.clear();
     m_passOutput.clear();
     m_stage = Stage::Done;
     emit finished();
@@ -172,6 +216,7 @@ void SourceAnalysis::playerStalled()
 
 void SourceAnalysis::fail(const QString &message)
 {
+    m_fieldOrder.abort();
     (m_stage == Stage::Probing ? m_result.probeLog : m_result.passLog).append(message);
     m_result.error = message;
     m_stage = Stage::Done;

@@ -3,6 +3,8 @@
 #include "cadence/cadencestats.h"
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
+#include "insight/insight.h"
+#include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
@@ -11,6 +13,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -24,13 +27,15 @@ struct SourceResult
     std::optional<CadenceStats> firstPass;
     std::optional<CadenceStats> secondPass;
     std::optional<Classification> classification;
+    std::optional<Insight> insight; // with the classification: the timeline, field order, next step
     QString error;
 
     bool hasVerdict() const { return classification.has_value(); }
 };
 
 // One source, analysed from start to end with a player process of its own: its duration probe
-// when only a share of it is analysed, then its two passes.
+// when only a share of it is analysed, then its two passes, with FFmpeg's look at its field
+// order beside them.
 class SourceAnalysis : public QObject
 {
     Q_OBJECT
@@ -65,6 +70,7 @@ private:
         Probing,
         Pass1,
         Pass2,
+        WaitingForFieldOrder,
         Done
     };
 
@@ -77,6 +83,8 @@ private:
     void passFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void fail(const QString &message);
     void playerStalled();
+    void fieldOrderChecked();
+    void finishInsight();
 
     double m_percent;
     Player m_player;
@@ -88,6 +96,10 @@ private:
     ProbeReader m_probeOutput;
     PullupCapture m_passOutput;
     QElapsedTimer m_passTimer;
+    PassFrames m_firstPassFrames;
+    std::optional<double> m_fps; // from the player's header line
+    FieldOrderCheck m_fieldOrder;
+    QTimer m_fieldOrderDeadline; // FFmpeg is not waited for long once the passes are done
 
     SourceResult m_result;
 };

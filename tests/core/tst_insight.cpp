@@ -163,7 +163,8 @@ private slots:
     void warnings();
     void suggestion_data();
     void suggestion();
-    void wrongFieldOrderVoidsPairing();
+    void misleadingHeaderVoidsPairing_data();
+    void misleadingHeaderVoidsPairing();
     void json();
     void explain();
     void timecodes_data();
@@ -588,18 +589,24 @@ void TestInsight::fieldOrderDecision()
 void TestInsight::commands()
 {
     const QString source = u"/clips/a clip; rm -rf.mpg"_s;
+    const QString input = u"file:"_s + source;
     QCOMPARE(fieldOrderProbeCommand(u"ffprobe"_s, source),
         (ToolCommand {u"ffprobe"_s,
             {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, source}}));
+                u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, input}}));
     QCOMPARE(idetCommand(u"/usr/bin/ffmpeg"_s, source),
         (ToolCommand {u"/usr/bin/ffmpeg"_s,
-            {u"-nostdin"_s, u"-hide_banner"_s, u"-i"_s, source, u"-an"_s, u"-sn"_s, u"-vf"_s,
+            {u"-nostdin"_s, u"-hide_banner"_s, u"-i"_s, input, u"-an"_s, u"-sn"_s, u"-vf"_s,
                 u"idet"_s, u"-f"_s, u"null"_s, u"-"_s}}));
     QCOMPARE(idetCommand(u"ffmpeg"_s, source, 360).arguments.mid(0, 6),
-        (QStringList {u"-nostdin"_s, u"-hide_banner"_s, u"-t"_s, u"360"_s, u"-i"_s, source}));
+        (QStringList {u"-nostdin"_s, u"-hide_banner"_s, u"-t"_s, u"360"_s, u"-i"_s, input}));
     const ToolCommand keyFrames = keyFrameFlagsCommand(u"ffprobe"_s, source, 120);
-    QCOMPARE(keyFrames.arguments.last(), source);
+    QCOMPARE(keyFrames.arguments.last(), input);
+    // A name FFmpeg would read as an option or a protocol stays a file; a URL stays a URL
+    for (const QString &name : {u"-vf"_s, u"concat:a.mpg|b.mpg"_s, u"pipe:0"_s})
+        QCOMPARE(idetCommand(u"ffmpeg"_s, name).arguments.at(3), u"file:"_s + name);
+    QCOMPARE(idetCommand(u"ffmpeg"_s, u"https://example.com/a.mkv"_s).arguments.at(3),
+        u"https://example.com/a.mkv"_s);
     QVERIFY(keyFrames.arguments.contains(u"nokey"_s));
     QCOMPARE(
         keyFrames.arguments.at(keyFrames.arguments.indexOf(u"-read_intervals"_s) + 1), u"%+120"_s);
@@ -813,25 +820,45 @@ void TestInsight::suggestion()
     }
 }
 
-// Interlaced bottom-first video under a top-first header looks progressive to the passes, which
-// take the fields in the header's order: with idet showing the other order, no progressive
-// label stands, and the header is put right first.
-void TestInsight::wrongFieldOrderVoidsPairing()
+void TestInsight::misleadingHeaderVoidsPairing_data()
 {
+    QTest::addColumn<FieldOrder>("declared");
+    QTest::addColumn<IdetCounts>("idet");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("bottom first under a top-first header")
+        << FieldOrder::TopFirst << IdetCounts {2, 290, 8, 0} << u"setfield=bff"_s
+        << u"field-order"_s;
+    QTest::newRow("top first under a progressive header")
+        << FieldOrder::Progressive << IdetCounts {300, 0, 0, 0} << u"setfield=tff"_s
+        << u"header-progressive"_s;
+}
+
+// The player takes the header's word on the fields: interlaced video under a header with the
+// other order, or flagged progressive, looks progressive to the passes. With idet showing an
+// order the header does not declare, no progressive label stands, and the header is put right
+// first.
+void TestInsight::misleadingHeaderVoidsPairing()
+{
+    QFETCH(FieldOrder, declared);
+    QFETCH(IdetCounts, idet);
+
     SyntheticSource source;
     source.add(ScanType::Progressive, 300);
     InsightInputs inputs;
     inputs.fps = ntsc;
-    inputs.declared = FieldOrder::TopFirst;
-    inputs.idet = IdetSummary {std::nullopt, IdetCounts {2, 290, 8, 0}};
+    inputs.declared = declared;
+    inputs.idet = IdetSummary {std::nullopt, idet};
     const Insight insight
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
     QCOMPARE(insight.summary, u"undetermined"_s);
     for (const WindowFigures &w : insight.timeline.windows)
         QCOMPARE(w.label, ScanType::Undetermined);
-    QCOMPARE(insight.suggestion.filter, u"setfield=bff"_s);
-    QCOMPARE(codesOf(insight.warnings), QStringList {u"field-order"_s});
+    QTEST(insight.suggestion.filter, "filter");
+    QFETCH(QString, warning);
+    QCOMPARE(codesOf(insight.warnings), QStringList {warning});
 
+    // idet's own progressive count lets the pairing stand
     inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
     QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
         u"progressive"_s);

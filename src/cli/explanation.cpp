@@ -1,0 +1,48 @@
+#include "output.h"
+
+#include "run/sourceanalysis.h"
+#include "terminaltext.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// For people: per source its verdict, then its timeline as a table of segments with timecodes,
+// its field order, the warnings and the suggested command
+class Explanation : public ResultOutput
+{
+public:
+    using ResultOutput::ResultOutput;
+
+    void sourceReady(const SourceResult &result) override
+    {
+        if (m_sources++ > 0)
+            m_out << '\n';
+        const QString source = escapedForTerminal(result.source);
+        if (result.insight) {
+            m_out << explainText(source, result.classification->decision.verdict, *result.insight);
+        } else if (result.hasVerdict()) {
+            m_out << source << "\n  " << tr("verdict:") << ' '
+                  << result.classification->decision.verdict << '\n';
+        } else {
+            m_out << source << "\n  " << tr("error:") << ' ' << escapedForTerminal(result.error)
+                  << '\n';
+        }
+        m_out << Qt::flush;
+    }
+
+private:
+    static QString tr(const char *text) { return QCoreApplication::translate("Vantrel", text); }
+
+    int m_sources = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, const CliOptions &)
+{
+    return std::make_unique<Explanation>(out);
+}
