@@ -15,12 +15,12 @@ StandinPlayer::StandinPlayer(Lookup lookup)
     , m_oldLog(qgetenv("VANTREL_STANDIN_LOG"))
     , m_oldScript(qgetenv("VANTREL_STANDIN_SCRIPT"))
 {
-    if (lookup == Lookup::OnPath) {
+    if (lookup != Lookup::Nowhere)
         QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QStringLiteral("mplayer2")));
+    if (lookup == Lookup::OnPath)
         qputenv("PATH", QFile::encodeName(m_folder.path()) + ':' + m_oldPath);
-    } else {
+    else
         qputenv("PATH", QFile::encodeName(m_folder.path()));
-    }
     qputenv("VANTREL_STANDIN_LOG", QFile::encodeName(m_folder.filePath(QStringLiteral("log"))));
     qunsetenv("VANTREL_STANDIN_SCRIPT");
 }

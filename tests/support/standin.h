@@ -24,6 +24,7 @@ public:
     {
         OnPath, // the stand-in is found as mplayer2
         Nowhere, // PATH holds no player at all
+        Alone, // PATH holds the stand-in and nothing else: no FFmpeg either
     };
 
     explicit StandinPlayer(Lookup lookup = Lookup::OnPath);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace TestSupport;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,6 +35,16 @@ void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QS
         extraPass1 + QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
     StandinPlayer::writeScript(source, QStringLiteral("pass2"),
         QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
+}
+
+// The recorded passes of 13 seconds of a clip of progressive, interlaced and telecined sections,
+// the telecine with an edit at frame 300
+void scriptMixedPasses(const QString &source)
+{
+    StandinPlayer::writeScript(source, QStringLiteral("pass1"),
+        QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"));
+    StandinPlayer::writeScript(source, QStringLiteral("pass2"),
+        QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"));
 }
 
 QString noFrames(const QString &source)
@@ -56,6 +67,8 @@ private slots:
     void sourcesAreGatheredAsDropsAre();
     void jsonDocument();
     void jsonLinesStreamWhileTheBatchRuns();
+    void insightOfRecordedPasses();
+    void explanationForPeople();
     void sourcesNamedLikeOptions();
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
@@ -94,6 +107,11 @@ void CliTest::usageErrors_data()
         << QStringList {"--stall-timeout", "-1", "a.mkv"} << "--stall-timeout";
     QTest::newRow("stall timeout no number")
         << QStringList {"--stall-timeout", "soon", "a.mkv"} << "--stall-timeout";
+    QTest::newRow("explain and log") << QStringList {"--log", "--explain", "a.mkv"} << "combined";
+    QTest::newRow("windows without json")
+        << QStringList {"--windows", "a.mkv"} << "--windows goes with --json or --jsonl";
+    QTest::newRow("windows with explain")
+        << QStringList {"--explain", "--windows", "a.mkv"} << "--windows goes with";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
     QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
 }
@@ -225,6 +243,116 @@ void CliTest::jsonDocument()
     QCOMPARE(failed.value(u"error").toString(), noFrames(unreadable));
     QVERIFY(!failed.contains(u"verdict"));
     QVERIFY(!failed.contains(u"figures"));
+}
+
+// The timeline of the recorded passes reaches the JSON whole: its segments with frames and
+// timecodes, the edit, the figures of its windows only when asked for; without FFmpeg the field
+// order is unknown and nothing else is lost
+void CliTest::insightOfRecordedPasses()
+{
+    StandinPlayer player(StandinPlayer::Lookup::Alone);
+    const QString mixed = writeFile(m_sources.filePath(QStringLiteral("insight/mixed.mpg")));
+    const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("insight/bad.mpg")));
+    scriptMixedPasses(mixed);
+    const QStringList sources {mixed, unreadable};
+    const QStringList wholeFiles {QStringLiteral("--percent"), QStringLiteral("100")};
+
+    const CliRun withWindows
+        = runCli(wholeFiles + QStringList {u"--jsonl"_s, u"--windows"_s} + sources);
+    QCOMPARE(withWindows.exitCode, 1);
+    const QStringList lines = withWindows.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QJsonObject insight
+        = QJsonDocument::fromJson(lines.at(0).toUtf8()).object().value(u"insight").toObject();
+    QVERIFY2(!QJsonDocument::fromJson(lines.at(1).toUtf8()).object().contains(u"insight"),
+        "a source without a verdict has no insight");
+
+    QCOMPARE(insight.value(u"summary").toString(), u"mixed"_s);
+    const QJsonObject timeline = insight.value(u"timeline").toObject();
+    QCOMPARE(timeline.value(u"fps").toDouble(), 30000.0 / 1001.0);
+    struct Expected
+    {
+        const char *type;
+        int firstFrame;
+        int endFrame;
+        const char *start;
+    };
+    const Expected expected[] = {{"progressive", 0, 90, "00:00:00.000"},
+        {"interlaced", 90, 180, "00:00:03.003"}, {"telecine", 180, 388, "00:00:06.006"}};
+    const QJsonArray segments = timeline.value(u"segments").toArray();
+    QCOMPARE(segments.size(), std::size(expected));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QJsonObject segment = segments.at(i).toObject();
+        QCOMPARE(segment.value(u"type").toString(), QString::fromLatin1(expected[i].type));
+        QCOMPARE(segment.value(u"firstFrame").toInt(), expected[i].firstFrame);
+        QCOMPARE(segment.value(u"endFrame").toInt(), expected[i].endFrame);
+        const QJsonObject start = segment.value(u"start").toObject();
+        QCOMPARE(start.value(u"timecode").toString(), QString::fromLatin1(expected[i].start));
+        QCOMPARE(start.value(u"seconds").toDouble(), expected[i].firstFrame * 1001.0 / 30000.0);
+    }
+    const QJsonArray breaks = timeline.value(u"cadenceBreaks").toArray();
+    QCOMPARE(breaks.size(), 1);
+    QCOMPARE(breaks.at(0).toObject().value(u"frame").toInt(), 300);
+
+    const QJsonObject fieldOrder = insight.value(u"fieldOrder").toObject();
+    QCOMPARE(fieldOrder.value(u"content").toString(), u"unknown"_s);
+    QCOMPARE(fieldOrder.value(u"declared").toString(), u"unknown"_s);
+    QCOMPARE(fieldOrder.value(u"method").toString(), u"none"_s);
+    QVERIFY(fieldOrder.value(u"evidence").toString().contains(u"FFmpeg"));
+
+    const QJsonArray windows = timeline.value(u"windows").toArray();
+    QVERIFY(windows.size() > 10);
+    for (const QJsonValue &window : windows) {
+        for (const char *figure : {"label", "motion", "telecineShare", "within", "across"})
+            QVERIFY2(window.toObject().contains(QLatin1String(figure)), figure);
+    }
+
+    // --json holds the same insight, without the windows unless they are asked for
+    const CliRun json = runCli(wholeFiles + QStringList {u"--json"_s} + sources);
+    QCOMPARE(json.exitCode, 1);
+    const QJsonObject plain = QJsonDocument::fromJson(json.out.toUtf8())
+                                  .array()
+                                  .at(0)
+                                  .toObject()
+                                  .value(u"insight")
+                                  .toObject();
+    QJsonObject withoutWindows = timeline;
+    withoutWindows.remove(u"windows");
+    insight.insert(u"timeline", withoutWindows);
+    QCOMPARE(plain, insight);
+}
+
+// --explain tells the same for people: the verdict, then a table of segments with timecodes, the
+// field order, the warnings and the command to run; a source without a verdict gets its error
+void CliTest::explanationForPeople()
+{
+    StandinPlayer player(StandinPlayer::Lookup::Alone);
+    const QString mixed = writeFile(m_sources.filePath(QStringLiteral("explain/mixed.mpg")));
+    const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("explain/bad.mpg")));
+    scriptMixedPasses(mixed);
+
+    const CliRun run = runCli({u"--explain"_s, u"--percent"_s, u"100"_s, mixed, unreadable});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList expectedLines {mixed, u"  verdict: telecine (2)"_s,
+        u"    progressive           0        90  00:00:00.000  00:00:03.003"_s,
+        u"    interlaced           90       180  00:00:03.003  00:00:06.006"_s,
+        u"    telecine            180       388  00:00:06.006  00:00:12.946"_s,
+        u"  cadence breaks at frames: 300 (00:00:10.010)"_s,
+        u"    00:00:03.003 to 00:00:06.006  interlaced    "
+        u"bwdif=mode=send_frame:parity=auto:deint=all"_s,
+        unreadable, u"  error: "_s + noFrames(unreadable)};
+    const QStringList lines = run.out.split(u'\n');
+    qsizetype at = 0;
+    for (const QString &expected : expectedLines) {
+        at = lines.indexOf(expected, at);
+        QVERIFY2(at >= 0, qPrintable(u"missing, or out of order: "_s + expected + u"\n"_s + run.out));
+    }
+    QVERIFY2(run.out.contains(u"timeline: mixed"), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"field order: declared unknown, content unknown"), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"warning: The verdict says telecine (2) for the whole file, but the "
+                              u"timeline finds it mixed."),
+        qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"ffmpeg -i SOURCE -vf \"fieldmatch="), qPrintable(run.out));
 }
 
 // Each source's line is out, whole and valid, while the next source is still being analysed;
