@@ -26,16 +26,30 @@ CliRun runCli(const QStringList &arguments, int timeoutMs, const QProcessEnviron
     return run;
 }
 
+namespace {
+
+QString runClipScript(const QString &script, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(script, arguments);
+    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return QStringLiteral("making the clips failed: ") + process.errorString() + u' '
+            + QString::fromLocal8Bit(process.readAll());
+    return QString();
+}
+
+} // namespace
+
 QString makeSampleClips(const QString &folder)
 {
-    QProcess script;
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral(SAMPLE_CLIPS_SCRIPT), {folder});
-    if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit
-        || script.exitCode() != 0)
-        return QStringLiteral("making the sample clips failed: ") + script.errorString() + u' '
-            + QString::fromLocal8Bit(script.readAll());
-    return QString();
+    return runClipScript(QStringLiteral(SAMPLE_CLIPS_SCRIPT), {folder});
+}
+
+QString makeLabelledClips(const QString &folder, const QStringList &names)
+{
+    return runClipScript(QStringLiteral(LABELLED_CLIPS_SCRIPT), QStringList {folder} + names);
 }
 
 } // namespace TestSupport

@@ -22,4 +22,8 @@ CliRun runCli(const QStringList &arguments, int timeoutMs = 60000,
 // ffmpeg; gives an error message, or an empty text when they are there.
 QString makeSampleClips(const QString &folder);
 
+// Makes the labelled clips of the insight's accuracy bench that are named (NAME.mpg, with
+// NAME.truth beside it) in folder; gives an error message, or an empty text.
+QString makeLabelledClips(const QString &folder, const QStringList &names);
+
 } // namespace TestSupport

@@ -345,10 +345,12 @@ void CliTest::explanationForPeople()
     qsizetype at = 0;
     for (const QString &expected : expectedLines) {
         at = lines.indexOf(expected, at);
-        QVERIFY2(at >= 0, qPrintable(u"missing, or out of order: "_s + expected + u"\n"_s + run.out));
+        QVERIFY2(
+            at >= 0, qPrintable(u"missing, or out of order: "_s + expected + u"\n"_s + run.out));
     }
     QVERIFY2(run.out.contains(u"timeline: mixed"), qPrintable(run.out));
-    QVERIFY2(run.out.contains(u"field order: declared unknown, content unknown"), qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains(u"field order: declared unknown, content unknown"), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"warning: The verdict says telecine (2) for the whole file, but the "
                               u"timeline finds it mixed."),
         qPrintable(run.out));

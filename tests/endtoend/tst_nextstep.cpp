@@ -1,0 +1,468 @@
+// The insight end to end: vantrel-cli with the real MPlayer and FFmpeg on generated clips whose
+// sections are known to the frame, and every next step it can suggest run through FFmpeg, with
+// what comes out analysed once more.
+
+#include "clitools.h"
+#include "insight/insight.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a clip's .truth file says of it: its sections (runs of one type, the 3:2 phase changes
+// kept apart as breaks)
+struct Truth
+{
+    QList<Segment> segments;
+    QList<int> breaks;
+};
+
+ScanType scanTypeNamed(const QString &name)
+{
+    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
+             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined}) {
+        if (scanTypeName(type) == name)
+            return type;
+    }
+    return ScanType::Undetermined;
+}
+
+Truth truthOf(const QString &path)
+{
+    Truth truth;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return truth;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QStringList fields = line.split(u' ');
+        if (fields.size() == 4 && fields.at(0) == u"segment") {
+            const Segment segment {
+                scanTypeNamed(fields.at(1)), fields.at(2).toInt(), fields.at(3).toInt()};
+            if (!truth.segments.isEmpty() && truth.segments.last().type == segment.type)
+                truth.segments.last().endFrame = segment.endFrame;
+            else
+                truth.segments.append(segment);
+        } else if (fields.size() == 2 && fields.at(0) == u"break") {
+            truth.breaks.append(fields.at(1).toInt());
+        }
+    }
+    return truth;
+}
+
+struct FfmpegRun
+{
+    int exitCode = -1;
+    QString errors;
+    int frames = 0; // frames written
+};
+
+// Runs ffmpeg over input with the filter chain, to the output file or, without one, to frame
+// checksums that are only counted
+FfmpegRun runFfmpeg(const QString &input, const QString &filter, const QString &output = {},
+    const QStringList &encoding = {})
+{
+    QStringList arguments {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, input};
+    if (!filter.isEmpty())
+        arguments << u"-vf"_s << filter;
+    if (output.isEmpty())
+        arguments << u"-f"_s << u"framecrc"_s << u"-"_s;
+    else
+        arguments << u"-c:v"_s << u"mpeg2video"_s << u"-q:v"_s << u"2"_s << encoding << output;
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, arguments);
+    FfmpegRun run;
+    if (!ffmpeg.waitForFinished(120000)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        run.errors = u"timed out"_s;
+        return run;
+    }
+    run.exitCode = ffmpeg.exitStatus() == QProcess::NormalExit ? ffmpeg.exitCode() : -1;
+    run.errors += QString::fromUtf8(ffmpeg.readAllStandardError());
+    for (const QByteArray &line : ffmpeg.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            ++run.frames;
+    }
+    return run;
+}
+
+// The sources of vantrel-cli --jsonl by file name
+QHash<QString, QJsonObject> analyse(const QStringList &sources, QString *failure)
+{
+    const CliRun run = runCli(
+        QStringList {u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"4"_s} + sources,
+        240000);
+    QHash<QString, QJsonObject> results;
+    if (run.exitCode != 0) {
+        *failure = u"vantrel-cli ended with %1: %2"_s.arg(run.exitCode).arg(run.err);
+        return results;
+    }
+    for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject source = QJsonDocument::fromJson(line.toUtf8()).object();
+        results.insert(QFileInfo(source.value(u"path").toString()).fileName(), source);
+    }
+    return results;
+}
+
+QString segmentsText(const QJsonArray &segments)
+{
+    QStringList texts;
+    for (const QJsonValue &value : segments) {
+        const QJsonObject s = value.toObject();
+        texts.append(u"%1 %2-%3"_s.arg(s.value(u"type").toString())
+                         .arg(s.value(u"firstFrame").toInt())
+                         .arg(s.value(u"endFrame").toInt()));
+    }
+    return texts.join(u", "_s);
+}
+
+} // namespace
+
+class NextStepTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void summaries_data();
+    void summaries();
+    void everySuggestionRunsInFfmpeg_data();
+    void everySuggestionRunsInFfmpeg();
+    void followingTheSuggestion_data();
+    void followingTheSuggestion();
+
+private:
+    QString clip(const QString &name) const { return m_clips.filePath(name); }
+
+    QTemporaryDir m_clips;
+    QHash<QString, QJsonObject> m_results; // by file name
+};
+
+static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-interlaced"_s,
+    u"telecine-edits"_s, u"still-bars"_s, u"lie-bff-flagged-tff"_s,
+    u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s};
+
+void NextStepTest::initTestCase()
+{
+    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
+    }
+    QVERIFY(m_clips.isValid());
+    QString failure = makeSampleClips(m_clips.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = makeLabelledClips(m_clips.path(), labelledClips);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QStringList sources;
+    for (const QString &name : labelledClips)
+        sources.append(clip(name + u".mpg"_s));
+    for (const char *name : {"progressive.mpg", "interlaced.mpg", "telecined.mpg"})
+        sources.append(clip(QLatin1String(name)));
+    m_results = analyse(sources, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(m_results.size(), sources.size());
+}
+
+void NextStepTest::summaries_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("contentOrder");
+    QTest::addColumn<QString>("warning"); // a warning's code that must be there, or none
+    QTest::addColumn<QString>("filter"); // the chain for the whole file
+
+    QTest::newRow("progressive") << "progressive.mpg"
+                                 << "progressive"
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("interlaced") << "interlaced.mpg"
+                                << "interlaced"
+                                << "top-first"
+                                << ""
+                                << "bwdif=mode=send_frame:parity=tff:deint=all";
+    QTest::newRow("telecined") << "telecined.mpg"
+                               << "telecine"
+                               << "top-first"
+                               << ""
+                               << "fieldmatch=order=tff,decimate";
+    QTest::newRow("telecine with edits") << "telecine-edits.mpg"
+                                         << "telecine"
+                                         << "top-first"
+                                         << ""
+                                         << "fieldmatch=order=tff,decimate";
+    // The 20-rule verdict calls both of these telecine
+    QTest::newRow("progressive, interlaced, telecine")
+        << "short-mixed.mpg"
+        << "mixed"
+        << "top-first"
+        << "verdict"
+        << "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced";
+    QTest::newRow("progressive, interlaced")
+        << "mixed-progressive-interlaced.mpg"
+        << "mixed"
+        << "top-first"
+        << "verdict"
+        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,150,297)'";
+    // The verdict names a family where the timeline sees too little motion to tell
+    QTest::newRow("still") << "still-bars.mpg"
+                           << "no-motion"
+                           << ""
+                           << "verdict"
+                           << "";
+    QTest::newRow("progressive flagged interlaced") << "lie-progressive-flagged-interlaced.mpg"
+                                                    << "progressive"
+                                                    << ""
+                                                    << "header-interlaced"
+                                                    << "setfield=prog";
+    // The passes took the fields in the header's wrong order: the scan cannot be told until
+    // the header is put right
+    QTest::newRow("bottom first flagged top first") << "lie-bff-flagged-tff.mpg"
+                                                    << "undetermined"
+                                                    << "bottom-first"
+                                                    << "field-order"
+                                                    << "setfield=bff";
+    QTest::newRow("interlaced flagged progressive") << "lie-interlaced-flagged-progressive.mpg"
+                                                    << "undetermined"
+                                                    << "top-first"
+                                                    << "header-progressive"
+                                                    << "setfield=tff";
+}
+
+// Summary, field order, warning and command as the clip was made; the segments and the cadence
+// breaks where the clip's sections and edits are, to a fifth of a second and to two frames
+void NextStepTest::summaries()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, summary);
+    QFETCH(QString, contentOrder);
+    QFETCH(QString, warning);
+    QFETCH(QString, filter);
+
+    const QJsonObject source = m_results.value(clip);
+    const QJsonObject insight = source.value(u"insight").toObject();
+    QVERIFY2(!insight.isEmpty(), qPrintable(QJsonDocument(source).toJson()));
+    const QJsonObject timeline = insight.value(u"timeline").toObject();
+    const QJsonArray segments = timeline.value(u"segments").toArray();
+    QVERIFY2(insight.value(u"summary").toString() == summary, qPrintable(segmentsText(segments)));
+    if (!contentOrder.isEmpty())
+        QCOMPARE(
+            insight.value(u"fieldOrder").toObject().value(u"content").toString(), contentOrder);
+    QCOMPARE(insight.value(u"fieldOrder").toObject().value(u"method").toString(), u"idet"_s);
+    QSet<QString> codes;
+    for (const QJsonValue &w : insight.value(u"warnings").toArray())
+        codes.insert(w.toObject().value(u"code").toString());
+    if (warning.isEmpty())
+        QVERIFY2(codes.isEmpty(), qPrintable(QStringList(codes.values()).join(u' ')));
+    else
+        QVERIFY2(codes.contains(warning), qPrintable(QStringList(codes.values()).join(u' ')));
+    QCOMPARE(insight.value(u"suggestion").toObject().value(u"filter").toString(), filter);
+
+    const Truth truth = truthOf(m_clips.filePath(QFileInfo(clip).completeBaseName() + u".truth"));
+    if (truth.segments.isEmpty() || summary == u"undetermined")
+        return;
+    const int slack = qRound(0.2 * timeline.value(u"fps").toDouble());
+    QCOMPARE(segments.size(), truth.segments.size());
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QJsonObject found = segments.at(i).toObject();
+        const Segment &made = truth.segments.at(i);
+        QCOMPARE(found.value(u"type").toString(), scanTypeName(made.type));
+        QVERIFY2(qAbs(found.value(u"firstFrame").toInt() - made.firstFrame) <= slack,
+            qPrintable(segmentsText(segments)));
+    }
+    const QJsonArray breaks = timeline.value(u"cadenceBreaks").toArray();
+    for (const int made : truth.breaks) {
+        const bool found = std::any_of(breaks.begin(), breaks.end(), [made](const QJsonValue &b) {
+            return qAbs(b.toObject().value(u"frame").toInt() - made) <= 2;
+        });
+        QVERIFY2(found, qPrintable(u"no cadence break near frame %1"_s.arg(made)));
+    }
+}
+
+// Every chain the next step can name, for every kind of summary and field order, is one that
+// the installed FFmpeg runs: the chains the clips got (a segment's over its own frames), and
+// those of made-up timelines for the kinds and headers the clips do not cover
+void NextStepTest::everySuggestionRunsInFfmpeg_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("filter");
+
+    QSet<QString> seen;
+    auto addRow = [&seen](const QString &name, const QString &clip, const QString &filter) {
+        if (filter.isEmpty() || seen.contains(filter))
+            return;
+        seen.insert(filter);
+        QTest::newRow(qPrintable(name)) << clip << filter;
+    };
+
+    QStringList names = m_results.keys();
+    names.sort();
+    for (const QString &name : names) {
+        const QJsonObject suggestion
+            = m_results.value(name).value(u"insight").toObject().value(u"suggestion").toObject();
+        addRow(name, name, suggestion.value(u"filter").toString());
+        for (const QJsonValue &value : suggestion.value(u"segments").toArray()) {
+            const QJsonObject segment = value.toObject();
+            const QString filter = segment.value(u"filter").toString();
+            if (filter.isEmpty())
+                continue;
+            addRow(u"%1 frames %2-%3"_s.arg(name)
+                       .arg(segment.value(u"firstFrame").toInt())
+                       .arg(segment.value(u"endFrame").toInt()),
+                name,
+                u"trim=start_frame=%1:end_frame=%2,setpts=PTS-STARTPTS,"_s
+                        .arg(segment.value(u"firstFrame").toInt())
+                        .arg(segment.value(u"endFrame").toInt())
+                    + filter);
+        }
+    }
+
+    const int frames = 150;
+    auto timelineOfSegments = [](const QList<Segment> &segments) {
+        Timeline timeline;
+        timeline.fps = 30000.0 / 1001.0;
+        timeline.analysedFrames = segments.last().endFrame;
+        timeline.segments = segments;
+        return timeline;
+    };
+    const QList<std::pair<QString, QList<Segment>>> timelines {
+        {u"progressive"_s, {{ScanType::Progressive, 0, frames}}},
+        {u"interlaced"_s, {{ScanType::Interlaced, 0, frames}}},
+        {u"telecine"_s, {{ScanType::Telecine, 0, frames}}},
+        {u"irregular"_s, {{ScanType::Irregular, 0, frames}}},
+        {u"mixed"_s,
+            {{ScanType::Progressive, 0, 50}, {ScanType::Interlaced, 50, 100},
+                {ScanType::Interlaced, 120, frames}}},
+        {u"mixed"_s,
+            {{ScanType::Telecine, 0, 50}, {ScanType::Irregular, 50, 100},
+                {ScanType::Interlaced, 100, frames}}},
+        {u"undetermined"_s, {{ScanType::Undetermined, 0, frames}}},
+    };
+    const QList<std::pair<FieldOrder, FieldOrder>> orders {
+        {FieldOrder::TopFirst, FieldOrder::TopFirst},
+        {FieldOrder::TopFirst, FieldOrder::BottomFirst},
+        {FieldOrder::BottomFirst, FieldOrder::TopFirst},
+        {FieldOrder::Progressive, FieldOrder::BottomFirst},
+        {FieldOrder::Unknown, FieldOrder::Unknown},
+        {FieldOrder::TopFirst, FieldOrder::Progressive},
+    };
+    for (const auto &[summary, segments] : timelines) {
+        for (const auto &[declared, content] : orders) {
+            const FieldOrderFinding finding {declared, content, u"idet"_s, {}};
+            const Suggestion suggestion
+                = suggestionOf(summary, timelineOfSegments(segments), finding);
+            const QString name = u"made-up %1, declared %2, content %3"_s.arg(
+                summary, fieldOrderName(declared), fieldOrderName(content));
+            addRow(name, u"interlaced.mpg"_s, suggestion.filter);
+            for (const SegmentFilter &s : suggestion.segments)
+                addRow(name + u" segment "_s + scanTypeName(s.segment.type), u"interlaced.mpg"_s,
+                    s.filter);
+        }
+    }
+}
+
+void NextStepTest::everySuggestionRunsInFfmpeg()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, filter);
+    const FfmpegRun run = runFfmpeg(m_clips.filePath(clip), filter);
+    QVERIFY2(run.exitCode == 0 && run.errors.isEmpty(), qPrintable(filter + u": "_s + run.errors));
+    QVERIFY2(run.frames > 0, qPrintable(filter));
+}
+
+void NextStepTest::followingTheSuggestion_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("verdict"); // the 20-rule verdict, where it must agree
+
+    // Matched and decimated, or deinterlaced, and written progressive. The 20 rules call
+    // deinterlaced video "telecine (1)", as they call a still picture.
+    QTest::newRow("telecined") << "telecined.mpg"
+                               << "progressive"
+                               << "progressive"
+                               << "progressive";
+    QTest::newRow("telecine with edits") << "telecine-edits.mpg"
+                                         << "progressive"
+                                         << "progressive"
+                                         << "progressive";
+    QTest::newRow("interlaced") << "interlaced.mpg"
+                                << "progressive"
+                                << "progressive"
+                                << "";
+    QTest::newRow("progressive, interlaced, telecine") << "short-mixed.mpg"
+                                                       << "progressive"
+                                                       << "progressive"
+                                                       << "progressive";
+    QTest::newRow("progressive, interlaced") << "mixed-progressive-interlaced.mpg"
+                                             << "progressive"
+                                             << "progressive"
+                                             << "";
+    // The header put right and written interlaced: now the content can be told
+    QTest::newRow("bottom first flagged top first") << "lie-bff-flagged-tff.mpg"
+                                                    << "interlaced"
+                                                    << "bottom-first"
+                                                    << "";
+    QTest::newRow("interlaced flagged progressive") << "lie-interlaced-flagged-progressive.mpg"
+                                                    << "interlaced"
+                                                    << "top-first"
+                                                    << "";
+}
+
+// What the suggested chain makes of a clip, analysed again, is what the chain promised
+void NextStepTest::followingTheSuggestion()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, summary);
+    QFETCH(QString, declared);
+    QFETCH(QString, verdict);
+
+    const QString filter = m_results.value(clip)
+                               .value(u"insight")
+                               .toObject()
+                               .value(u"suggestion")
+                               .toObject()
+                               .value(u"filter")
+                               .toString();
+    QVERIFY(!filter.isEmpty());
+    const QString output = m_clips.filePath(u"followed-"_s + clip);
+    // An interlaced result keeps the field order the chain set in its header
+    const QStringList encoding
+        = declared == u"progressive" ? QStringList {} : QStringList {u"-flags"_s, u"+ildct+ilme"_s};
+    const FfmpegRun encoded = runFfmpeg(m_clips.filePath(clip), filter, output, encoding);
+    QVERIFY2(encoded.exitCode == 0, qPrintable(encoded.errors));
+
+    QString failure;
+    const QJsonObject result = analyse({output}, &failure).value(QFileInfo(output).fileName());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QJsonObject insight = result.value(u"insight").toObject();
+    QVERIFY2(insight.value(u"summary").toString() == summary,
+        qPrintable(filter + u" gave "_s
+            + segmentsText(insight.value(u"timeline").toObject().value(u"segments").toArray())));
+    QCOMPARE(insight.value(u"fieldOrder").toObject().value(u"declared").toString(), declared);
+    if (!verdict.isEmpty())
+        QCOMPARE(result.value(u"verdict").toString(), verdict);
+    if (summary == u"interlaced") {
+        QCOMPARE(insight.value(u"suggestion").toObject().value(u"filter").toString().left(6),
+            u"bwdif="_s);
+    }
+}
+
+QTEST_GUILESS_MAIN(NextStepTest)
+#include "tst_nextstep.moc"
