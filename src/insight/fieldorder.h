@@ -79,6 +79,9 @@ struct FieldOrderFinding
     FieldOrder content = FieldOrder::Unknown;
     QString method; // "idet", or "none" without FFmpeg
     QString evidence; // the counts, or why there are none
+    // The key frames are flagged differently: the declared order is that of the first frames
+    // only, not the whole file's
+    bool flagsChange = false;
 };
 
 // idet's multi-frame counts decide (its single-frame counts when there are none): one order must

@@ -106,11 +106,33 @@ QJsonObject timeJson(const Timeline &timeline, int frame)
 
 // The player takes the header's word on the fields: in the wrong order, or flagged progressive,
 // interlaced fields pair inside their frames as progressive ones do. Where FFmpeg sees an
-// interlaced order that the header does not declare, no progressive label can stand.
+// interlaced order that the header does not declare, no progressive label can stand. Flags
+// that change inside the file are taken frame by frame, and the header's first word is not
+// the whole file's.
 bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
 {
     return isInterlacedOrder(fieldOrder.content) && fieldOrder.declared != FieldOrder::Unknown
-        && fieldOrder.declared != fieldOrder.content;
+        && fieldOrder.declared != fieldOrder.content && !fieldOrder.flagsChange;
+}
+
+struct FlagCounts
+{
+    int progressive = 0;
+    int top = 0;
+    int bottom = 0;
+
+    bool change() const { return (progressive > 0) + (top > 0) + (bottom > 0) > 1; }
+};
+
+FlagCounts flagCountsOf(const QList<FieldOrder> &keyFrameFlags)
+{
+    FlagCounts counts;
+    for (const FieldOrder flags : keyFrameFlags) {
+        counts.progressive += flags == FieldOrder::Progressive;
+        counts.top += flags == FieldOrder::TopFirst;
+        counts.bottom += flags == FieldOrder::BottomFirst;
+    }
+    return counts;
 }
 
 Timeline withoutPairing(Timeline timeline)
@@ -195,19 +217,14 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
             tr("The header declares interlaced video (%1), but the content is progressive.")
                 .arg(fieldOrderName(fieldOrder.declared))});
     }
-    int progressive = 0, top = 0, bottom = 0;
-    for (const FieldOrder flags : keyFrameFlags) {
-        progressive += flags == FieldOrder::Progressive;
-        top += flags == FieldOrder::TopFirst;
-        bottom += flags == FieldOrder::BottomFirst;
-    }
-    if ((progressive > 0) + (top > 0) + (bottom > 0) > 1) {
+    const FlagCounts flags = flagCountsOf(keyFrameFlags);
+    if (flags.change()) {
         warnings.append({u"flags-change"_s,
             tr("The interlacing flags change inside the file: of its key frames %1 are flagged "
                "progressive, %2 top-first and %3 bottom-first.")
-                .arg(progressive)
-                .arg(top)
-                .arg(bottom)});
+                .arg(flags.progressive)
+                .arg(flags.top)
+                .arg(flags.bottom)});
     }
 
     const QString word = verdictWord(verdict);
@@ -316,6 +333,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     Insight insight;
     insight.timeline = timelineOf(first, second, inputs.fps, inputs.settings);
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
+    insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
     if (headerMisleadsThePasses(insight.fieldOrder))
         insight.timeline = withoutPairing(insight.timeline);
     insight.summary = summaryOf(insight.timeline);

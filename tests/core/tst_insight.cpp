@@ -858,6 +858,16 @@ void TestInsight::misleadingHeaderVoidsPairing()
     QFETCH(QString, warning);
     QCOMPARE(codesOf(insight.warnings), QStringList {warning});
 
+    // Key frames flagged differently: the player follows the flags frame by frame, and the
+    // header's first word does not void the pairing of the whole file
+    inputs.keyFrameFlags = {FieldOrder::Progressive, FieldOrder::Progressive, declared,
+        declared == FieldOrder::Progressive ? FieldOrder::TopFirst : FieldOrder::Progressive};
+    const Insight flagsChange
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    QCOMPARE(flagsChange.summary, u"progressive"_s);
+    QVERIFY(codesOf(flagsChange.warnings).contains(u"flags-change"_s));
+    inputs.keyFrameFlags.clear();
+
     // idet's own progressive count lets the pairing stand
     inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
     QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
