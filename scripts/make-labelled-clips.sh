@@ -27,7 +27,8 @@ wanted() {
 }
 
 # A generated picture source at a rate, 720x480 (ntsc) or 720x576 (pal). The random sources get
-# fixed seeds, so that a clip is the same picture for picture wherever it is made.
+# fixed seeds, and the gradients fixed colours and line (its seed alone does not fix them), so
+# that a clip is the same picture for picture wherever it is made.
 source_of() {
     local name=$1 rate=$2 size=$3 height=${3#*x}
     case $name in
@@ -39,7 +40,7 @@ source_of() {
     finelife) echo "life=size=$size:rate=$rate:seed=12:mold=10:ratio=0.5:death_color=#202020:life_color=#e0e0e0" ;;
     bars) echo "smptehdbars=size=$size:rate=$rate[bars_%];color=c=white:size=80x80:rate=$rate[box_%];[bars_%][box_%]overlay=x='mod(t*200,640)':y='200+100*sin(t*3)'" ;;
     noise) echo "testsrc2=size=$size:rate=$rate,noise=alls=40:allf=t:all_seed=13" ;;
-    gradients) echo "gradients=size=$size:rate=$rate:speed=0.05:seed=14" ;;
+    gradients) echo "gradients=size=$size:rate=$rate:speed=0.05:c0=0x3050a0:c1=0xd0b070:x0=80:y0=60:x1=640:y1=$((height - 60))" ;;
     # a camera pan over bars twice the width of the picture
     pan) echo "smptehdbars=size=1440x$height:rate=$rate,crop=w=720:h=$height:x='mod(n*6,720)':y=0" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
