@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgGenerator>
 
@@ -48,7 +47,8 @@ QString pictureFileName(const QString &source)
 
 QString writeTimelinePicture(const QString &file, const TimelineSubject &subject)
 {
-    QFont font = QGuiApplication::font();
+    // CSS's generic family, which every viewer of SVG knows; fontconfig gives its metrics here
+    QFont font(u"sans-serif"_s);
     font.setPixelSize(fontPixels);
     const QFontMetricsF metrics(font);
     const int width = pictureWidth;
@@ -59,6 +59,9 @@ QString writeTimelinePicture(const QString &file, const TimelineSubject &subject
     svg.setFileName(file);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
+    // Its size is written in millimetres: at 96 dots an inch, as browsers take a pixel, the
+    // picture is shown at its width in pixels
+    svg.setResolution(96);
     svg.setTitle(QFileInfo(subject.source).fileName());
     svg.setDescription(u"The cadence timeline of %1"_s.arg(subject.source));
     QPainter painter;
