@@ -3,6 +3,7 @@
 #include "timelinepicture.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -55,8 +56,11 @@ QString writeTimelinePicture(const QString &file, const TimelineSubject &subject
     const int height
         = int(std::ceil(timelineHeight(metrics, width - 2 * margin, subject))) + 2 * margin;
 
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out.errorString();
     QSvgGenerator svg;
-    svg.setFileName(file);
+    svg.setOutputDevice(&out);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
     // Its size is written in millimetres: at 96 dots an inch, as browsers take a pixel, the
@@ -64,17 +68,14 @@ QString writeTimelinePicture(const QString &file, const TimelineSubject &subject
     svg.setResolution(96);
     svg.setTitle(QFileInfo(subject.source).fileName());
     svg.setDescription(u"The cadence timeline of %1"_s.arg(subject.source));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        return u"the file cannot be written"_s;
+    QPainter painter(&svg);
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     painter.setFont(font);
     paintTimeline(
         painter, QRectF(margin, margin, width - 2 * margin, height - 2 * margin), subject);
-    if (!painter.end())
-        return u"the file cannot be written"_s;
-    // The generator writes as it paints and says nothing of a disk that filled up
-    if (QFileInfo(file).size() == 0)
-        return u"the file is empty"_s;
+    painter.end();
+    // The generator says nothing of a write that failed (a full disk); the file does
+    if (!out.flush() || out.error() != QFileDevice::NoError)
+        return out.errorString();
     return QString();
 }
