@@ -81,7 +81,7 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_segments->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_segments->verticalHeader()->hide();
     m_segments->horizontalHeader()->setStretchLastSection(true);
-    analysis->addWidget(m_segments, 2);
+    analysis->addWidget(m_segments, 1);
 
     m_fieldOrder = wrappedLabel(u"fieldOrder"_s, m_analysis);
     analysis->addWidget(m_fieldOrder);
@@ -104,7 +104,7 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     layout->addWidget(m_analysis, 1);
 
     setOutcome(SourceOutcome());
-    resize(860, 640);
+    resize(860, 600);
 }
 
 void SourceDetails::setOutcome(const SourceOutcome &outcome)
