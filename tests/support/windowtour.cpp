@@ -1,6 +1,7 @@
 // The window as the user finds it after a run, for pictures of it (scripts/screenshot.sh with
 // VANTREL_SCREENSHOT_PROGRAM): the sources given are dropped on the list, analysed whole, and the
-// details of the first one are opened once the run has finished, unless --list comes first.
+// details of the first one are opened once the run has finished; with --list the list stays in
+// front, the first row's tooltip shown as a hovering pointer would show it.
 //   window-tour [--list] SOURCE...
 
 #include "app/mylistwidget.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 int main(int argc, char *argv[])
 {
@@ -40,8 +42,15 @@ int main(int argc, char *argv[])
             } else if (window->findChild<QLabel *>(QStringLiteral("label"))->text()
                 == QLatin1String("Analyse is finished!")) {
                 tour.stop();
-                if (openDetails && list->count() > 0)
+                if (list->count() == 0)
+                    return;
+                if (openDetails) {
                     emit list->itemActivated(list->item(0));
+                } else {
+                    const QRect row = list->visualItemRect(list->item(0));
+                    QToolTip::showText(list->viewport()->mapToGlobal(row.center()),
+                        list->item(0)->toolTip(), list->viewport(), QRect(), 60000);
+                }
             }
             return;
         }
