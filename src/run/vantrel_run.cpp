@@ -63,8 +63,9 @@ void Vantrel::startAnalyse()
             if (const std::optional<QString> why = unplayableSource(m_currentSource)) {
                 appendLog(*why);
                 sourceFailed(m_currentSource, *why);
-            } else if (!m_stalledSources.contains(m_currentSource))
+            } else if (!m_stalledSources.contains(m_currentSource)) {
                 break;
+            }
             if (m_pendingSources.isEmpty()) {
                 ui->label->setText(RunLog::analyseFinished());
                 return;
