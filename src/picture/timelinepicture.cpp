@@ -178,6 +178,33 @@ QString axisLabel(double seconds, bool withMilliseconds)
     return withMilliseconds ? text : text.first(8);
 }
 
+// A curve with as many points as a long source has windows (14,400 for two hours) keeps, in
+// each half pixel of width, its first and last point and its highest and lowest: it looks the
+// same, and a file holds a few thousand points in place of tens of thousands
+QPolygonF thinnedOut(const QPolygonF &points)
+{
+    QPolygonF kept;
+    qsizetype first = 0;
+    while (first < points.size()) {
+        const qreal column = std::floor(points[first].x() * 2);
+        qsizetype end = first;
+        qsizetype lowest = first, highest = first;
+        while (end < points.size() && std::floor(points[end].x() * 2) == column) {
+            if (points[end].y() > points[lowest].y())
+                lowest = end;
+            if (points[end].y() < points[highest].y())
+                highest = end;
+            ++end;
+        }
+        for (const qsizetype i : {first, qMin(lowest, highest), qMax(lowest, highest), end - 1}) {
+            if (kept.isEmpty() || kept.constLast() != points[i])
+                kept.append(points[i]);
+        }
+        first = end;
+    }
+    return kept;
+}
+
 void drawBreakMark(QPainter &painter, qreal x, qreal top, qreal height)
 {
     QPainterPath mark;
@@ -311,11 +338,24 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
         painter.setPen(textColour);
         painter.drawText(strip, Qt::AlignCenter, tr("no timeline: too little video was analysed"));
     }
-    painter.setPen(QPen(textColour, 1.5));
+    // Breaks closer than a mark's width share one mark; where they are that close their lines
+    // would hide the band, so sparse breaks cross the strip and dense ones only notch its top
+    const qreal markHeight = breakMarkLines * lh * 0.85;
+    const bool sparse = t.cadenceBreaks.size() * markHeight <= plotWidth;
+    painter.setPen(QPen(textColour, sparse ? 1.5 : 1.0));
+    qreal lastMark = -1e9;
+    qreal lastLine = -1e9;
     for (const int frame : t.cadenceBreaks) {
         const qreal x = xOf(frame);
-        drawBreakMark(painter, x, y, breakMarkLines * lh * 0.85);
-        painter.drawLine(QPointF(x, stripTop), QPointF(x, stripTop + stripHeight));
+        if (x - lastMark >= markHeight) {
+            drawBreakMark(painter, x, y, markHeight);
+            lastMark = x;
+        }
+        if (x - lastLine >= 1.0) {
+            painter.drawLine(QPointF(x, stripTop),
+                QPointF(x, stripTop + (sparse ? stripHeight : stripHeight / 4)));
+            lastLine = x;
+        }
     }
     painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
     painter.setBrush(Qt::NoBrush);
@@ -370,6 +410,7 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
         QPolygonF points;
         for (const WindowFigures &w : t.windows)
             points.append(QPointF(xOf((w.firstFrame + w.endFrame) / 2.0), yOf(curve.value(w))));
+        points = thinnedOut(points);
         painter.setPen(QPen(curve.colour, 1.8, curve.style, Qt::FlatCap, Qt::RoundJoin));
         painter.drawPolyline(points);
     }

@@ -108,6 +108,7 @@ class TimelinePictureTest : public QObject
 private slots:
     void bandsAndBreaksWhereTheFramesAre_data();
     void bandsAndBreaksWhereTheFramesAre();
+    void denseBreaksLeaveTheBandVisible();
     void svgFile();
     void fileThatCannotBeWritten();
     void fileNames_data();
@@ -160,6 +161,32 @@ void TimelinePictureTest::bandsAndBreaksWhereTheFramesAre()
     // Nothing drawn beyond the picture's area: its right column stays white
     for (int row = 0; row < image.height(); ++row)
         QCOMPARE(image.pixelColor(image.width() - 1, row), QColor(Qt::white));
+}
+
+// Two hours of telecine with a break every second (a cut-up broadcast): the marks merge, and the
+// band with its label stays to be seen below them
+void TimelinePictureTest::denseBreaksLeaveTheBandVisible()
+{
+    TimelineSubject film = subject;
+    Timeline &t = film.insight.timeline;
+    t.analysedFrames = 216000;
+    t.segments = {{ScanType::Telecine, 0, 216000}};
+    t.windows.clear();
+    t.cadenceBreaks.clear();
+    for (int frame = 30; frame < 216000; frame += 30)
+        t.cadenceBreaks.append(frame);
+    const QImage image = painted(film, 1000);
+
+    const QColor telecine = scanTypeColour(ScanType::Telecine);
+    const int top = rowWith(image, telecine);
+    QVERIFY(top >= 0);
+    const qreal stripHeight = 2.2 * QFontMetricsF(pictureFont()).height();
+    const int y = top + int(stripHeight * 0.6);
+    const auto [first, end] = runOf(image, y, telecine);
+    int banded = 0;
+    for (int x = first; x < end; ++x)
+        banded += image.pixelColor(x, y) == telecine;
+    QVERIFY2(banded > 0.9 * (end - first), qPrintable(u"%1 of %2"_s.arg(banded).arg(end - first)));
 }
 
 // The file is valid SVG of the picture's width that holds its title's texts
