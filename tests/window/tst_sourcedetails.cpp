@@ -177,6 +177,14 @@ void SourceDetailsTest::rowAfterTheSecondPass()
     QCOMPARE(markColourAt(row, 12), scanTypeColour(ScanType::Telecine));
     QCOMPARE(rig.player.toolInvocations().size(), ffmpeg == StandinPlayer::Ffmpeg::Standin ? 3 : 0);
     QCOMPARE(rig.boxes.boxes().size(), 0);
+
+    // The details say the same, and the picture's title too
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QVERIFY2(part<QLabel>(details, "fieldOrder")->text().startsWith(fieldOrder),
+        qPrintable(part<QLabel>(details, "fieldOrder")->text()));
+    QCOMPARE(fieldOrderLine(part<TimelineView>(details, "timeline")->subject().insight.fieldOrder),
+        fieldOrder);
 }
 
 // The same run with and without FFmpeg writes the same log: the check is never in it
