@@ -10,7 +10,7 @@ vantrel_packages=(
     libbenchmark-dev
     mplayer ffmpeg
     time
-    libqt6svg6
+    libqt6svg6 qt6-svg-dev
     dpkg-dev file appstream desktop-file-utils bash-completion groff-base
 )
 

@@ -13,6 +13,11 @@ _vantrel_cli()
         -h | --help | -v | --version)
             return
             ;;
+        --plot)
+            # the folder the pictures go to
+            _filedir -d
+            return
+            ;;
     esac
     $split && return
 
@@ -27,7 +32,7 @@ _vantrel_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--percent --jobs --stall-timeout --log --json --jsonl --explain
-            --windows -h --help -v --version' -- "$cur"))
+            --windows --plot -h --help -v --version' -- "$cur"))
         return
     fi
     _filedir

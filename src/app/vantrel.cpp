@@ -1,5 +1,6 @@
 #include "vantrel.h"
 
+#include "run/runlog.h"
 #include "ui_vantrel.h"
 
 #include <QScrollBar>
@@ -14,12 +15,24 @@ Vantrel::Vantrel(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(u"Vantrel"_s);
     connect(&m_watchdog, &PlayerWatchdog::stalled, this, &Vantrel::playerStalled);
+
+    m_fieldOrder = new FieldOrderCheck(this);
+    connect(m_fieldOrder, &FieldOrderCheck::finished, this,
+        [this] { finishInsight(&m_fieldOrder->evidence(), QString()); });
+    m_fieldOrderDeadline.setSingleShot(true);
+    connect(&m_fieldOrderDeadline, &QTimer::timeout, this, [this] {
+        m_fieldOrder->abort();
+        finishInsight(nullptr, RunLog::fieldOrderCheckTimedOut());
+    });
+    // A double click on a row, or Enter
+    connect(ui->listWidget, &QListWidget::itemActivated, this, &Vantrel::showDetails);
 }
 
 Vantrel::~Vantrel()
 {
     // No slot may run for a player that is going away with the window
     stopPlayer(m_process);
+    m_fieldOrder->abort();
 }
 
 void Vantrel::on_removePushButton_clicked()

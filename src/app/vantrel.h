@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/sourcedetails.h"
 #include "cadence/pullupcapture.h"
+#include "insight/passframes.h"
+#include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
@@ -8,16 +11,19 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 struct CadenceStats;
 struct PlayerCommand;
+class QListWidgetItem;
 
 namespace Ui {
 class VantrelClass;
@@ -64,6 +70,17 @@ private:
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
     void appendLog(const QString &text);
 
+    // The insight of each source, beside the run and out of its log: the frames of its passes,
+    // FFmpeg's field order after its second pass, a mark on its row and a details window
+    // (src/insight/vantrel_insight.cpp)
+    void sourceStarted();
+    void keepFirstPassFrames();
+    void checkFieldOrder();
+    void finishInsight(const FieldOrderEvidence *evidence, const QString &evidenceNote);
+    void sourceFailed(const QString &source, const QString &why);
+    void setOutcome(const QString &source, const SourceOutcome &outcome);
+    void showDetails(QListWidgetItem *item);
+
     std::unique_ptr<Ui::VantrelClass> ui;
     QProcess *m_process = nullptr;
     bool m_busy = false;
@@ -91,4 +108,16 @@ private:
     ProbeReader m_probeOutput; // the duration probe's output, assembled into whole lines
     PlayerWatchdog m_watchdog; // gives up on a player that writes nothing any more
     QSet<QString> m_stalledSources; // of this run, whose probe gave up: they get no passes
+
+    PassFrames m_firstPassFrames; // of the current source, until its insight is made
+    PassFrames m_secondPassFrames;
+    std::optional<double> m_fps; // from the player's header line
+    QString m_verdict; // of the current source, for its insight
+    qint64 m_passesMs = 0; // how long the current source's passes took
+    // One tool at a time, after the second pass; a child, so that its tools end with the window
+    FieldOrderCheck *m_fieldOrder;
+    QTimer m_fieldOrderDeadline;
+    bool m_awaitingFieldOrder = false;
+    QHash<QString, SourceOutcome> m_outcomes; // by source path
+    QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path
 };

@@ -65,5 +65,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"figures"_s, figuresObject(result.classification->figures));
     if (result.insight)
         object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
+    if (!result.picture.isEmpty())
+        object.insert(u"picture"_s, result.picture);
     return object;
 }

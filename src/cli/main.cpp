@@ -7,8 +7,12 @@
 #include "terminaltext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -53,17 +57,31 @@ bool gatherSources(const QStringList &paths, SourcePaths &sources, QTextStream &
     return everyFolderGaveFiles;
 }
 
+// Pictures need Qt Gui's fonts, and so an application of Qt Gui; the rest of the tool does
+// without one. They are painted into files and never shown, so the platform is the offscreen
+// one, which needs no display. Qt Gui would take options of its own ("-display") out of the
+// arguments, which are read already: it gets the program's name only.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool drawsPictures)
+{
+    if (!drawsPictures)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int programOnly = 1;
+    return std::make_unique<QGuiApplication>(programOnly, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    const CommandLine commandLine = parseCommandLine(carriedArguments(argc, argv));
+    const std::unique_ptr<QCoreApplication> application
+        = makeApplication(argc, argv, !commandLine.options.plotFolder.isEmpty());
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const CommandLine commandLine = parseCommandLine(carriedArguments(argc, argv));
     if (commandLine.action == CommandLine::Action::UsageError)
         return usageError(err, commandLine.text);
     if (commandLine.action != CommandLine::Action::Analyse) {
@@ -73,7 +91,7 @@ int main(int argc, char *argv[])
     const CliOptions &options = commandLine.options;
     const Player player = findPlayer();
     if (!player.isFound()) {
-        err << application.applicationName()
+        err << QCoreApplication::applicationName()
             << ": no player found: MPlayer is needed (mplayer2 or mplayer, beside this program "
                "or on PATH)\n";
         return UsageError;
@@ -81,8 +99,15 @@ int main(int argc, char *argv[])
     SourcePaths sources;
     const bool allGathered = gatherSources(options.paths, sources, err);
     if (sources.paths().isEmpty()) {
-        err << application.applicationName() << ": no sources to analyse\n";
+        err << QCoreApplication::applicationName() << ": no sources to analyse\n";
         return SomethingNotAnalysed;
+    }
+
+    if (!options.plotFolder.isEmpty() && !QDir().mkpath(options.plotFolder)) {
+        err << QCoreApplication::applicationName()
+            << ": the folder for the pictures cannot be made: "
+            << escapedForTerminal(options.plotFolder) << "\n";
+        return OutputFailed;
     }
 
     PlayerWatchdog::setStallTimeout(options.stallTimeout);

@@ -40,6 +40,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption windowsOption(u"windows"_s,
         u"With --json or --jsonl: give the figures of every window of the timeline too."_s);
     parser.addOption(windowsOption);
+    const QCommandLineOption plotOption(u"plot"_s,
+        u"Draw each source's timeline as an SVG picture into DIR (made if missing), named after "
+        "the source; where each went is said on standard error. Goes with any output."_s,
+        u"DIR"_s);
+    parser.addOption(plotOption);
     const QCommandLineOption helpOption(
         {u"h"_s, u"help"_s}, u"Displays help on commandline options."_s);
     parser.addOption(helpOption);
@@ -94,6 +99,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (options.windows && options.format->option != u"json"_s
         && options.format->option != u"jsonl"_s)
         return usageError(u"--windows goes with --json or --jsonl"_s);
+
+    if (parser.isSet(plotOption)) {
+        options.plotFolder = parser.value(plotOption);
+        if (options.plotFolder.isEmpty())
+            return usageError(u"--plot needs a folder"_s);
+    }
 
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty())

@@ -15,6 +15,7 @@ struct CliOptions
     std::chrono::milliseconds stallTimeout {60000}; // a player without output is given up; 0: never
     const OutputFormat *format = nullptr;
     bool windows = false; // the JSON outputs give the figures of every window of the timeline
+    QString plotFolder; // where each source's timeline picture goes; empty: none are drawn
     QStringList paths; // files and folders, in the order given
 };
 

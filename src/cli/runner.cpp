@@ -2,7 +2,9 @@
 
 #include "options.h"
 #include "output.h"
+#include "plotter.h"
 #include "progress.h"
+#include "terminaltext.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,6 +18,8 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     , m_output(options.format->make(out, options))
     , m_progress(std::make_unique<ProgressLine>(err, isTerminal(2)))
 {
+    if (!options.plotFolder.isEmpty())
+        m_plotter = std::make_unique<TimelinePlotter>(options.plotFolder);
     connect(&m_batch, &BatchAnalysis::probeReady, this, [this](const SourceResult &result) {
         m_progress->clear();
         m_output->probeReady(result);
@@ -23,7 +27,10 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     });
     connect(&m_batch, &BatchAnalysis::sourceReady, this, [this](const SourceResult &result) {
         m_progress->clear();
-        m_output->sourceReady(result);
+        if (m_plotter && result.insight)
+            m_output->sourceReady(withPicture(result));
+        else
+            m_output->sourceReady(result);
         m_allVerdicts = m_allVerdicts && result.hasVerdict();
         checkOutput();
     });
@@ -36,7 +43,9 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
         m_output->runEnded();
         checkOutput();
         if (!m_ended)
-            QCoreApplication::exit(m_allVerdicts ? AllVerdicts : SomethingNotAnalysed);
+            QCoreApplication::exit(m_picturesFailed ? OutputFailed
+                    : m_allVerdicts                 ? AllVerdicts
+                                                    : SomethingNotAnalysed);
     });
     // The sources done so far keep their results, whole: a JSON document is closed
     connect(&m_interrupts, &InterruptWatch::interrupted, this, [this](int signalNumber) {
@@ -73,4 +82,23 @@ void CliRunner::checkOutput()
           << "\n"
           << Qt::flush;
     QCoreApplication::exit(OutputFailed);
+}
+
+// Standard output holds the results only: where a picture went, or why it did not, is said on
+// standard error; the JSON outputs also give it as "picture"
+SourceResult CliRunner::withPicture(const SourceResult &result)
+{
+    SourceResult drawn = result;
+    QString error;
+    drawn.picture = m_plotter->plot(result, &error);
+    if (error.isEmpty()) {
+        m_err << escapedForTerminal(result.source) << ": picture written to "
+              << escapedForTerminal(drawn.picture) << "\n";
+    } else {
+        m_err << QCoreApplication::applicationName() << ": " << escapedForTerminal(result.source)
+              << ": no picture: " << error << "\n";
+        m_picturesFailed = true;
+    }
+    m_err << Qt::flush;
+    return drawn;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ProgressLine;
+class TimelinePlotter;
 class QTextStream;
 class ResultOutput;
 struct CliOptions;
@@ -17,7 +18,7 @@ enum ExitCode
     AllVerdicts = 0,
     SomethingNotAnalysed = 1, // a source without verdict, a folder without files, no source
     UsageError = 2, // and no player found
-    OutputFailed = 3, // the results could not be written
+    OutputFailed = 3, // the results could not be written, or a picture of --plot
 };
 
 // A run of the tool: the batch over the gathered sources, each result written in the chosen
@@ -37,6 +38,8 @@ public:
 private:
     // Ends the run at once when standard output cannot take the results (a full disk)
     void checkOutput();
+    // Draws the source's timeline for --plot and says where it went; gives the result with it
+    SourceResult withPicture(const SourceResult &result);
 
     QTextStream &m_out;
     QTextStream &m_err;
@@ -44,7 +47,9 @@ private:
     BatchAnalysis m_batch;
     std::unique_ptr<ResultOutput> m_output;
     std::unique_ptr<ProgressLine> m_progress;
+    std::unique_ptr<TimelinePlotter> m_plotter; // with --plot only
     InterruptWatch m_interrupts;
     bool m_allVerdicts = true;
     bool m_ended = false;
+    bool m_picturesFailed = false;
 };

@@ -104,6 +104,12 @@ QString fieldOrderTimedOut()
               "order is unknown");
 }
 
+QString fieldOrderCheckTimedOut()
+{
+    return tr("FFmpeg took longer than the passes and a stall timeout more, so the content's "
+              "field order is unknown");
+}
+
 QString analyseFinished()
 {
     return tr("Analyse is finished!");

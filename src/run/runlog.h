@@ -29,6 +29,9 @@ QString probeStalled(const QString &source, std::chrono::milliseconds timeout);
 QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout);
 // FFmpeg's look at the field order was given up on, a stall timeout after the passes had ended
 QString fieldOrderTimedOut();
+// The window's look at the field order, after the passes, took longer than they had and a stall
+// timeout more
+QString fieldOrderCheckTimedOut();
 QString analyseFinished();
 
 QString crashedTitle();

@@ -29,6 +29,7 @@ struct SourceResult
     std::optional<Classification> classification;
     std::optional<Insight> insight; // with the classification: the timeline, field order, next step
     QString error;
+    QString picture; // where vantrel-cli --plot drew its timeline, if it did
 
     bool hasVerdict() const { return classification.has_value(); }
 };

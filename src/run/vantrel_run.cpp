@@ -60,10 +60,12 @@ void Vantrel::startAnalyse()
         // A source that no player may open gets its line and no player, one whose probe gave up
         // has had its line; the run goes on
         for (;;) {
-            if (const std::optional<QString> why = unplayableSource(m_currentSource))
+            if (const std::optional<QString> why = unplayableSource(m_currentSource)) {
                 appendLog(*why);
-            else if (!m_stalledSources.contains(m_currentSource))
+                sourceFailed(m_currentSource, *why);
+            } else if (!m_stalledSources.contains(m_currentSource)) {
                 break;
+            }
             if (m_pendingSources.isEmpty()) {
                 ui->label->setText(RunLog::analyseFinished());
                 return;
@@ -72,6 +74,8 @@ void Vantrel::startAnalyse()
         }
     }
     ++m_pass;
+    if (m_pass == 1)
+        sourceStarted();
     appendLog(RunLog::passStarted(m_pass, m_currentSource));
 
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
@@ -96,16 +100,24 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
 
     switch (passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines())) {
     case PassOutcome::Crashed:
+        sourceFailed(m_currentSource, RunLog::crashed(exitCode, int(exitStatus)));
         showCrash(exitCode, exitStatus);
         return;
     case PassOutcome::NoFrames:
         // Without filter lines there is nothing to compare, and no verdict to give
         appendLog(RunLog::noFramesAnalysed(m_currentSource));
+        sourceFailed(m_currentSource, RunLog::noFramesAnalysed(m_currentSource));
         continueRun(false);
         return;
     case PassOutcome::Evaluated:
         evaluatePullupLog();
-        continueRun(m_pass == 1);
+        if (m_pass == 2) {
+            // The run goes on once the field order is known
+            checkFieldOrder();
+            return;
+        }
+        keepFirstPassFrames();
+        continueRun(true);
         return;
     }
 }
@@ -198,6 +210,8 @@ void Vantrel::handleProcessError(QProcess::ProcessError error)
         return;
     const QString message = RunLog::playerNotStarted(m_process->errorString());
     appendLog(message);
+    if (m_busy)
+        sourceFailed(m_currentSource, message);
     m_busy = false;
     QMessageBox::warning(this, RunLog::errorTitle(), message, QMessageBox::Ok);
 }
@@ -222,7 +236,10 @@ void Vantrel::playerStalled()
         }
         return;
     }
-    appendLog(RunLog::passStalled(m_pass, m_currentSource, PlayerWatchdog::stallTimeout()));
+    const QString stalled
+        = RunLog::passStalled(m_pass, m_currentSource, PlayerWatchdog::stallTimeout());
+    appendLog(stalled);
+    sourceFailed(m_currentSource, stalled);
     m_busy = false;
     continueRun(false);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of vantrel-cli in a folder of its own: files and folders for a PATH (a name
-# with a blank, or after "--" with a leading dash, too), nothing where a number is due, options
-# after a dash.
+# with a blank, or after "--" with a leading dash, too), nothing where a number is due, folders
+# only after --plot, options after a dash.
 #   completion.sh COMPLETION_FILE
 set -euo pipefail
 completion=$(realpath "$1")
@@ -50,6 +50,8 @@ check "no file where a share is due" "" vantrel-cli --percent ""
 check "no file where a count is due" "" vantrel-cli --jobs a
 # bash splits "--percent=1" at the "=" into three words
 check "no file after --percent=" "" vantrel-cli --percent = 1
+check "folders only where the pictures go" "my clips|tapes" vantrel-cli --plot ""
+check "a PATH after the pictures' folder" "tapes" vantrel-cli --plot "my clips" t
 check "options for a dash" "--jobs|--json|--jsonl" vantrel-cli --log --j
 
 [ "$failures" -eq 0 ] || exit 1

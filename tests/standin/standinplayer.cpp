@@ -22,6 +22,14 @@
 //   hang                waits until it is killed
 // Every invocation appends its record to $VANTREL_STANDIN_LOG: "begin PID", the arguments one per
 // line, then "end".
+//
+// Called as ffprobe or ffmpeg it stands in for FFmpeg's tools, with the scripts
+//   <source>.fieldorder   ffprobe -show_entries stream=field_order
+//   <source>.keyframes    ffprobe -show_entries frame=interlaced_frame,top_field_first
+//   <source>.idet         ffmpeg -vf idet; what it writes goes to standard error, as idet's
+//                         counts do
+// and no other; without its script it exits with 0 and writes nothing. These invocations are
+// recorded in $VANTREL_STANDIN_TOOL_LOG, the tool's name first.
 
 #include <algorithm>
 #include <cerrno>
@@ -119,12 +127,14 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-void record(int argc, char **argv)
+void record(const char *logVariable, int argc, char **argv, const std::string &tool = {})
 {
-    const char *logPath = std::getenv("VANTREL_STANDIN_LOG");
+    const char *logPath = std::getenv(logVariable);
     if (!logPath || !*logPath)
         return;
     std::string entry = "begin " + std::to_string(::getpid()) + "\n";
+    if (!tool.empty())
+        entry += tool + "\n";
     for (int i = 1; i < argc; ++i)
         entry += std::string(argv[i]) + "\n";
     entry += "end\n";
@@ -219,11 +229,49 @@ int play(const std::string &scriptPath)
 
 } // namespace
 
+// FFmpeg's tools name their input "file:PATH"
+std::string toolSource(const std::string &input)
+{
+    return input.compare(0, 5, "file:") == 0 ? input.substr(5) : input;
+}
+
+int playTool(const std::string &tool, const std::vector<std::string> &args)
+{
+    std::string mode;
+    std::string source;
+    if (tool == "ffmpeg") {
+        mode = "idet";
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "-i")
+                source = toolSource(args[i + 1]);
+        }
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    } else {
+        for (const std::string &arg : args) {
+            if (arg == "stream=field_order")
+                mode = "fieldorder";
+            if (arg == "frame=interlaced_frame,top_field_first")
+                mode = "keyframes";
+        }
+        if (!args.empty())
+            source = toolSource(args.back());
+    }
+    const std::string script = source + "." + mode;
+    return !mode.empty() && !source.empty() && exists(script) ? play(script) : 0;
+}
+
 int main(int argc, char **argv)
 {
-    record(argc, argv);
-
+    const std::string name = argv[0];
+    const std::string tool
+        = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (tool == "ffprobe" || tool == "ffmpeg") {
+        record("VANTREL_STANDIN_TOOL_LOG", argc, argv, tool);
+        return playTool(tool, args);
+    }
+    record("VANTREL_STANDIN_LOG", argc, argv);
+
     std::string mode = "probe";
     std::string source;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -10,18 +10,25 @@
 
 namespace TestSupport {
 
-StandinPlayer::StandinPlayer(Lookup lookup)
+StandinPlayer::StandinPlayer(Lookup lookup, Ffmpeg ffmpeg)
     : m_oldPath(qgetenv("PATH"))
     , m_oldLog(qgetenv("VANTREL_STANDIN_LOG"))
     , m_oldScript(qgetenv("VANTREL_STANDIN_SCRIPT"))
+    , m_oldToolLog(qgetenv("VANTREL_STANDIN_TOOL_LOG"))
 {
-    if (lookup != Lookup::Nowhere)
-        QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QStringLiteral("mplayer2")));
     if (lookup == Lookup::OnPath)
+        QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QStringLiteral("mplayer2")));
+    if (ffmpeg == Ffmpeg::Standin) {
+        for (const char *tool : {"ffprobe", "ffmpeg"})
+            QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QLatin1String(tool)));
+    }
+    if (lookup == Lookup::OnPath && ffmpeg == Ffmpeg::Standin)
         qputenv("PATH", QFile::encodeName(m_folder.path()) + ':' + m_oldPath);
     else
         qputenv("PATH", QFile::encodeName(m_folder.path()));
     qputenv("VANTREL_STANDIN_LOG", QFile::encodeName(m_folder.filePath(QStringLiteral("log"))));
+    qputenv("VANTREL_STANDIN_TOOL_LOG",
+        QFile::encodeName(m_folder.filePath(QStringLiteral("tool-log"))));
     qunsetenv("VANTREL_STANDIN_SCRIPT");
 }
 
@@ -30,6 +37,7 @@ StandinPlayer::~StandinPlayer()
     qputenv("PATH", m_oldPath);
     qputenv("VANTREL_STANDIN_LOG", m_oldLog);
     qputenv("VANTREL_STANDIN_SCRIPT", m_oldScript);
+    qputenv("VANTREL_STANDIN_TOOL_LOG", m_oldToolLog);
 }
 
 void StandinPlayer::setDefaultScript(const QString &script)
@@ -39,17 +47,19 @@ void StandinPlayer::setDefaultScript(const QString &script)
     qputenv("VANTREL_STANDIN_SCRIPT", QFile::encodeName(path));
 }
 
-QList<StandinPlayer::Invocation> StandinPlayer::invocations() const
+namespace {
+
+QList<StandinPlayer::Invocation> invocationsIn(const QString &logPath)
 {
-    QFile log(m_folder.filePath(QStringLiteral("log")));
-    QList<Invocation> invocations;
+    QFile log(logPath);
+    QList<StandinPlayer::Invocation> invocations;
     if (!log.open(QIODevice::ReadOnly))
         return invocations;
     const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
-    Invocation *current = nullptr;
+    StandinPlayer::Invocation *current = nullptr;
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("begin "))) {
-            invocations.append(Invocation {line.mid(6).toLongLong(), {}});
+            invocations.append(StandinPlayer::Invocation {line.mid(6).toLongLong(), {}});
             current = &invocations.last();
         } else if (line == QLatin1String("end")) {
             current = nullptr;
@@ -58,6 +68,18 @@ QList<StandinPlayer::Invocation> StandinPlayer::invocations() const
         }
     }
     return invocations;
+}
+
+} // namespace
+
+QList<StandinPlayer::Invocation> StandinPlayer::invocations() const
+{
+    return invocationsIn(m_folder.filePath(QStringLiteral("log")));
+}
+
+QList<StandinPlayer::Invocation> StandinPlayer::toolInvocations() const
+{
+    return invocationsIn(m_folder.filePath(QStringLiteral("tool-log")));
 }
 
 void StandinPlayer::writeScript(const QString &source, const QString &mode, const QString &script)

@@ -8,7 +8,8 @@
 
 namespace TestSupport {
 
-// The stand-in player, put first on PATH under the name mplayer2 for as long as it lives. Each
+// The stand-in player, put first on PATH under the name mplayer2 for as long as it lives, with
+// stand-ins for FFmpeg's ffprobe and ffmpeg beside it, or with no FFmpeg on PATH at all. Each
 // invocation is recorded; scripts beside a source choose what it writes and how it ends (see
 // tests/standin/standinplayer.cpp).
 class StandinPlayer
@@ -24,10 +25,15 @@ public:
     {
         OnPath, // the stand-in is found as mplayer2
         Nowhere, // PATH holds no player at all
-        Alone, // PATH holds the stand-in and nothing else: no FFmpeg either
     };
 
-    explicit StandinPlayer(Lookup lookup = Lookup::OnPath);
+    enum class Ffmpeg
+    {
+        Standin, // the stand-in is found as ffprobe and ffmpeg: the machine's own never runs
+        Missing, // PATH holds the stand-in's folder only
+    };
+
+    explicit StandinPlayer(Lookup lookup = Lookup::OnPath, Ffmpeg ffmpeg = Ffmpeg::Standin);
     ~StandinPlayer();
     StandinPlayer(const StandinPlayer &) = delete;
     StandinPlayer &operator=(const StandinPlayer &) = delete;
@@ -36,6 +42,8 @@ public:
     // A script for every source that has none of its own
     void setDefaultScript(const QString &script);
     QList<Invocation> invocations() const;
+    // The stand-in FFmpeg's, the tool's name as the first argument
+    QList<Invocation> toolInvocations() const;
 
     // Writes the script of one invocation ("probe", "pass1", "pass2" or "any") of a source
     static void writeScript(const QString &source, const QString &mode, const QString &script);
@@ -45,6 +53,7 @@ private:
     QByteArray m_oldPath;
     QByteArray m_oldLog;
     QByteArray m_oldScript;
+    QByteArray m_oldToolLog;
 };
 
 // A log with every pass's elapsed time ("mplayer finished (1) after 00:00:01.25hrs") replaced by

@@ -2,6 +2,7 @@
 // at a time, and what it leaves behind when interrupted.
 
 #include "clitools.h"
+#include "picture/picturefile.h"
 #include "windowdriver.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +48,19 @@ void scriptMixedPasses(const QString &source)
         QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"));
     StandinPlayer::writeScript(source, QStringLiteral("pass2"),
         QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"));
+}
+
+// The picture file of each "PATH: picture written to FILE" line
+QHash<QString, QString> picturesSaid(const QString &err)
+{
+    QHash<QString, QString> pictures;
+    static const QRegularExpression line(
+        QStringLiteral("^(.*): picture written to (.*)$"), QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator it = line.globalMatch(err); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        pictures.insert(match.captured(1), match.captured(2));
+    }
+    return pictures;
 }
 
 QString noFrames(const QString &source)
@@ -84,6 +100,9 @@ private slots:
     void interruptedJsonStaysValid();
     void interruptKillsThePlayer_data();
     void interruptKillsThePlayer();
+    void picturesBesideEveryOutput_data();
+    void picturesBesideEveryOutput();
+    void picturesThatCannotBeWritten();
 
 private:
     QTemporaryDir m_sources;
@@ -114,6 +133,8 @@ void CliTest::usageErrors_data()
         << QStringList {"--explain", "--windows", "a.mkv"} << "--windows goes with";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
     QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
+    QTest::newRow("plot without a folder") << QStringList {"a.mkv", "--plot"} << "--plot";
+    QTest::newRow("plot into an empty name") << QStringList {"--plot", "", "a.mkv"} << "--plot";
 }
 
 void CliTest::usageErrors()
@@ -250,7 +271,7 @@ void CliTest::jsonDocument()
 // order is unknown and nothing else is lost
 void CliTest::insightOfRecordedPasses()
 {
-    StandinPlayer player(StandinPlayer::Lookup::Alone);
+    StandinPlayer player(StandinPlayer::Lookup::OnPath, StandinPlayer::Ffmpeg::Missing);
     const QString mixed = writeFile(m_sources.filePath(QStringLiteral("insight/mixed.mpg")));
     const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("insight/bad.mpg")));
     scriptMixedPasses(mixed);
@@ -326,7 +347,7 @@ void CliTest::insightOfRecordedPasses()
 // field order, the warnings and the command to run; a source without a verdict gets its error
 void CliTest::explanationForPeople()
 {
-    StandinPlayer player(StandinPlayer::Lookup::Alone);
+    StandinPlayer player(StandinPlayer::Lookup::OnPath, StandinPlayer::Ffmpeg::Missing);
     const QString mixed = writeFile(m_sources.filePath(QStringLiteral("explain/mixed.mpg")));
     const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("explain/bad.mpg")));
     scriptMixedPasses(mixed);
@@ -784,6 +805,116 @@ void CliTest::interruptKillsThePlayer()
         QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
     }
     QTRY_VERIFY2_WITH_TIMEOUT(!processExists(playerPid), "the player outlived the tool", 5000);
+}
+
+void CliTest::picturesBesideEveryOutput_data()
+{
+    QTest::addColumn<QString>("format"); // the output's option; empty: the default
+
+    QTest::newRow("verdict lines") << QString();
+    QTest::newRow("log") << QStringLiteral("--log");
+    QTest::newRow("json") << QStringLiteral("--json");
+    QTest::newRow("jsonl") << QStringLiteral("--jsonl");
+    QTest::newRow("explain") << QStringLiteral("--explain");
+}
+
+// --plot draws a valid SVG picture for each source with a verdict, where no display is: sources of
+// one name in two folders get one each. Standard output stays as it is without --plot, but for
+// the "picture" of each JSON object; where each went is said on standard error.
+void CliTest::picturesBesideEveryOutput()
+{
+    QFETCH(QString, format);
+    StandinPlayer player;
+    const QString mixed = writeFile(m_sources.filePath(QStringLiteral("plot/a/clip.mpg")));
+    const QString telecined = writeFile(m_sources.filePath(QStringLiteral("plot/b/clip.mpg")));
+    const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("plot/c/clip.mpg")));
+    scriptMixedPasses(mixed);
+    scriptTelecinedPasses(telecined);
+    QStringList arguments {QStringLiteral("--percent"), QStringLiteral("100")};
+    if (!format.isEmpty())
+        arguments << format;
+    arguments << mixed << telecined << unreadable;
+    const CliRun plain = runCli(arguments);
+
+    QTemporaryDir pictures;
+    const QString folder = pictures.filePath(QStringLiteral("made/by the tool"));
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(QLatin1String(variable));
+    const CliRun drawn
+        = runCli(QStringList {QStringLiteral("--plot"), folder} + arguments, 60000, noDisplay);
+    QCOMPARE(drawn.exitCode, 1);
+    QCOMPARE(plain.exitCode, 1);
+
+    const QHash<QString, QString> said = picturesSaid(drawn.err);
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(!said.contains(unreadable), "a source without verdict has no timeline to draw");
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    const QHash<QString, QString> summaries {{mixed, QStringLiteral("timeline: mixed")},
+        {telecined, QStringLiteral("timeline: too-short")}};
+    for (const QString &source : {mixed, telecined}) {
+        const QString file = said.value(source);
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY2(QFileInfo(file).fileName().startsWith(u"clip.mpg-") && file.endsWith(u".svg"),
+            qPrintable(file));
+        QSvgRenderer svg(file);
+        QVERIFY2(svg.isValid(), qPrintable(file));
+        QCOMPARE(svg.viewBox().width(), 1000);
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY2(
+            QString::fromUtf8(text.readAll()).contains(summaries.value(source)), qPrintable(file));
+    }
+    QVERIFY(said.value(mixed) != said.value(telecined));
+
+    if (!format.startsWith(u"--json")) {
+        QCOMPARE(maskElapsedTimes(drawn.out), maskElapsedTimes(plain.out));
+        return;
+    }
+    const auto objects = [&format](const QString &out) {
+        QJsonArray array;
+        if (format == u"--json") {
+            array = QJsonDocument::fromJson(out.toUtf8()).array();
+        } else {
+            for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
+                array.append(QJsonDocument::fromJson(line.toUtf8()).object());
+        }
+        return array;
+    };
+    const QJsonArray withPictures = objects(drawn.out);
+    const QJsonArray without = objects(plain.out);
+    QCOMPARE(withPictures.size(), 3);
+    for (qsizetype i = 0; i < withPictures.size(); ++i) {
+        QJsonObject object = withPictures.at(i).toObject();
+        QCOMPARE(object.value(u"picture").toString(), said.value(object.value(u"path").toString()));
+        object.remove(u"picture");
+        QCOMPARE(object, without.at(i).toObject());
+    }
+}
+
+// A folder that cannot be made stops the tool before any player; a picture that cannot be
+// written is said, and the run goes on to its end with status 3
+void CliTest::picturesThatCannotBeWritten()
+{
+    StandinPlayer player;
+    const QString source = writeFile(m_sources.filePath(QStringLiteral("unwritable/clip.mpg")));
+    scriptMixedPasses(source);
+    const QString file = writeFile(m_sources.filePath(QStringLiteral("unwritable/file")));
+
+    const CliRun underAFile = runCli({QStringLiteral("--plot"), file + u"/pictures", source});
+    QCOMPARE(underAFile.exitCode, 3);
+    QVERIFY2(underAFile.err.contains(u"the folder for the pictures cannot be made"),
+        qPrintable(underAFile.err));
+    QVERIFY(player.invocations().isEmpty());
+
+    // A folder where the picture's file would go, as root can write anywhere
+    QTemporaryDir pictures;
+    QVERIFY(QDir(pictures.path()).mkdir(pictureFileName(source)));
+    const CliRun blocked = runCli({QStringLiteral("--plot"), pictures.path(),
+        QStringLiteral("--percent"), QStringLiteral("100"), source});
+    QCOMPARE(blocked.exitCode, 3);
+    QVERIFY2(blocked.err.contains(source + u": no picture: "), qPrintable(blocked.err));
+    QCOMPARE(blocked.out, QString(source + u": telecine (2)\n"));
 }
 
 QTEST_MAIN(CliTest)

@@ -1,0 +1,162 @@
+#include "sourcedetails.h"
+
+#include "picture/timelinepicture.h"
+#include "timelineview.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A path as one word of a POSIX shell
+QString shellQuoted(const QString &text)
+{
+    return u'\'' + QString(text).replace(u"'"_s, u"'\\''"_s) + u'\'';
+}
+
+QLabel *wrappedLabel(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QIcon swatch(ScanType type)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(scanTypeColour(type));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QString suggestedCommand(const QString &source, const Suggestion &suggestion)
+{
+    if (suggestion.filter.isEmpty())
+        return QString();
+    // The chains quote their expressions with single quotes, never with double ones
+    return u"ffmpeg -i "_s + shellQuoted(source) + u" -vf \""_s + suggestion.filter
+        + u"\" OUTPUT"_s;
+}
+
+SourceDetails::SourceDetails(const QString &source, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_source(source)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("%1 \u2013 Vantrel").arg(QFileInfo(source).fileName()));
+
+    auto *layout = new QVBoxLayout(this);
+    QLabel *path = wrappedLabel(u"source"_s, this);
+    path->setText(source);
+    layout->addWidget(path);
+    m_state = wrappedLabel(u"state"_s, this);
+    layout->addWidget(m_state);
+
+    m_analysis = new QWidget(this);
+    auto *analysis = new QVBoxLayout(m_analysis);
+    analysis->setContentsMargins(0, 0, 0, 0);
+    m_timeline = new TimelineView(m_analysis);
+    m_timeline->setObjectName(u"timeline"_s);
+    analysis->addWidget(m_timeline, 3);
+
+    m_segments = new QTableWidget(0, 3, m_analysis);
+    m_segments->setObjectName(u"segments"_s);
+    m_segments->setHorizontalHeaderLabels({tr("Type"), tr("Start"), tr("End")});
+    m_segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_segments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_segments->verticalHeader()->hide();
+    m_segments->horizontalHeader()->setStretchLastSection(true);
+    analysis->addWidget(m_segments, 1);
+
+    m_fieldOrder = wrappedLabel(u"fieldOrder"_s, m_analysis);
+    analysis->addWidget(m_fieldOrder);
+    m_warnings = wrappedLabel(u"warnings"_s, m_analysis);
+    analysis->addWidget(m_warnings);
+    m_note = wrappedLabel(u"note"_s, m_analysis);
+    analysis->addWidget(m_note);
+
+    auto *commandRow = new QHBoxLayout;
+    m_command = new QLineEdit(m_analysis);
+    m_command->setObjectName(u"command"_s);
+    m_command->setReadOnly(true);
+    m_command->setPlaceholderText(tr("nothing to do"));
+    commandRow->addWidget(m_command, 1);
+    m_copy = new QPushButton(tr("Copy"), m_analysis);
+    m_copy->setObjectName(u"copy"_s);
+    connect(m_copy, &QPushButton::clicked, this, &SourceDetails::copyCommand);
+    commandRow->addWidget(m_copy);
+    analysis->addLayout(commandRow);
+    layout->addWidget(m_analysis, 1);
+
+    setOutcome(SourceOutcome());
+    resize(860, 600);
+}
+
+void SourceDetails::setOutcome(const SourceOutcome &outcome)
+{
+    switch (outcome.state) {
+    case SourceOutcome::State::NotAnalysed:
+        m_state->setText(tr("This source has not been analysed yet: press Analyse."));
+        break;
+    case SourceOutcome::State::Analysing:
+        m_state->setText(tr("This source is being analysed\u2026"));
+        break;
+    case SourceOutcome::State::Failed:
+        m_state->setText(tr("This source has no timeline: %1").arg(outcome.error));
+        break;
+    case SourceOutcome::State::Analysed:
+        m_state->clear();
+        break;
+    }
+    const bool analysed = outcome.state == SourceOutcome::State::Analysed;
+    m_state->setVisible(!analysed);
+    m_analysis->setVisible(analysed);
+    if (!analysed)
+        return;
+
+    const Insight &insight = outcome.insight;
+    const Timeline &t = insight.timeline;
+    m_timeline->setSubject({m_source, outcome.verdict, insight});
+
+    m_segments->setRowCount(int(t.segments.size()));
+    for (int row = 0; row < t.segments.size(); ++row) {
+        const Segment &s = t.segments.at(row);
+        auto *type = new QTableWidgetItem(swatch(s.type), scanTypeName(s.type));
+        m_segments->setItem(row, 0, type);
+        m_segments->setItem(row, 1, new QTableWidgetItem(timecode(t.seconds(s.firstFrame))));
+        m_segments->setItem(row, 2, new QTableWidgetItem(timecode(t.seconds(s.endFrame))));
+    }
+    m_segments->resizeColumnsToContents();
+
+    const FieldOrderFinding &f = insight.fieldOrder;
+    m_fieldOrder->setText(
+        f.method == u"none" ? fieldOrderLine(f) : fieldOrderLine(f) + u" (" + f.evidence + u')');
+    QStringList warnings;
+    for (const InsightWarning &w : insight.warnings)
+        warnings.append(tr("warning: %1").arg(w.text));
+    m_warnings->setText(warnings.isEmpty() ? tr("no warnings") : warnings.join(u'\n'));
+    m_note->setText(tr("next step: %1").arg(insight.suggestion.note));
+    m_command->setText(suggestedCommand(m_source, insight.suggestion));
+    m_command->setCursorPosition(0);
+    m_copy->setEnabled(!m_command->text().isEmpty());
+}
+
+void SourceDetails::copyCommand()
+{
+    QGuiApplication::clipboard()->setText(m_command->text());
+}

@@ -1,0 +1,135 @@
+// The main window's insight of each source: the frames of its passes, FFmpeg's look at its field
+// order once its passes are done, the timeline made of them, a mark on its row and its details
+// window. Nothing of it reaches the log.
+
+#include "app/vantrel.h"
+
+#include "cadence/cadencestats.h"
+#include "classification/classification.h"
+#include "insight/insight.h"
+#include "picture/timelinepicture.h"
+#include "run/playercommand.h"
+#include "ui_vantrel.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+QIcon markOf(const Insight &insight)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintSummaryMark(painter, QRectF(1, 3, 14, 10), insight);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// A source's pass 1 starts: what was known of it goes, its details window follows the new run
+void Vantrel::sourceStarted()
+{
+    m_firstPassFrames.clear();
+    m_secondPassFrames.clear();
+    m_fps.reset();
+    SourceOutcome outcome;
+    outcome.state = SourceOutcome::State::Analysing;
+    setOutcome(m_currentSource, outcome);
+}
+
+void Vantrel::keepFirstPassFrames()
+{
+    m_fps = m_pullupLines.videoFps();
+    m_passesMs = m_passTimer.elapsed();
+    m_firstPassFrames = m_pullupLines.takeFrames();
+}
+
+// After pass 2: FFmpeg's tools one after the other, as the players are, before the next source's
+// pass; without FFmpeg the insight is made at once
+void Vantrel::checkFieldOrder()
+{
+    if (!m_fps)
+        m_fps = m_pullupLines.videoFps();
+    m_passesMs += m_passTimer.elapsed();
+    m_secondPassFrames = m_pullupLines.takeFrames();
+    m_verdict = classify(firstPassStats(), m_pullupLines.stats()).decision.verdict;
+    if (!FieldOrderCheck::toolsFound()) {
+        finishInsight(nullptr, QString());
+        return;
+    }
+    // Analyse waits for the tools as it waits for a pass
+    m_busy = true;
+    m_awaitingFieldOrder = true;
+    m_fieldOrder->start(m_currentSource,
+        endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
+    // FFmpeg decodes the share once, where the passes decoded it twice
+    const std::chrono::milliseconds stall = PlayerWatchdog::stallTimeout();
+    if (stall.count() > 0)
+        m_fieldOrderDeadline.start(stall + std::chrono::milliseconds(m_passesMs));
+}
+
+// evidence: what FFmpeg told, none when it was not there or gave up; evidenceNote: why it gave up
+void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &evidenceNote)
+{
+    if (evidence && !m_awaitingFieldOrder)
+        return;
+    m_awaitingFieldOrder = false;
+    m_fieldOrderDeadline.stop();
+    InsightInputs inputs;
+    inputs.fps = m_fps.value_or(0.0);
+    if (evidence) {
+        inputs.declared = evidence->declared;
+        inputs.idet = evidence->idet;
+        inputs.keyFrameFlags = evidence->keyFrameFlags;
+    }
+    inputs.verdict = m_verdict;
+    SourceOutcome outcome;
+    outcome.state = SourceOutcome::State::Analysed;
+    outcome.verdict = m_verdict;
+    outcome.insight = insightOf(m_firstPassFrames, m_secondPassFrames, inputs);
+    if (!evidenceNote.isEmpty())
+        outcome.insight.fieldOrder.evidence = evidenceNote;
+    m_firstPassFrames.clear();
+    m_secondPassFrames.clear();
+    setOutcome(m_currentSource, outcome);
+    m_busy = false;
+    continueRun(false);
+}
+
+void Vantrel::sourceFailed(const QString &source, const QString &why)
+{
+    SourceOutcome outcome;
+    outcome.state = SourceOutcome::State::Failed;
+    outcome.error = why;
+    setOutcome(source, outcome);
+}
+
+// The row keeps the path as its text; the mark and the tooltip tell what the timeline found
+void Vantrel::setOutcome(const QString &source, const SourceOutcome &outcome)
+{
+    m_outcomes.insert(source, outcome);
+    const bool analysed = outcome.state == SourceOutcome::State::Analysed;
+    const QIcon mark = analysed ? markOf(outcome.insight) : QIcon();
+    const QString tip = analysed ? insightToolTip(outcome.verdict, outcome.insight) : outcome.error;
+    for (QListWidgetItem *item : ui->listWidget->findItems(source, Qt::MatchExactly)) {
+        item->setIcon(mark);
+        item->setToolTip(tip);
+    }
+    if (SourceDetails *details = m_details.value(source))
+        details->setOutcome(outcome);
+}
+
+// One details window per source, opened again where it is open already
+void Vantrel::showDetails(QListWidgetItem *item)
+{
+    const QString source = item->text();
+    QPointer<SourceDetails> &details = m_details[source];
+    if (!details) {
+        details = new SourceDetails(source, this);
+        details->setOutcome(m_outcomes.value(source));
+    }
+    details->show();
+    details->raise();
+    details->activateWindow();
+}

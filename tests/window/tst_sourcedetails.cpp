@@ -1,0 +1,405 @@
+// The window's insight of each source, offscreen, against the stand-in player and stand-in
+// FFmpeg tools: the mark and the tooltip of a row after its second pass, the details window
+// (timeline, segments, field order, warnings, the suggested command and its Copy button), the
+// field-order check between one source's passes and the next source's, and what stops it.
+
+#include "app/timelineview.h"
+#include "picture/timelinepicture.h"
+#include "run/playerwatchdog.h"
+#include "windowdriver.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int runTimeout = 20000;
+const QString finished = u"Analyse is finished!"_s;
+
+// The recorded passes of a clip of 90 progressive frames, 90 interlaced top field first and 210
+// telecined ones, and what FFmpeg told of it: a header and content that are top field first
+void scriptShortMixed(const QString &source)
+{
+    StandinPlayer::writeScript(
+        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+    StandinPlayer::writeScript(
+        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"_s);
+    StandinPlayer::writeScript(source, u"fieldorder"_s, outCommand("tt\n"));
+    StandinPlayer::writeScript(source, u"keyframes"_s, outCommand("1,1\n1,1\n"));
+    StandinPlayer::writeScript(
+        source, u"idet"_s, u"file " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
+}
+
+// One second of a telecined clip: too short for a timeline
+void scriptShortTelecine(const QString &source)
+{
+    StandinPlayer::writeScript(
+        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+    StandinPlayer::writeScript(
+        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"_s);
+}
+
+const QString mixedVerdict = u"telecine (2)"_s;
+const QString fieldOrderKnown = u"field order: declared top-first, content top-first"_s;
+const QString fieldOrderMissing = u"field order unknown (FFmpeg not found)"_s;
+
+struct Rig
+{
+    explicit Rig(StandinPlayer::Ffmpeg ffmpeg = StandinPlayer::Ffmpeg::Standin)
+        : player(StandinPlayer::Lookup::OnPath, ffmpeg)
+        , window(std::make_unique<Vantrel>())
+        , driver(*window)
+    {
+        mixed = writeFile(folder.filePath(u"clips/mixed.mpg"_s));
+        scriptShortMixed(mixed);
+        window->show();
+    }
+
+    QListWidget *list() const { return driver.widget<QListWidget>("listWidget"); }
+
+    // Opens the row's details as the user does, with a double click
+    SourceDetails *openDetails(int row) const
+    {
+        QListWidget *rows = list();
+        const QRect rect = rows->visualItemRect(rows->item(row));
+        // A click, then the second press of the double click
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, rect.center());
+        return openDetailsWindow();
+    }
+
+    SourceDetails *openDetailsWindow() const
+    {
+        const QList<SourceDetails *> open = window->findChildren<SourceDetails *>();
+        return open.size() == 1 && open.first()->isVisible() ? open.first() : nullptr;
+    }
+
+    bool waitForTool(int count) const
+    {
+        return runUntil([&] { return player.toolInvocations().size() == count; }, runTimeout);
+    }
+
+    QTemporaryDir folder;
+    QString mixed;
+    StandinPlayer player;
+    MessageBoxCloser boxes;
+    std::unique_ptr<Vantrel> window;
+    WindowDriver driver;
+};
+
+template<typename T> T *part(QWidget *details, const char *name)
+{
+    T *child = details->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("the details have no %s", name);
+    return child;
+}
+
+QStringList tableRows(QTableWidget *table)
+{
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells.append(table->item(row, column)->text());
+        rows.append(cells.join(u' '));
+    }
+    return rows;
+}
+
+QColor markColourAt(const QListWidgetItem *item, int x)
+{
+    return item->icon().pixmap(16, 16).toImage().pixelColor(x, 8);
+}
+
+} // namespace
+
+class SourceDetailsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowAfterTheSecondPass_data();
+    void rowAfterTheSecondPass();
+    void checkAddsNothingToTheLog();
+    void nextSourceWaitsForTheCheck();
+    void checkThatIsStopped_data();
+    void checkThatIsStopped();
+
+    void detailsOfAnAnalysedSource();
+    void detailsBeforeTheAnalysisAndOnce();
+    void detailsFollowARerun_data();
+    void detailsFollowARerun();
+};
+
+void SourceDetailsTest::rowAfterTheSecondPass_data()
+{
+    QTest::addColumn<StandinPlayer::Ffmpeg>("ffmpeg");
+    QTest::addColumn<QString>("fieldOrder");
+
+    QTest::newRow("FFmpeg on PATH") << StandinPlayer::Ffmpeg::Standin << fieldOrderKnown;
+    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing;
+}
+
+// The row keeps its path; its mark shows the sections' colours from left to right, its tooltip
+// the verdict, the summary and the field order
+void SourceDetailsTest::rowAfterTheSecondPass()
+{
+    QFETCH(StandinPlayer::Ffmpeg, ffmpeg);
+    QFETCH(QString, fieldOrder);
+
+    Rig rig(ffmpeg);
+    rig.driver.add({rig.mixed});
+    QListWidgetItem *row = rig.list()->item(0);
+    QVERIFY(row->icon().isNull());
+    QVERIFY(row->toolTip().isEmpty());
+    rig.driver.analyse(100.0);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+
+    QCOMPARE(row->text(), rig.mixed);
+    QCOMPARE(row->toolTip(), u"verdict: "_s + mixedVerdict + u"\ntimeline: mixed\n"_s + fieldOrder);
+    // 90, 90 and 208 of 388 frames across the mark's 14 pixels
+    QCOMPARE(markColourAt(row, 2), scanTypeColour(ScanType::Progressive));
+    QCOMPARE(markColourAt(row, 5), scanTypeColour(ScanType::Interlaced));
+    QCOMPARE(markColourAt(row, 12), scanTypeColour(ScanType::Telecine));
+    QCOMPARE(rig.player.toolInvocations().size(), ffmpeg == StandinPlayer::Ffmpeg::Standin ? 3 : 0);
+    QCOMPARE(rig.boxes.boxes().size(), 0);
+
+    // The details say the same, and the picture's title too
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QVERIFY2(part<QLabel>(details, "fieldOrder")->text().startsWith(fieldOrder),
+        qPrintable(part<QLabel>(details, "fieldOrder")->text()));
+    QCOMPARE(fieldOrderLine(part<TimelineView>(details, "timeline")->subject().insight.fieldOrder),
+        fieldOrder);
+}
+
+// The same run with and without FFmpeg writes the same log: the check is never in it
+void SourceDetailsTest::checkAddsNothingToTheLog()
+{
+    QStringList logs;
+    for (const StandinPlayer::Ffmpeg ffmpeg :
+        {StandinPlayer::Ffmpeg::Missing, StandinPlayer::Ffmpeg::Standin}) {
+        Rig rig(ffmpeg);
+        const QString other = writeFile(rig.folder.filePath(u"clips/other.mpg"_s));
+        scriptShortTelecine(other);
+        rig.driver.add({rig.mixed, other});
+        rig.driver.analyse(100.0);
+        QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+        QString log = rig.driver.maskedLog().join(u'\n');
+        logs.append(log.replace(rig.folder.path(), u"{folder}"_s));
+    }
+    QCOMPARE(logs.at(1), logs.at(0));
+    QVERIFY(!logs.at(1).contains(u"ffprobe"_s));
+    QVERIFY(!logs.at(1).contains(u"idet"_s));
+}
+
+// FFmpeg runs after the second pass, and the next source's first pass after FFmpeg, one process
+// at a time; Analyse waits for it as for a pass
+void SourceDetailsTest::nextSourceWaitsForTheCheck()
+{
+    Rig rig;
+    const QString other = writeFile(rig.folder.filePath(u"clips/other.mpg"_s));
+    scriptShortTelecine(other);
+    StandinPlayer::writeScript(rig.mixed, u"idet"_s,
+        u"wait release\nfile " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
+    rig.driver.add({rig.mixed, other});
+    rig.driver.analyse(100.0);
+
+    QVERIFY(rig.waitForTool(3));
+    QCOMPARE(rig.player.invocations().size(), 2);
+    QCOMPARE(rig.driver.runningPlayers(), 1);
+    const QString logSoFar = rig.driver.log();
+    QVERIFY(logSoFar.contains(u" => telecine (2)"_s));
+    QVERIFY(!logSoFar.contains(u"for "_s + other));
+    rig.driver.pressAnalyse();
+    QCOMPARE(rig.driver.log(), logSoFar);
+
+    writeFile(rig.folder.filePath(u"clips/release"_s));
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    QCOMPARE(rig.player.invocations().size(), 4);
+    QCOMPARE(rig.player.toolInvocations().size(), 6);
+    QVERIFY(rig.list()->item(0)->toolTip().endsWith(fieldOrderKnown));
+}
+
+void SourceDetailsTest::checkThatIsStopped_data()
+{
+    QTest::addColumn<bool>("closeTheWindow");
+
+    QTest::newRow("the window is closed") << true;
+    QTest::newRow("FFmpeg takes longer than the passes and the stall timeout") << false;
+}
+
+// A tool that never ends is killed, whether the window goes or the check is given up on
+void SourceDetailsTest::checkThatIsStopped()
+{
+    QFETCH(bool, closeTheWindow);
+
+    const std::chrono::milliseconds oldTimeout = PlayerWatchdog::stallTimeout();
+    PlayerWatchdog::setStallTimeout(std::chrono::milliseconds(closeTheWindow ? 60000 : 1000));
+    Rig rig;
+    const QString pidFile = rig.folder.filePath(u"idet.pid"_s);
+    StandinPlayer::writeScript(rig.mixed, u"idet"_s, u"pidfile "_s + pidFile + u"\nhang\n"_s);
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(100.0);
+    QVERIFY(
+        runUntil([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }, runTimeout));
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 idet = pid.readAll().trimmed().toLongLong();
+    QVERIFY(processExists(idet));
+
+    if (closeTheWindow) {
+        rig.window.reset();
+    } else {
+        QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+        QCOMPARE(rig.list()->item(0)->toolTip(),
+            u"verdict: "_s + mixedVerdict
+                + u"\ntimeline: mixed\nfield order unknown: FFmpeg took longer than the passes "
+                  "and a stall timeout more, so the content's field order is unknown"_s);
+    }
+    PlayerWatchdog::setStallTimeout(oldTimeout);
+    QVERIFY(runUntil([&] { return !processExists(idet); }, 5000));
+}
+
+void SourceDetailsTest::detailsOfAnAnalysedSource()
+{
+    Rig rig;
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(100.0);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QCOMPARE(details->windowTitle(), u"mixed.mpg \u2013 Vantrel"_s);
+    QVERIFY(!part<QLabel>(details, "state")->isVisible());
+
+    // The clip's sections, at 30000/1001 frames a second; the filter holds its last two frames
+    QCOMPARE(tableRows(part<QTableWidget>(details, "segments")),
+        (QStringList {u"progressive 00:00:00.000 00:00:03.003"_s,
+            u"interlaced 00:00:03.003 00:00:06.006"_s, u"telecine 00:00:06.006 00:00:12.946"_s}));
+    QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
+        fieldOrderKnown
+            + u" (multi frame detection: TFF 345, BFF 33, progressive 12, undetermined 0)"_s);
+    QCOMPARE(part<QLabel>(details, "warnings")->text(),
+        u"warning: The verdict says telecine (2) for the whole file, but the timeline finds it "
+        "mixed."_s);
+    const QString command = u"ffmpeg -i '"_s + rig.mixed
+        + u"' -vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+          "deint=interlaced\" OUTPUT"_s;
+    QCOMPARE(part<QLineEdit>(details, "command")->text(), command);
+    QGuiApplication::clipboard()->clear();
+    part<QPushButton>(details, "copy")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), command);
+
+    // The picture is the one --plot draws: the strip holds the three sections' colours
+    auto *timeline = part<TimelineView>(details, "timeline");
+    QCOMPARE(timeline->subject().verdict, mixedVerdict);
+    QCOMPARE(timeline->subject().insight.timeline.cadenceBreaks, QList<int> {300});
+    const QImage picture = timeline->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    }
+    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
+        QVERIFY2(colours.contains(scanTypeColour(type).rgb()), qPrintable(scanTypeName(type)));
+}
+
+// Before its analysis the details say so; a second opening, with Enter, shows the same window
+void SourceDetailsTest::detailsBeforeTheAnalysisAndOnce()
+{
+    Rig rig;
+    rig.driver.add({rig.mixed});
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QCOMPARE(part<QLabel>(details, "state")->text(),
+        u"This source has not been analysed yet: press Analyse."_s);
+    QVERIFY(!part<QTableWidget>(details, "segments")->isVisible());
+
+    QListWidget *rows = rig.list();
+    rows->setCurrentRow(0);
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(rig.openDetailsWindow(), details);
+    QCOMPARE(rig.window->findChildren<SourceDetails *>().size(), 1);
+
+    // Closed, it goes; the next opening makes a new one
+    details->close();
+    QTRY_COMPARE(rig.window->findChildren<SourceDetails *>().size(), 0);
+    QVERIFY(rig.openDetails(0));
+}
+
+void SourceDetailsTest::detailsFollowARerun_data()
+{
+    QTest::addColumn<QString>("pass2Script"); // empty: the short telecined clip
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("segments");
+
+    QTest::newRow("a timeline too short for segments") << QString() << QString() << 0;
+    QTest::newRow("no frames")
+        << u"exit 0\n"_s
+        << u"This source has no timeline: No video frames were analysed in {source}; the player "
+           "could not read it."_s
+        << -1;
+}
+
+// An open details window shows the new run of its source: being analysed, then what it found
+void SourceDetailsTest::detailsFollowARerun()
+{
+    QFETCH(QString, pass2Script);
+    QFETCH(QString, state);
+    QFETCH(int, segments);
+
+    Rig rig;
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(100.0);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QCOMPARE(part<QTableWidget>(details, "segments")->rowCount(), 3);
+
+    scriptShortTelecine(rig.mixed);
+    StandinPlayer::writeScript(rig.mixed, u"pass1"_s,
+        u"wait release\nfile " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+    if (!pass2Script.isEmpty())
+        StandinPlayer::writeScript(rig.mixed, u"pass2"_s, pass2Script);
+    rig.driver.analyse(100.0);
+    QVERIFY(runUntil([&] { return rig.player.invocations().size() == 3; }, runTimeout));
+    QCOMPARE(part<QLabel>(details, "state")->text(), u"This source is being analysed\u2026"_s);
+    QVERIFY(rig.list()->item(0)->icon().isNull());
+
+    // The status reads as the last run left it until the passes write a position
+    writeFile(rig.folder.filePath(u"clips/release"_s));
+    QVERIFY(runUntil(
+        [&] {
+            return part<QLabel>(details, "state")->text()
+                != u"This source is being analysed\u2026"_s;
+        },
+        runTimeout));
+    QCOMPARE(
+        part<QLabel>(details, "state")->text(), QString(state).replace(u"{source}"_s, rig.mixed));
+    if (segments < 0) {
+        QVERIFY(!part<QTableWidget>(details, "segments")->isVisible());
+        QVERIFY(rig.list()->item(0)->icon().isNull());
+        return;
+    }
+    QCOMPARE(part<QTableWidget>(details, "segments")->rowCount(), segments);
+    QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, u"too-short"_s);
+    QCOMPARE(markColourAt(rig.list()->item(0), 8), scanTypeColour(ScanType::NoMotion));
+}
+
+QTEST_MAIN(SourceDetailsTest)
+#include "tst_sourcedetails.moc"
