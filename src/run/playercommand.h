@@ -28,6 +28,10 @@ struct PlayerCommand
 {
     QStringList items; // the first item is the program as the log names it
     int sourceItem = -1; // the item that holds the source path in double quotes
+    int threadsItem = -1; // the item "-lavdopts threads=N", if the command has one
+    // The decoder threads the program is started with, when they differ from what the log shows
+    // (0: as shown)
+    int decoderThreads = 0;
 
     QString text() const { return items.join(u' '); }
     // The program to start: the found player, or on Windows the bare name of the first item
@@ -50,5 +54,14 @@ std::optional<int> endPosition(double percent, double length);
 PlayerCommand analyseCommand(
     const QString &source, int pass, double percent, double length, int threadCount);
 
-// The decoder threads to ask for: the processors the system reports, at least 1.
+// The decoder threads that the log's commands show: the processors the system reports, at least 1.
 int decoderThreadCount();
+
+// The decoder threads beyond which a pass decodes no faster, measured with
+// bench/decoder-threads.sh on 15 cores: 1080i H.264 (frame threads) is fastest at 8 and slower
+// at 15, by 15 % in pass 1 and 35 % in pass 2; MPEG-2 SD (slice threads) gains nothing past 4.
+constexpr int maxUsefulDecoderThreads = 8;
+
+// The decoder threads each player is started with when playersAtOnce players run at the same
+// time: its share of the processors, at least 1 and at most maxUsefulDecoderThreads.
+int decoderThreadsPerPlayer(int playersAtOnce);
