@@ -22,6 +22,7 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
         checkOutput();
     });
     connect(&m_batch, &BatchAnalysis::sourceReady, this, [this](const SourceResult &result) {
+        m_progress->forget(m_sourcesHandedOn++);
         m_progress->clear();
         m_output->sourceReady(result);
         m_allVerdicts = m_allVerdicts && result.hasVerdict();

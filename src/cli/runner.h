@@ -45,6 +45,7 @@ private:
     std::unique_ptr<ResultOutput> m_output;
     std::unique_ptr<ProgressLine> m_progress;
     InterruptWatch m_interrupts;
+    int m_sourcesHandedOn = 0; // in the order of the sources
     bool m_allVerdicts = true;
     bool m_ended = false;
 };
