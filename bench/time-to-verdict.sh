@@ -118,12 +118,10 @@ batch=$work/batch-16
 if [ ! -d "$batch" ]; then
     VANTREL_CLIP_SECONDS=30 "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-30s" >/dev/null
     mkdir -p "$batch.part"
-    n=0
-    for _ in 1 2 3 4 5 6; do
-        for clip in progressive interlaced telecined; do
-            n=$((n + 1))
-            [ $n -le 16 ] && ln -f "$work/sd-30s/$clip.mpg" "$batch.part/$(printf %02d $n)-$clip.mpg"
-        done
+    three=(progressive interlaced telecined)
+    for n in $(seq 16); do
+        clip=${three[$(((n - 1) % 3))]}
+        ln -f "$work/sd-30s/$clip.mpg" "$batch.part/$(printf %02d "$n")-$clip.mpg"
     done
     mv "$batch.part" "$batch"
 fi
