@@ -57,10 +57,11 @@ PlayerCommand analyseCommand(
 // The decoder threads that the log's commands show: the processors the system reports, at least 1.
 int decoderThreadCount();
 
-// The decoder threads beyond which a pass decodes no faster, measured with
-// bench/decoder-threads.sh on 15 cores: 1080i H.264 (frame threads) is fastest at 8 and slower
-// at 15, by 15 % in pass 1 and 35 % in pass 2; MPEG-2 SD (slice threads) gains nothing past 4.
-constexpr int maxUsefulDecoderThreads = 8;
+// The decoder threads beyond which a pass gets no faster, measured with bench/decoder-threads.sh
+// on 15 processors (medians of 5 rounds): a 1080i H.264 pass is fastest at 6 (pass 1 4.9 s,
+// pass 2 6.7 s, both at once 7.1 s), no faster at 8 or 11 and slower at 15 (5.3, 8.3, 9.0 s);
+// MPEG-2 480i takes the same time at 1 to 15 threads, only more cpu.
+constexpr int maxUsefulDecoderThreads = 6;
 
 // The decoder threads each player is started with when playersAtOnce players run at the same
 // time: its share of the processors, at least 1 and at most maxUsefulDecoderThreads.
