@@ -170,7 +170,7 @@ int decoderThreadCount()
     return qMax(1, QThread::idealThreadCount());
 }
 
-int decoderThreadsPerPlayer(int playersAtOnce)
+int decoderThreadsPerPlayer(int playersAtOnce, int processors)
 {
-    return std::clamp(decoderThreadCount() / qMax(1, playersAtOnce), 1, maxUsefulDecoderThreads);
+    return std::clamp(processors / qMax(1, playersAtOnce), 1, maxUsefulDecoderThreads);
 }

@@ -65,4 +65,4 @@ constexpr int maxUsefulDecoderThreads = 6;
 
 // The decoder threads each player is started with when playersAtOnce players run at the same
 // time: its share of the processors, at least 1 and at most maxUsefulDecoderThreads.
-int decoderThreadsPerPlayer(int playersAtOnce);
+int decoderThreadsPerPlayer(int playersAtOnce, int processors = decoderThreadCount());

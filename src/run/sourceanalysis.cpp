@@ -18,7 +18,8 @@ SourceAnalysis::SourceAnalysis(
     for (int i = 0; i < 2; ++i) {
         Pass &pass = m_passes[i];
         pass.number = i + 1;
-        connect(&pass.watchdog, &PlayerWatchdog::stalled, this, [this, &pass] { passStalled(pass); });
+        connect(
+            &pass.watchdog, &PlayerWatchdog::stalled, this, [this, &pass] { passStalled(pass); });
     }
     connect(&m_fieldOrder, &FieldOrderCheck::finished, this, &SourceAnalysis::fieldOrderChecked);
     m_fieldOrderDeadline.setSingleShot(true);
@@ -100,21 +101,23 @@ void SourceAnalysis::startPass(Pass &pass)
 {
     pass.started = true;
     pass.log.append(RunLog::passStarted(pass.number, m_result.source));
-    PlayerCommand command = analyseCommand(
-        m_result.source, pass.number, m_percent, m_length, decoderThreadCount());
+    PlayerCommand command
+        = analyseCommand(m_result.source, pass.number, m_percent, m_length, decoderThreadCount());
     command.decoderThreads = m_decoderThreads;
     pass.log.append(command.text());
     pass.output.clear();
     pass.process = newPlayer(pass.watchdog);
-    connect(pass.process, &QProcess::readyReadStandardOutput, this, [this, &pass] { readPass(pass); });
+    connect(
+        pass.process, &QProcess::readyReadStandardOutput, this, [this, &pass] { readPass(pass); });
     connect(pass.process, &QProcess::finished, this,
         [this, &pass](int exitCode, QProcess::ExitStatus exitStatus) {
             passEnded(pass, exitCode, exitStatus);
         });
-    connect(pass.process, &QProcess::errorOccurred, this, [this, &pass](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            passNotStarted(pass);
-    });
+    connect(
+        pass.process, &QProcess::errorOccurred, this, [this, &pass](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                passNotStarted(pass);
+        });
     pass.timer.start();
     startPlayer(*pass.process, command, m_player);
 }
@@ -169,7 +172,8 @@ void SourceAnalysis::passNotStarted(Pass &pass)
 void SourceAnalysis::passStalled(Pass &pass)
 {
     stopPlayer(pass.process);
-    pass.failure = RunLog::passStalled(pass.number, m_result.source, PlayerWatchdog::stallTimeout());
+    pass.failure
+        = RunLog::passStalled(pass.number, m_result.source, PlayerWatchdog::stallTimeout());
     pass.ended = true;
     settle();
 }

@@ -137,7 +137,8 @@ void BatchTest::playersAtATime()
     QCOMPARE(handed.verdictsOrErrors, QStringList(5, u"telecine (2)"_s));
     QCOMPARE(player.invocations().size(), 10);
     // --jobs counts sources; each plays its two passes at once
-    const QString seen = u"%1 players of %2 sources"_s.arg(mostPlayersAtOnce).arg(mostSourcesAtOnce);
+    const QString seen
+        = u"%1 players of %2 sources"_s.arg(mostPlayersAtOnce).arg(mostSourcesAtOnce);
     QVERIFY2(mostSourcesAtOnce <= jobs, qPrintable(seen));
     QVERIFY2(mostSourcesAtOnce >= qMin(jobs, 5) - (jobs > 1 ? 1 : 0), qPrintable(seen));
     QVERIFY2(mostPlayersAtOnce <= 2 * mostSourcesAtOnce, qPrintable(seen));

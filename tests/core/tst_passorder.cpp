@@ -68,13 +68,12 @@ void PassOrderTest::togetherTellsWhatOneAfterTheOtherTells_data()
 
     QTest::newRow("telecined") << recorded("telecined", 1) << recorded("telecined", 2) << 60000
                                << u"telecine (2)"_s;
-    QTest::newRow("interlaced") << recorded("interlaced", 1) << recorded("interlaced", 2)
-                                << 60000 << u"interlaced (7)"_s;
+    QTest::newRow("interlaced") << recorded("interlaced", 1) << recorded("interlaced", 2) << 60000
+                                << u"interlaced (7)"_s;
     QTest::newRow("short mixed") << recorded("short-mixed", 1) << recorded("short-mixed", 2)
                                  << 60000 << u"telecine (2)"_s;
-    QTest::newRow("pass 2 ends first")
-        << u"sleep 300\n"_s + recorded("telecined", 1) << recorded("telecined", 2) << 60000
-        << u"telecine (2)"_s;
+    QTest::newRow("pass 2 ends first") << u"sleep 300\n"_s + recorded("telecined", 1)
+                                       << recorded("telecined", 2) << 60000 << u"telecine (2)"_s;
 
     const QString noFrames = RunLog::noFramesAnalysed(u"{source}"_s);
     const QString crashed = RunLog::crashed(11, 1);
@@ -88,12 +87,10 @@ void PassOrderTest::togetherTellsWhatOneAfterTheOtherTells_data()
         << recorded("telecined", 1) << u"sleep 200\n"_s + crashing << 60000 << crashed;
     QTest::newRow("pass 2 reads nothing")
         << recorded("telecined", 1) << unreadable << 60000 << noFrames;
-    QTest::newRow("pass 1 stops responding")
-        << stalling << recorded("telecined", 2) << 400
-        << RunLog::passStalled(1, u"{source}"_s, 400ms);
-    QTest::newRow("pass 2 stops responding")
-        << recorded("telecined", 1) << stalling << 400
-        << RunLog::passStalled(2, u"{source}"_s, 400ms);
+    QTest::newRow("pass 1 stops responding") << stalling << recorded("telecined", 2) << 400
+                                             << RunLog::passStalled(1, u"{source}"_s, 400ms);
+    QTest::newRow("pass 2 stops responding") << recorded("telecined", 1) << stalling << 400
+                                             << RunLog::passStalled(2, u"{source}"_s, 400ms);
 }
 
 void PassOrderTest::togetherTellsWhatOneAfterTheOtherTells()
@@ -134,7 +131,8 @@ void PassOrderTest::passesRunAtTheSameTime()
     StandinPlayer::writeScript(source, u"pass2"_s,
         u"pidfile "_s + started2 + u"\nwait "_s + started1 + u'\n' + recorded("telecined", 2));
 
-    const SourceResult result = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
+    const SourceResult result
+        = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
     QVERIFY2(result.hasVerdict(), qPrintable(result.error));
     QCOMPARE(result.classification->decision.verdict, u"telecine (2)"_s);
     QCOMPARE(player.invocations().size(), 2);
@@ -147,7 +145,8 @@ void PassOrderTest::eachPassTimesItsOwnPlayer()
     StandinPlayer::writeScript(source, u"pass1"_s, u"sleep 800\n"_s + recorded("telecined", 1));
     StandinPlayer::writeScript(source, u"pass2"_s, recorded("telecined", 2));
 
-    const SourceResult result = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
+    const SourceResult result
+        = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
     QVERIFY2(result.hasVerdict(), qPrintable(result.error));
     static const QRegularExpression finished(
         u"^mplayer finished \\((\\d)\\) after 00:00:(\\d\\d)\\.(\\d{1,3})hrs$"_s);

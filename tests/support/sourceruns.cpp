@@ -13,8 +13,8 @@ namespace {
 
 // Waits for one of the analysis's signals; false when the time ran out first
 template<typename Signal>
-bool waitFor(SourceAnalysis &analysis, Signal signal, int timeoutMs,
-    const std::function<void()> &start)
+bool waitFor(
+    SourceAnalysis &analysis, Signal signal, int timeoutMs, const std::function<void()> &start)
 {
     QEventLoop loop;
     bool ended = false;

@@ -389,9 +389,9 @@ void AnalysisRunTest::playerArguments()
         = QString::number(qBound(1, QThread::idealThreadCount(), maxUsefulDecoderThreads));
     const QStringList probe {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s, u"mkv"_s,
         u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, source};
-    const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + startedThreads, u"-speed"_s,
-        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
-        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s};
+    const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + startedThreads,
+        u"-speed"_s, u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s,
+        u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s};
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 3);
     QCOMPARE(invocations[0].arguments, probe);

@@ -156,8 +156,8 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     // One source after another, each with both passes at once
     QStringList played;
     for (const StandinPlayer::Invocation &invocation : player.invocations()) {
-        const auto source = std::find_if(invocation.arguments.cbegin(),
-            invocation.arguments.cend(), [](const QString &argument) {
+        const auto source = std::find_if(invocation.arguments.cbegin(), invocation.arguments.cend(),
+            [](const QString &argument) {
                 return argument.endsWith(u".mpg") || argument.endsWith(u".txt")
                     || argument.endsWith(u".mkv");
             });
