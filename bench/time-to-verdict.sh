@@ -3,7 +3,8 @@
 # player and FFmpeg take for the same files, wall and cpu time, medians of interleaved rounds.
 #   1. one source, whole file, for 480i MPEG-2 (120 s), 1080i H.264 (60 s) and telecined 480
 #      MPEG-2 (120 s): the tool, the two bare passes one after the other (as the tool used to
-#      run them, with the decoder threads its log shows), ffmpeg -vf idet, and plain decode
+#      run them, with the decoder threads its log shows), pass 2 alone as the tool now starts it
+#      (the slower pass: no run of both can be shorter), ffmpeg -vf idet, and plain decode
 #   2. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
 #      processor count, against idet over the same files with xargs -P
 # Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds. Prints the
@@ -63,8 +64,16 @@ bare_passes() {
         "${container[@]}" -nosound -vo null -ao null -nosub)
     mplayer "${common[@]}" -vf pullup </dev/null && mplayer "${common[@]}" -vf pp=lb,pullup </dev/null
 }
-export -f bare_passes
-export shown_threads
+# What the tool now starts each of its two players with (decoderThreadsPerPlayer(2))
+started_threads=$((cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2)))
+second_pass() {
+    local container=()
+    case $1 in *.mkv) container=(-demuxer mkv -nocorrect-pts) ;; esac
+    mplayer -noframedrop -lavdopts "threads=$started_threads" -speed 100 -v "$1" "${container[@]}" \
+        -nosound -vo null -ao null -nosub -vf pp=lb,pullup </dev/null
+}
+export -f bare_passes second_pass
+export shown_threads started_threads
 
 section "One source, whole file: medians of $rounds interleaved rounds (wall / cpu, seconds)"
 declare -A walls cpus
@@ -75,6 +84,8 @@ for round in $(seq "$rounds"); do
         walls[$kind.tool]+="$wall " cpus[$kind.tool]+="$cpu "
         measure bash -c 'bare_passes "$0" >/dev/null' "$clip"
         walls[$kind.bare]+="$wall " cpus[$kind.bare]+="$cpu "
+        measure bash -c 'second_pass "$0" >/dev/null' "$clip"
+        walls[$kind.pass2]+="$wall " cpus[$kind.pass2]+="$cpu "
         measure ffmpeg -nostdin -hide_banner -i "$clip" -an -vf idet -f null -
         walls[$kind.idet]+="$wall " cpus[$kind.idet]+="$cpu "
         measure ffmpeg -nostdin -hide_banner -i "$clip" -an -f null -
@@ -82,23 +93,25 @@ for round in $(seq "$rounds"); do
     done
     echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
 done
-printf '%-16s %14s %14s %14s %14s %10s %10s %10s\n' source "vantrel-cli" "bare passes" "idet" \
-    "decode" "tool/bare" "tool/idet" "bare/idet"
+printf '%-16s %14s %14s %14s %14s %14s %10s %10s %10s %11s\n' source "vantrel-cli" \
+    "bare passes" "pass 2 alone" "idet" "decode" "tool/bare" "tool/idet" "bare/idet" "pass2/idet"
 declare -A med
 for kind in "${kinds[@]}"; do
-    for what in tool bare idet decode; do
+    for what in tool bare pass2 idet decode; do
         # shellcheck disable=SC2086
         med[$kind.$what.wall]=$(median ${walls[$kind.$what]})
         # shellcheck disable=SC2086
         med[$kind.$what.cpu]=$(median ${cpus[$kind.$what]})
     done
-    printf '%-16s %6s / %-6s %6s / %-6s %6s / %-6s %6s / %-6s %10s %10s %10s\n' "$kind" \
-        "${med[$kind.tool.wall]}" "${med[$kind.tool.cpu]}" "${med[$kind.bare.wall]}" \
-        "${med[$kind.bare.cpu]}" "${med[$kind.idet.wall]}" "${med[$kind.idet.cpu]}" \
+    printf '%-16s %6s / %-6s %6s / %-6s %6s / %-6s %6s / %-6s %6s / %-6s %10s %10s %10s %11s\n' \
+        "$kind" "${med[$kind.tool.wall]}" "${med[$kind.tool.cpu]}" "${med[$kind.bare.wall]}" \
+        "${med[$kind.bare.cpu]}" "${med[$kind.pass2.wall]}" "${med[$kind.pass2.cpu]}" \
+        "${med[$kind.idet.wall]}" "${med[$kind.idet.cpu]}" \
         "${med[$kind.decode.wall]}" "${med[$kind.decode.cpu]}" \
         "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.bare.wall]}")" \
         "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.idet.wall]}")" \
-        "$(ratio "${med[$kind.bare.wall]}" "${med[$kind.idet.wall]}")"
+        "$(ratio "${med[$kind.bare.wall]}" "${med[$kind.idet.wall]}")" \
+        "$(ratio "${med[$kind.pass2.wall]}" "${med[$kind.idet.wall]}")"
 done
 goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v <= most ? "met" : "MISSED") }'; }
 for kind in "${kinds[@]}"; do
