@@ -155,12 +155,16 @@ for round in $(seq "$rounds"); do
     bw[idet]+="$wall " bc[idet]+="$cpu "
     echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
 done
-# shellcheck disable=SC2086
-cpu_per_source=$(awk -v c="$(median ${bc[1]})" 'BEGIN { printf "%.3f", c / 16 }')
+# What a source costs at the least, over every --jobs (fewer decoder threads cost less cpu)
+least_cpu=$(for jobs in "${job_counts[@]}"; do
+    # shellcheck disable=SC2086
+    median ${bc[$jobs]}
+done | sort -g | head -1)
+cpu_per_source=$(awk -v c="$least_cpu" 'BEGIN { printf "%.3f", c / 16 }')
 allowed=$(awk -v n="$cores" -v v="$video_seconds" -v c="$cpu_per_source" \
     'BEGIN { printf "%.1f", n * (v / 16) / c }')
-echo "cpu per source at --jobs 1: $cpu_per_source s; the machine allows $cores / that:" \
-    "$allowed s of video per second"
+echo "cpu per source, the least of any --jobs: $cpu_per_source s; the machine allows $cores /" \
+    "that: $allowed s of video per second"
 printf '%-16s %10s %10s %22s %12s\n' run "wall s" "cpu s" "video s per second" "of allowed"
 for jobs in "${job_counts[@]}" idet; do
     # shellcheck disable=SC2086
@@ -172,8 +176,12 @@ for jobs in "${job_counts[@]}" idet; do
     [ "$jobs" = idet ] && share=""
     printf '%-16s %10s %10s %22s %12s\n' "$label" "$w" "$c" "$throughput" "$share"
 done
-# shellcheck disable=SC2086
-best=$(awk -v v="$video_seconds" -v w="$(median ${bw[$cores]})" -v a="$allowed" \
-    'BEGIN { printf "%.0f", 100 * v / w / a }')
-echo "Goal, --jobs $cores reaches 85 % of what the machine allows: $( [ "$best" -ge 85 ] && echo met || echo MISSED) ($best %)"
+# --jobs 8 runs 16 players, --jobs $cores twice as many: both fill the processors
+for jobs in 8 "$cores"; do
+    # shellcheck disable=SC2086
+    share=$(awk -v v="$video_seconds" -v w="$(median ${bw[$jobs]})" -v a="$allowed" \
+        'BEGIN { printf "%.0f", 100 * v / w / a }')
+    echo "Goal, --jobs $jobs reaches 85 % of what the machine allows:" \
+        "$([ "$share" -ge 85 ] && echo met || echo MISSED) ($share %)"
+done
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
