@@ -94,7 +94,8 @@ section "The window's event loop during a two-hour source (offscreen)"
 
 section "End to end: 60-second clips, vantrel-cli against the bare player passes and idet"
 clips=$(VANTREL_CLIP_SECONDS=60 "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/clips-60s")
-# The passes as the tool starts them: its log holds the decoder threads it gives the player
+# The passes one after the other, with the decoder threads the tool's log shows (the processor
+# count); the tool now plays them at once with fewer (bench/time-to-verdict.sh times that)
 threads=$("$bin/vantrel-cli" --log --percent 100 "$clips/progressive.mpg" |
     sed -n 's/.*-lavdopts threads=\([0-9]*\).*/\1/p' | head -1)
 mplayer_passes() {

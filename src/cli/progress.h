@@ -2,22 +2,29 @@
 
 #include <QString>
 
+#include <array>
+#include <map>
+
 class QTextStream;
 
-// The position of the pass that runs, on one line of a terminal that each update rewrites.
-// Does nothing when the stream is no terminal.
+// The positions of a source's passes that run, on one line of a terminal that each update
+// rewrites: both passes of a source play at the same time. Does nothing when the stream is no
+// terminal.
 class ProgressLine
 {
 public:
     ProgressLine(QTextStream &terminal, bool enabled);
 
     void show(int index, int count, int pass, const QString &position, const QString &source);
+    // The source's passes have ended: its positions are shown no more
+    void forget(int index);
     // Before anything else is written to the terminal
     void clear();
 
 private:
     QTextStream &m_terminal;
     bool m_enabled;
+    std::map<int, std::array<QString, 2>> m_positions; // of the sources that play, by pass
 };
 
 bool isTerminal(int fd);

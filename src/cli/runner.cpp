@@ -26,6 +26,7 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
         checkOutput();
     });
     connect(&m_batch, &BatchAnalysis::sourceReady, this, [this](const SourceResult &result) {
+        m_progress->forget(m_sourcesHandedOn++);
         m_progress->clear();
         if (m_plotter && result.insight)
             m_output->sourceReady(withPicture(result));

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<ProgressLine> m_progress;
     std::unique_ptr<TimelinePlotter> m_plotter; // with --plot only
     InterruptWatch m_interrupts;
+    int m_sourcesHandedOn = 0; // in the order of the sources
     bool m_allVerdicts = true;
     bool m_ended = false;
     bool m_picturesFailed = false;

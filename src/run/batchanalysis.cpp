@@ -11,6 +11,8 @@ BatchAnalysis::BatchAnalysis(
     , m_player(player)
     , m_probing(analysesPartOfEachSource(percent))
     , m_probed(size_t(sources.size()))
+    // Every source runs its two players at once; the processors are shared among them all
+    , m_decoderThreads(decoderThreadsPerPlayer(2 * qMin(m_jobs, qMax(1, int(sources.size())))))
 { }
 
 BatchAnalysis::~BatchAnalysis() = default;
@@ -51,6 +53,8 @@ void BatchAnalysis::startWaiting()
 
         auto analysis = std::make_unique<SourceAnalysis>(
             m_sources.at(index), m_percent, m_player, probed.length);
+        analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
+        analysis->setDecoderThreads(m_decoderThreads);
         // Queued, so that a player that fails at once never re-enters the scheduling
         connect(
             analysis.get(), &SourceAnalysis::probeFinished, this,

@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-// Analyses a list of sources with up to a given number of players at the same time. When only
-// a share of each source is analysed, every duration is probed first, as the window does. The
+// Analyses a list of sources, up to a given number of them at the same time, each with its two
+// passes at once. When only a share of each source is analysed, every duration is probed first
+// (one player a source), as the window does. The
 // results are handed on in the order of the sources, whatever order they finish in; a source's
 // analysis is made when it starts and released once its result has been handed on.
 class BatchAnalysis : public QObject
@@ -55,6 +56,7 @@ private:
     Player m_player;
     bool m_probing;
     std::vector<Probed> m_probed;
+    int m_decoderThreads; // for each player
 
     std::map<int, std::unique_ptr<SourceAnalysis>> m_running;
     std::map<int, SourceResult> m_ended; // waiting for their turn

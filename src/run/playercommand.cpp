@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <vector>
 #include <windows.h>
@@ -102,6 +104,8 @@ QStringList PlayerCommand::arguments(const Player &player) const
             if (path.startsWith(u'-'))
                 path.prepend(u"./"_s);
             arguments.append(path);
+        } else if (i == threadsItem && decoderThreads > 0) {
+            arguments << u"-lavdopts"_s << u"threads="_s + QString::number(decoderThreads);
         } else if (item == pass2FilterItem && player.flavour == Player::Flavour::MPlayer1) {
             // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend
             arguments << u"-vf"_s << u"pp=lb,pullup"_s;
@@ -145,8 +149,9 @@ PlayerCommand analyseCommand(
     const QString &source, int pass, double percent, double length, int threadCount)
 {
     PlayerCommand command;
-    command.items << u"mplayer2.exe"_s << u"-noframedrop"_s
-                  << u"-lavdopts threads="_s + QString::number(threadCount) << u"-speed 100"_s
+    command.items << u"mplayer2.exe"_s << u"-noframedrop"_s;
+    command.threadsItem = int(command.items.size());
+    command.items << u"-lavdopts threads="_s + QString::number(threadCount) << u"-speed 100"_s
                   << u"-v"_s;
     command.sourceItem = int(command.items.size());
     command.items << quotedShortPath(source) << containerOptions(source);
@@ -163,4 +168,9 @@ PlayerCommand analyseCommand(
 int decoderThreadCount()
 {
     return qMax(1, QThread::idealThreadCount());
+}
+
+int decoderThreadsPerPlayer(int playersAtOnce, int processors)
+{
+    return std::clamp(processors / qMax(1, playersAtOnce), 1, maxUsefulDecoderThreads);
 }

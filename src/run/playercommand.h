@@ -28,6 +28,10 @@ struct PlayerCommand
 {
     QStringList items; // the first item is the program as the log names it
     int sourceItem = -1; // the item that holds the source path in double quotes
+    int threadsItem = -1; // the item "-lavdopts threads=N", if the command has one
+    // The decoder threads the program is started with, when they differ from what the log shows
+    // (0: as shown)
+    int decoderThreads = 0;
 
     QString text() const { return items.join(u' '); }
     // The program to start: the found player, or on Windows the bare name of the first item
@@ -50,5 +54,15 @@ std::optional<int> endPosition(double percent, double length);
 PlayerCommand analyseCommand(
     const QString &source, int pass, double percent, double length, int threadCount);
 
-// The decoder threads to ask for: the processors the system reports, at least 1.
+// The decoder threads that the log's commands show: the processors the system reports, at least 1.
 int decoderThreadCount();
+
+// The decoder threads beyond which a pass gets no faster, measured with bench/decoder-threads.sh
+// on 15 processors (medians of 5 rounds): a 1080i H.264 pass is fastest at 6 (pass 1 4.9 s,
+// pass 2 6.7 s, both at once 7.1 s), no faster at 8 or 11 and slower at 15 (5.3, 8.3, 9.0 s);
+// MPEG-2 480i takes the same time at 1 to 15 threads, only more cpu.
+constexpr int maxUsefulDecoderThreads = 6;
+
+// The decoder threads each player is started with when playersAtOnce players run at the same
+// time: its share of the processors, at least 1 and at most maxUsefulDecoderThreads.
+int decoderThreadsPerPlayer(int playersAtOnce, int processors = decoderThreadCount());

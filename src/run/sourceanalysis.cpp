@@ -11,9 +11,16 @@ SourceAnalysis::SourceAnalysis(
     , m_percent(percent)
     , m_player(player)
     , m_length(length)
+    , m_decoderThreads(decoderThreadsPerPlayer(1))
 {
     m_result.source = source;
-    connect(&m_watchdog, &PlayerWatchdog::stalled, this, &SourceAnalysis::playerStalled);
+    connect(&m_probeWatchdog, &PlayerWatchdog::stalled, this, &SourceAnalysis::probeStalled);
+    for (int i = 0; i < 2; ++i) {
+        Pass &pass = m_passes[i];
+        pass.number = i + 1;
+        connect(
+            &pass.watchdog, &PlayerWatchdog::stalled, this, [this, &pass] { passStalled(pass); });
+    }
     connect(&m_fieldOrder, &FieldOrderCheck::finished, this, &SourceAnalysis::fieldOrderChecked);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, &SourceAnalysis::finishInsight);
@@ -35,7 +42,15 @@ void SourceAnalysis::probe()
     const PlayerCommand command = grabLengthCommand(m_result.source);
     m_result.probeLog.append(RunLog::grabbingLength(command.text()));
     m_probeOutput.clear();
-    launch(command);
+    stopPlayer(m_probe);
+    m_probe = newPlayer(m_probeWatchdog);
+    connect(m_probe, &QProcess::readyReadStandardOutput, this, &SourceAnalysis::readProbe);
+    connect(m_probe, &QProcess::finished, this, &SourceAnalysis::probeEnded);
+    connect(m_probe, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            probeNotStarted();
+    });
+    startPlayer(*m_probe, command, m_player);
 }
 
 void SourceAnalysis::analyse()
@@ -45,106 +60,155 @@ void SourceAnalysis::analyse()
         emit finished();
         return;
     }
-    startPass(1);
+    m_stage = Stage::Passes;
     m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
+    // A player that cannot be started ends the analysis before the next one would start
+    for (Pass &pass : m_passes) {
+        if (m_stage != Stage::Passes)
+            return;
+        startPass(pass);
+        if (m_passOrder == PassOrder::OneAfterTheOther)
+            return;
+    }
 }
 
 void SourceAnalysis::abort()
 {
-    stopPlayer(m_process);
+    stopPlayers();
     m_fieldOrder.abort();
     m_fieldOrderDeadline.stop();
 }
 
-void SourceAnalysis::startPass(int pass)
+void SourceAnalysis::stopPlayers()
 {
-    m_stage = pass == 1 ? Stage::Pass1 : Stage::Pass2;
-    m_result.passLog.append(RunLog::passStarted(pass, m_result.source));
-    const PlayerCommand command
-        = analyseCommand(m_result.source, pass, m_percent, m_length, decoderThreadCount());
-    m_result.passLog.append(command.text());
-    m_passOutput.clear();
-    m_passTimer.start();
-    launch(command);
-}
-
-// Every probe and pass gets a process of its own; the one before is stopped first
-void SourceAnalysis::launch(const PlayerCommand &command)
-{
-    stopPlayer(m_process);
-    m_process = new QProcess(this);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &SourceAnalysis::readOutput);
-    connect(m_process, &QProcess::finished, this, &SourceAnalysis::processFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &SourceAnalysis::processFailed);
-    m_watchdog.watch(m_process);
-    startPlayer(*m_process, command, m_player);
-}
-
-void SourceAnalysis::readOutput()
-{
-    const QByteArray output = m_process->readAllStandardOutput();
-    if (m_stage == Stage::Probing) {
-        recordLength(m_probeOutput.feed(output));
-    } else if (const std::optional<QString> position = m_passOutput.feed(output)) {
-        emit positionChanged(m_stage == Stage::Pass1 ? 1 : 2, *position);
+    m_probeWatchdog.stop();
+    stopPlayer(m_probe);
+    for (Pass &pass : m_passes) {
+        pass.watchdog.stop();
+        stopPlayer(pass.process);
     }
 }
 
-void SourceAnalysis::recordLength(std::optional<double> length)
+// A player process of this source's, watched for stalls from its start
+QProcess *SourceAnalysis::newPlayer(PlayerWatchdog &watchdog)
 {
-    if (!length)
-        return;
-    m_result.probeLog.append(RunLog::lengthFound(*length));
-    m_length = *length;
+    auto *process = new QProcess(this);
+    watchdog.watch(process);
+    return process;
 }
 
-void SourceAnalysis::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void SourceAnalysis::startPass(Pass &pass)
 {
-    readOutput();
-    if (m_stage != Stage::Probing) {
-        passFinished(exitCode, exitStatus);
-        return;
-    }
-    recordLength(m_probeOutput.finish());
-    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)
-        fail(RunLog::crashed(exitCode, int(exitStatus)));
-    else
-        m_stage = Stage::Idle;
-    emit probeFinished();
+    pass.started = true;
+    pass.log.append(RunLog::passStarted(pass.number, m_result.source));
+    PlayerCommand command
+        = analyseCommand(m_result.source, pass.number, m_percent, m_length, decoderThreadCount());
+    command.decoderThreads = m_decoderThreads;
+    pass.log.append(command.text());
+    pass.output.clear();
+    pass.process = newPlayer(pass.watchdog);
+    connect(
+        pass.process, &QProcess::readyReadStandardOutput, this, [this, &pass] { readPass(pass); });
+    connect(pass.process, &QProcess::finished, this,
+        [this, &pass](int exitCode, QProcess::ExitStatus exitStatus) {
+            passEnded(pass, exitCode, exitStatus);
+        });
+    connect(
+        pass.process, &QProcess::errorOccurred, this, [this, &pass](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                passNotStarted(pass);
+        });
+    pass.timer.start();
+    startPlayer(*pass.process, command, m_player);
 }
 
-void SourceAnalysis::passFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void SourceAnalysis::readPass(Pass &pass)
 {
-    const int pass = m_stage == Stage::Pass1 ? 1 : 2;
-    if (const std::optional<QString> position = m_passOutput.finish())
-        emit positionChanged(pass, *position);
-    m_result.passLog.append(RunLog::passFinished(pass, m_passTimer.elapsed()));
+    if (const std::optional<QString> position
+        = pass.output.feed(pass.process->readAllStandardOutput()))
+        emit positionChanged(pass.number, *position);
+}
 
-    switch (passOutcome(exitCode, exitStatus, m_passOutput.lines().hasFilterLines())) {
+void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus)
+{
+    // Whatever output is still unread belongs to the pass, and so does its unfinished last line
+    readPass(pass);
+    if (const std::optional<QString> position = pass.output.finish())
+        emit positionChanged(pass.number, *position);
+    pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
+    pass.watchdog.stop();
+    stopPlayer(pass.process);
+
+    switch (passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines())) {
     case PassOutcome::Crashed:
-        fail(RunLog::crashed(exitCode, int(exitStatus)));
-        emit finished();
-        return;
+        pass.failure = RunLog::crashed(exitCode, int(exitStatus));
+        break;
     case PassOutcome::NoFrames:
-        fail(RunLog::noFramesAnalysed(m_result.source));
-        emit finished();
-        return;
+        pass.failure = RunLog::noFramesAnalysed(m_result.source);
+        break;
     case PassOutcome::Evaluated:
+        pass.stats = pass.output.stats();
+        pass.frames = pass.output.takeFrames();
+        pass.fps = pass.output.videoFps();
         break;
     }
+    pass.output.clear();
+    pass.ended = true;
+    settle();
+}
 
-    if (!m_fps)
-        m_fps = m_passOutput.videoFps();
-    if (pass == 1) {
-        m_result.firstPass = m_passOutput.stats();
-        m_firstPassFrames = m_passOutput.takeFrames();
-        startPass(2);
+// A player that cannot be started sends no finished notification
+void SourceAnalysis::passNotStarted(Pass &pass)
+{
+    pass.failure = RunLog::playerNotStarted(pass.process->errorString());
+    pass.watchdog.stop();
+    stopPlayer(pass.process);
+    pass.ended = true;
+    settle();
+}
+
+// A player that writes nothing any more is given up on: the source has no verdict, and the run
+// goes on without it
+void SourceAnalysis::passStalled(Pass &pass)
+{
+    stopPlayer(pass.process);
+    pass.failure
+        = RunLog::passStalled(pass.number, m_result.source, PlayerWatchdog::stallTimeout());
+    pass.ended = true;
+    settle();
+}
+
+// Tells the passes in their order, each once it has ended, as a run of one after the other
+// would: pass 1 ending badly decides, whenever pass 2 ended and however; pass 2 starts here when
+// it waits for pass 1
+void SourceAnalysis::settle()
+{
+    if (m_stage != Stage::Passes)
         return;
+    while (m_passesTold < 2) {
+        Pass &pass = m_passes[m_passesTold];
+        if (!pass.started) {
+            startPass(pass);
+            return;
+        }
+        if (!pass.ended)
+            return;
+        m_result.passLog += pass.log;
+        ++m_passesTold;
+        if (pass.failure) {
+            fail(*pass.failure);
+            emit finished();
+            return;
+        }
     }
-    m_result.secondPass = m_passOutput.stats();
-    m_result.classification = classify(*m_result.firstPass, *m_result.secondPass);
-    m_result.passLog.append(RunLog::reportEntry(
-        reportText(*m_result.firstPass, *m_result.secondPass, *m_result.classification)));
+
+    const Pass &first = m_passes[0];
+    const Pass &second = m_passes[1];
+    m_result.firstPass = first.stats;
+    m_result.secondPass = second.stats;
+    m_result.classification = classify(*first.stats, *second.stats);
+    m_result.passLog.append(
+        RunLog::reportEntry(reportText(*first.stats, *second.stats, *m_result.classification)));
     if (m_fieldOrder.isDone()) {
         finishInsight();
         return;
@@ -167,8 +231,10 @@ void SourceAnalysis::finishInsight()
     const bool checked = m_fieldOrder.isDone();
     m_fieldOrder.abort();
     m_fieldOrderDeadline.stop();
+    Pass &first = m_passes[0];
+    Pass &second = m_passes[1];
     InsightInputs inputs;
-    inputs.fps = m_fps.value_or(0.0);
+    inputs.fps = first.fps ? *first.fps : second.fps.value_or(0.0);
     if (checked) {
         const FieldOrderEvidence &evidence = m_fieldOrder.evidence();
         inputs.declared = evidence.declared;
@@ -176,46 +242,57 @@ void SourceAnalysis::finishInsight()
         inputs.keyFrameFlags = evidence.keyFrameFlags;
     }
     inputs.verdict = m_result.classification->decision.verdict;
-    m_result.insight = insightOf(m_firstPassFrames, m_passOutput.frames(), inputs);
+    m_result.insight = insightOf(first.frames, second.frames, inputs);
     if (!checked)
         m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut();
-    m_firstPassFrames.clear();
-    m_passOutput.clear();
+    first.frames.clear();
+    second.frames.clear();
     m_stage = Stage::Done;
     emit finished();
 }
 
-// A player that cannot be started sends no finished notification
-void SourceAnalysis::processFailed(QProcess::ProcessError error)
+void SourceAnalysis::readProbe()
 {
-    if (error != QProcess::FailedToStart)
+    recordLength(m_probeOutput.feed(m_probe->readAllStandardOutput()));
+}
+
+void SourceAnalysis::recordLength(std::optional<double> length)
+{
+    if (!length)
         return;
-    const bool probing = m_stage == Stage::Probing;
-    fail(RunLog::playerNotStarted(m_process->errorString()));
-    if (probing)
-        emit probeFinished();
-    else
-        emit finished();
+    m_result.probeLog.append(RunLog::lengthFound(*length));
+    m_length = *length;
 }
 
-// A player that writes nothing any more is given up on: the source has no verdict, and the run
-// goes on without it
-void SourceAnalysis::playerStalled()
+void SourceAnalysis::probeEnded(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    const bool probing = m_stage == Stage::Probing;
-    stopPlayer(m_process);
-    if (probing) {
-        fail(RunLog::probeStalled(m_result.source, PlayerWatchdog::stallTimeout()));
-        emit probeFinished();
-    } else {
-        fail(RunLog::passStalled(
-            m_stage == Stage::Pass1 ? 1 : 2, m_result.source, PlayerWatchdog::stallTimeout()));
-        emit finished();
-    }
+    readProbe();
+    recordLength(m_probeOutput.finish());
+    m_probeWatchdog.stop();
+    stopPlayer(m_probe);
+    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)
+        fail(RunLog::crashed(exitCode, int(exitStatus)));
+    else
+        m_stage = Stage::Idle;
+    emit probeFinished();
 }
 
+void SourceAnalysis::probeNotStarted()
+{
+    fail(RunLog::playerNotStarted(m_probe->errorString()));
+    emit probeFinished();
+}
+
+void SourceAnalysis::probeStalled()
+{
+    fail(RunLog::probeStalled(m_result.source, PlayerWatchdog::stallTimeout()));
+    emit probeFinished();
+}
+
+// The source gets no verdict: whatever still runs for it is stopped
 void SourceAnalysis::fail(const QString &message)
 {
+    stopPlayers();
     m_fieldOrder.abort();
     (m_stage == Stage::Probing ? m_result.probeLog : m_result.passLog).append(message);
     m_result.error = message;

@@ -34,24 +34,36 @@ struct SourceResult
     bool hasVerdict() const { return classification.has_value(); }
 };
 
-// One source, analysed from start to end with a player process of its own: its duration probe
+// One source, analysed from start to end with player processes of its own: its duration probe
 // when only a share of it is analysed, then its two passes, with FFmpeg's look at its field
-// order beside them.
+// order beside them. Pass 2 does not read pass 1, so the two may run at the same time; the result
+// is the same either way, its log included, but for each pass's elapsed time.
 class SourceAnalysis : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class PassOrder
+    {
+        OneAfterTheOther, // pass 2 starts once pass 1 has ended well, as the window runs them
+        Together, // both players start at once
+    };
+
     // length: the source's duration in seconds, when a probe before has found it
     SourceAnalysis(const QString &source, double percent, const Player &player, double length = 0.0,
         QObject *parent = nullptr);
     ~SourceAnalysis() override;
 
+    // Before analyse(): how the passes run, and the decoder threads each player is started with
+    // (the log shows the command with decoderThreadCount(), whatever is started)
+    void setPassOrder(PassOrder order) { m_passOrder = order; }
+    void setDecoderThreads(int threads) { m_decoderThreads = threads; }
+
     // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
     void probe();
     // Runs the two passes; finished() follows, at once for a source that is no regular file.
     void analyse();
-    // Kills a player that still runs; no signal follows.
+    // Kills every player that still runs; no signal follows.
     void abort();
 
     const SourceResult &result() const { return m_result; }
@@ -69,36 +81,58 @@ private:
     {
         Idle,
         Probing,
-        Pass1,
-        Pass2,
+        Passes,
         WaitingForFieldOrder,
         Done
     };
 
-    void startPass(int pass);
-    void launch(const PlayerCommand &command);
-    void readOutput();
-    void recordLength(std::optional<double> length);
-    void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void processFailed(QProcess::ProcessError error);
-    void passFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    // One pass and its player, from its start to its outcome
+    struct Pass
+    {
+        int number = 0;
+        QProcess *process = nullptr;
+        PlayerWatchdog watchdog;
+        PullupCapture output;
+        QElapsedTimer timer; // of its own player, whatever else runs
+        QStringList log; // its entries up to its end, as the window writes them
+        bool started = false;
+        bool ended = false;
+        std::optional<QString> failure; // why the source gets no verdict from it
+        // What it leaves once it has ended well; its retained lines go at once
+        std::optional<CadenceStats> stats;
+        PassFrames frames;
+        std::optional<double> fps; // from the player's header line
+    };
+
+    void startPass(Pass &pass);
+    QProcess *newPlayer(PlayerWatchdog &watchdog);
+    void readPass(Pass &pass);
+    void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);
+    void passNotStarted(Pass &pass);
+    void passStalled(Pass &pass);
+    void settle();
     void fail(const QString &message);
-    void playerStalled();
+    void readProbe();
+    void recordLength(std::optional<double> length);
+    void probeEnded(int exitCode, QProcess::ExitStatus exitStatus);
+    void probeNotStarted();
+    void probeStalled();
     void fieldOrderChecked();
     void finishInsight();
+    void stopPlayers();
 
     double m_percent;
     Player m_player;
     double m_length;
+    PassOrder m_passOrder = PassOrder::OneAfterTheOther;
+    int m_decoderThreads;
 
     Stage m_stage = Stage::Idle;
-    QProcess *m_process = nullptr;
-    PlayerWatchdog m_watchdog;
+    QProcess *m_probe = nullptr;
+    PlayerWatchdog m_probeWatchdog;
     ProbeReader m_probeOutput;
-    PullupCapture m_passOutput;
-    QElapsedTimer m_passTimer;
-    PassFrames m_firstPassFrames;
-    std::optional<double> m_fps; // from the player's header line
+    Pass m_passes[2];
+    int m_passesTold = 0; // the passes whose entries are in the result's log
     FieldOrderCheck m_fieldOrder;
     QTimer m_fieldOrderDeadline; // FFmpeg is not waited for long once the passes are done
 

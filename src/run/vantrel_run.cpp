@@ -79,8 +79,9 @@ void Vantrel::startAnalyse()
     appendLog(RunLog::passStarted(m_pass, m_currentSource));
 
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
-    const PlayerCommand command = analyseCommand(m_currentSource, m_pass, m_analysePercent,
+    PlayerCommand command = analyseCommand(m_currentSource, m_pass, m_analysePercent,
         m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
+    command.decoderThreads = decoderThreadsPerPlayer(1);
     appendLog(command.text());
     m_pullupLines.clear();
     m_busy = true;

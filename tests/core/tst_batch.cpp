@@ -114,21 +114,35 @@ void BatchTest::playersAtATime()
     }
 
     BatchAnalysis batch(sources, 100.0, jobs, m_player);
-    int mostAtOnce = 0;
+    int mostPlayersAtOnce = 0;
+    int mostSourcesAtOnce = 0;
     const Handed handed = run(batch, [&] {
-        int running = 0;
-        for (const StandinPlayer::Invocation &invocation : player.invocations())
-            running += processExists(invocation.pid);
-        mostAtOnce = qMax(mostAtOnce, running);
+        int players = 0;
+        QSet<QString> playing;
+        for (const StandinPlayer::Invocation &invocation : player.invocations()) {
+            if (!processExists(invocation.pid))
+                continue;
+            ++players;
+            for (const QString &argument : invocation.arguments) {
+                if (sources.contains(argument))
+                    playing.insert(argument);
+            }
+        }
+        mostPlayersAtOnce = qMax(mostPlayersAtOnce, players);
+        mostSourcesAtOnce = qMax(mostSourcesAtOnce, int(playing.size()));
     });
 
     QVERIFY(handed.finished);
     QCOMPARE(handed.sources, sources);
     QCOMPARE(handed.verdictsOrErrors, QStringList(5, u"telecine (2)"_s));
     QCOMPARE(player.invocations().size(), 10);
-    QVERIFY2(mostAtOnce <= jobs, qPrintable(QString::number(mostAtOnce)));
-    QVERIFY2(
-        mostAtOnce >= qMin(jobs, 5) - (jobs > 1 ? 1 : 0), qPrintable(QString::number(mostAtOnce)));
+    // --jobs counts sources; each plays its two passes at once
+    const QString seen
+        = u"%1 players of %2 sources"_s.arg(mostPlayersAtOnce).arg(mostSourcesAtOnce);
+    QVERIFY2(mostSourcesAtOnce <= jobs, qPrintable(seen));
+    QVERIFY2(mostSourcesAtOnce >= qMin(jobs, 5) - (jobs > 1 ? 1 : 0), qPrintable(seen));
+    QVERIFY2(mostPlayersAtOnce <= 2 * mostSourcesAtOnce, qPrintable(seen));
+    QVERIFY2(mostPlayersAtOnce >= 2 * mostSourcesAtOnce - (jobs > 1 ? 1 : 0), qPrintable(seen));
 }
 
 // The first source's player goes on only once the third one's runs: the second must have
@@ -211,7 +225,8 @@ void BatchTest::abortLeavesNoPlayer()
     StandinPlayer player;
     const QString endless = source(u"endless.mkv"_s);
     const QString waiting = source(u"waiting.mkv"_s);
-    StandinPlayer::writeScript(endless, u"pass1"_s, u"out V:   0.1   1/  1\\n\nhang\n"_s);
+    // Both passes of the source run, and neither ends by itself
+    StandinPlayer::writeScript(endless, u"any"_s, u"out V:   0.1   1/  1\\n\nhang\n"_s);
 
     BatchAnalysis batch({endless, waiting}, 100.0, 1, m_player);
     int handed = 0;
@@ -219,16 +234,17 @@ void BatchTest::abortLeavesNoPlayer()
     connect(&batch, &BatchAnalysis::sourceReady, this, [&] { ++handed; });
     connect(&batch, &BatchAnalysis::finished, this, [&] { finished = true; });
     batch.start();
-    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 1, 10000);
-    const qint64 pid = player.invocations().constFirst().pid;
-    QTRY_VERIFY(processExists(pid));
+    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 2, 10000);
+    for (const StandinPlayer::Invocation &invocation : player.invocations())
+        QTRY_VERIFY(processExists(invocation.pid));
 
     batch.abort();
-    QVERIFY2(!processExists(pid), "the player outlived the abort");
+    for (const StandinPlayer::Invocation &invocation : player.invocations())
+        QVERIFY2(!processExists(invocation.pid), "a player outlived the abort");
     QTest::qWait(50);
     QCOMPARE(handed, 0);
     QVERIFY(!finished);
-    QCOMPARE(player.invocations().size(), 1);
+    QCOMPARE(player.invocations().size(), 2);
 }
 
 // Whoever takes a result may end the batch there, as the tool does when its output fails

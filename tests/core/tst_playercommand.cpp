@@ -72,6 +72,10 @@ private slots:
     void arguments_data();
     void arguments();
     void argumentsReachThePlayer();
+    void startedThreads_data();
+    void startedThreads();
+    void threadsShared_data();
+    void threadsShared();
     void playerEnd_data();
     void playerEnd();
     void findPlayer_data();
@@ -300,6 +304,59 @@ void TestPlayerCommand::argumentsReachThePlayer()
         u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
         u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb,pullup"_s};
     QCOMPARE(lines, expected);
+}
+
+void TestPlayerCommand::startedThreads_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("decoderThreads");
+    QTest::addColumn<QString>("startedItem");
+
+    QTest::newRow("as shown") << u"/clips/a.avi"_s << 0 << u"threads=4"_s;
+    QTest::newRow("fewer than shown") << u"/clips/a.avi"_s << 2 << u"threads=2"_s;
+    // Only the command's own item is replaced, never a source that looks like it
+    QTest::newRow("source named like the item") << u"-lavdopts threads=4"_s << 1 << u"threads=1"_s;
+}
+
+// The log shows the processors; the player is started with its share of them
+void TestPlayerCommand::startedThreads()
+{
+    QFETCH(QString, source);
+    QFETCH(int, decoderThreads);
+    QFETCH(QString, startedItem);
+
+    PlayerCommand command = analyseCommand(source, 1, 100.0, 0.0, threads);
+    command.decoderThreads = decoderThreads;
+    const Player player {u"/opt/player/mplayer"_s, Player::Flavour::MPlayer1};
+    const QStringList arguments = command.arguments(player);
+    QCOMPARE(arguments.mid(0, 3), (QStringList {u"-noframedrop"_s, u"-lavdopts"_s, startedItem}));
+    QCOMPARE(arguments.count(u"-lavdopts"_s), 1);
+    QVERIFY(arguments.contains(source.startsWith(u'-') ? u"./"_s + source : source));
+    QVERIFY(
+        command.text().startsWith(u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100"_s));
+}
+
+void TestPlayerCommand::threadsShared_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("playersAtOnce");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("the window's one player, 15 processors") << 15 << 1 << maxUsefulDecoderThreads;
+    QTest::newRow("two passes, 15 processors") << 15 << 2 << qMin(7, maxUsefulDecoderThreads);
+    QTest::newRow("two passes, 4 processors") << 4 << 2 << 2;
+    QTest::newRow("four sources of two passes, 15 processors") << 15 << 8 << 1;
+    QTest::newRow("more players than processors") << 15 << 30 << 1;
+    QTest::newRow("one processor") << 1 << 1 << 1;
+    QTest::newRow("no player counted") << 4 << 0 << 4;
+}
+
+void TestPlayerCommand::threadsShared()
+{
+    QFETCH(int, processors);
+    QFETCH(int, playersAtOnce);
+    QFETCH(int, threads);
+    QCOMPARE(decoderThreadsPerPlayer(playersAtOnce, processors), threads);
 }
 
 void TestPlayerCommand::playerEnd_data()

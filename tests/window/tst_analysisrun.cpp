@@ -3,6 +3,7 @@
 // ends when the player crashes, cannot be started, is missing, reads no frames or is still
 // running when the window is closed.
 
+#include "run/playercommand.h"
 #include "windowdriver.h"
 
 #include <QDoubleSpinBox>
@@ -381,12 +382,16 @@ void AnalysisRunTest::playerArguments()
     rig.driver.analyse(10.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
+    // The log shows the processors; the one player of the window is started with as many
+    // decoder threads, up to those that still help
     const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
+    const QString startedThreads
+        = QString::number(qBound(1, QThread::idealThreadCount(), maxUsefulDecoderThreads));
     const QStringList probe {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s, u"mkv"_s,
         u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, source};
-    const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + threads, u"-speed"_s,
-        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
-        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s};
+    const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + startedThreads,
+        u"-speed"_s, u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s,
+        u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s};
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 3);
     QCOMPARE(invocations[0].arguments, probe);

@@ -192,12 +192,19 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     QCOMPARE(run.out,
         unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
             + u": error: MPlayer crashed with error code: 11 -> 1\n" + good + u": telecine (2)\n");
-    // No pass 2 for a source whose pass 1 read nothing
-    const QList<StandinPlayer::Invocation> invocations = player.invocations();
-    QCOMPARE(invocations.size(), 5);
-    QVERIFY(invocations.at(0).arguments.endsWith(QStringLiteral("pullup")));
-    QVERIFY(invocations.at(0).arguments.contains(unreadable));
-    QVERIFY(invocations.at(1).arguments.contains(crashes));
+    // One source after another, each with both passes at once
+    QStringList played;
+    for (const StandinPlayer::Invocation &invocation : player.invocations()) {
+        const auto source = std::find_if(invocation.arguments.cbegin(), invocation.arguments.cend(),
+            [](const QString &argument) {
+                return argument.endsWith(u".mpg") || argument.endsWith(u".txt")
+                    || argument.endsWith(u".mkv");
+            });
+        QVERIFY(source != invocation.arguments.cend());
+        if (played.isEmpty() || played.last() != *source)
+            played.append(*source);
+    }
+    QCOMPARE(played, (QStringList {unreadable, crashes, good}));
 
     // All verdicts: exit status 0
     QCOMPARE(runCli({good}).exitCode, 0);
@@ -748,7 +755,8 @@ void CliTest::interruptedJsonStaysValid()
         {QStringLiteral("--json"), QStringLiteral("--percent"), QStringLiteral("100"), done,
             endless});
     QVERIFY(cli.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 3, 10000);
+    // Both passes of each source: the endless one's pass 1 still runs
+    QTRY_COMPARE_WITH_TIMEOUT(player.invocations().size(), 4, 10000);
     ::kill(pid_t(cli.processId()), SIGINT);
     QVERIFY(cli.waitForFinished(10000));
     QCOMPARE(cli.exitCode(), 130);

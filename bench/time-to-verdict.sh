@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Time to verdict: how long vantrel-cli takes for one source and for a batch, against what the
+# player and FFmpeg take for the same files, wall and cpu time, medians of interleaved rounds.
+#   1. one source, whole file, for 480i MPEG-2 (120 s), 1080i H.264 (60 s) and telecined 480
+#      MPEG-2 (120 s): the tool, the two bare passes one after the other (as the tool used to
+#      run them, with the decoder threads its log shows), pass 2 alone as the tool now starts it
+#      (the slower pass: no run of both can be shorter), ffmpeg -vf idet, and plain decode
+#   2. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
+#      processor count, against idet over the same files with xargs -P
+# Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds. Prints the
+# machine's load before and after: other work on the machine shows in every figure.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
+vantrel_install_missing
+vantrel_build
+
+bin=$VANTREL_BUILD/bin
+work=$VANTREL_BUILD/bench-work/time-to-verdict
+rounds=${BENCH_ROUNDS:-5}
+cores=$(nproc)
+mkdir -p "$work"
+times=$work/time.out
+
+section() { printf '\n== %s ==\n' "$*"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# measure CMD...: runs the command with its output thrown away; sets wall and cpu (seconds, the
+# command and all its children)
+measure() {
+    if ! /usr/bin/time -o "$times" -f '%e %U %S' "$@" >/dev/null 2>&1; then
+        echo "failed: $*" >&2
+        return 1
+    fi
+    read -r wall user system <"$times"
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+}
+
+echo "Machine: $cores processors; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The clips, made once
+VANTREL_CLIP_SECONDS=120 "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-120s" >/dev/null
+hd=$work/hd-60s/interlaced-1080i.mkv
+if [ ! -s "$hd" ]; then
+    mkdir -p "$(dirname "$hd")"
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" -t 60 \
+        -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset fast -b:v 15M \
+        -maxrate 20M -bufsize 10M -flags +ilme+ildct -x264-params tff=1 -pix_fmt yuv420p \
+        "$hd.part.mkv"
+    mv "$hd.part.mkv" "$hd"
+fi
+declare -A clip_of=([480i-mpeg2]=$work/sd-120s/interlaced.mpg [1080i-h264]=$hd
+    [telecined-mpeg2]=$work/sd-120s/telecined.mpg)
+kinds=(480i-mpeg2 1080i-h264 telecined-mpeg2)
+
+# The bare passes as the tool used to start them: one after the other, with the decoder threads
+# its log shows
+shown_threads=$("$bin/vantrel-cli" --log --percent 100 "$work/sd-120s/telecined.mpg" |
+    sed -n 's/.*-lavdopts threads=\([0-9]*\).*/\1/p' | head -1)
+bare_passes() {
+    local container=()
+    case $1 in *.mkv) container=(-demuxer mkv -nocorrect-pts) ;; esac
+    local common=(-noframedrop -lavdopts "threads=$shown_threads" -speed 100 -v "$1"
+        "${container[@]}" -nosound -vo null -ao null -nosub)
+    mplayer "${common[@]}" -vf pullup </dev/null && mplayer "${common[@]}" -vf pp=lb,pullup </dev/null
+}
+# What the tool now starts each of its two players with (decoderThreadsPerPlayer(2))
+started_threads=$((cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2)))
+second_pass() {
+    local container=()
+    case $1 in *.mkv) container=(-demuxer mkv -nocorrect-pts) ;; esac
+    mplayer -noframedrop -lavdopts "threads=$started_threads" -speed 100 -v "$1" "${container[@]}" \
+        -nosound -vo null -ao null -nosub -vf pp=lb,pullup </dev/null
+}
+export -f bare_passes second_pass
+export shown_threads started_threads
+
+section "One source, whole file: medians of $rounds interleaved rounds (wall / cpu, seconds)"
+declare -A walls cpus
+for round in $(seq "$rounds"); do
+    for kind in "${kinds[@]}"; do
+        clip=${clip_of[$kind]}
+        measure "$bin/vantrel-cli" --percent 100 "$clip"
+        walls[$kind.tool]+="$wall " cpus[$kind.tool]+="$cpu "
+        measure bash -c 'bare_passes "$0" >/dev/null' "$clip"
+        walls[$kind.bare]+="$wall " cpus[$kind.bare]+="$cpu "
+        measure bash -c 'second_pass "$0" >/dev/null' "$clip"
+        walls[$kind.pass2]+="$wall " cpus[$kind.pass2]+="$cpu "
+        measure ffmpeg -nostdin -hide_banner -i "$clip" -an -vf idet -f null -
+        walls[$kind.idet]+="$wall " cpus[$kind.idet]+="$cpu "
+        measure ffmpeg -nostdin -hide_banner -i "$clip" -an -f null -
+        walls[$kind.decode]+="$wall " cpus[$kind.decode]+="$cpu "
+    done
+    echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
+done
+printf '%-16s %14s %14s %14s %14s %14s %10s %10s %10s %11s\n' source "vantrel-cli" \
+    "bare passes" "pass 2 alone" "idet" "decode" "tool/bare" "tool/idet" "bare/idet" "pass2/idet"
+declare -A med
+for kind in "${kinds[@]}"; do
+    for what in tool bare pass2 idet decode; do
+        # shellcheck disable=SC2086
+        med[$kind.$what.wall]=$(median ${walls[$kind.$what]})
+        # shellcheck disable=SC2086
+        med[$kind.$what.cpu]=$(median ${cpus[$kind.$what]})
+    done
+    printf '%-16s %6s / %-6s %6s / %-6s %6s / %-6s %6s / %-6s %6s / %-6s %10s %10s %10s %11s\n' \
+        "$kind" "${med[$kind.tool.wall]}" "${med[$kind.tool.cpu]}" "${med[$kind.bare.wall]}" \
+        "${med[$kind.bare.cpu]}" "${med[$kind.pass2.wall]}" "${med[$kind.pass2.cpu]}" \
+        "${med[$kind.idet.wall]}" "${med[$kind.idet.cpu]}" \
+        "${med[$kind.decode.wall]}" "${med[$kind.decode.cpu]}" \
+        "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.bare.wall]}")" \
+        "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.idet.wall]}")" \
+        "$(ratio "${med[$kind.bare.wall]}" "${med[$kind.idet.wall]}")" \
+        "$(ratio "${med[$kind.pass2.wall]}" "${med[$kind.idet.wall]}")"
+done
+goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v <= most ? "met" : "MISSED") }'; }
+for kind in "${kinds[@]}"; do
+    printf 'Goal, %s: the tool at most 0.65 of the bare passes: %s (%s)\n' "$kind" \
+        "$(goal "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.bare.wall]}")" 0.65)" \
+        "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.bare.wall]}")"
+done
+printf 'Goal, 480i-mpeg2: the tool at most 1.3 x idet: %s (%s)\n' \
+    "$(goal "$(ratio "${med[480i-mpeg2.tool.wall]}" "${med[480i-mpeg2.idet.wall]}")" 1.3)" \
+    "$(ratio "${med[480i-mpeg2.tool.wall]}" "${med[480i-mpeg2.idet.wall]}")"
+printf 'Goal, 1080i-h264: the tool at most 2 x idet: %s (%s)\n' \
+    "$(goal "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")" 2)" \
+    "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")"
+
+section "Batch: 16 clips of 30 s, --jobs against idet under xargs -P (medians of $rounds rounds)"
+batch=$work/batch-16
+if [ ! -d "$batch" ]; then
+    VANTREL_CLIP_SECONDS=30 "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-30s" >/dev/null
+    mkdir -p "$batch.part"
+    three=(progressive interlaced telecined)
+    for n in $(seq 16); do
+        clip=${three[$(((n - 1) % 3))]}
+        ln -f "$work/sd-30s/$clip.mpg" "$batch.part/$(printf %02d "$n")-$clip.mpg"
+    done
+    mv "$batch.part" "$batch"
+fi
+video_seconds=$((16 * 30))
+idet_parallel() {
+    printf '%s\0' "$1"/*.mpg | xargs -0 -n 1 -P "$2" sh -c \
+        'ffmpeg -nostdin -hide_banner -i "$0" -an -vf idet -f null - 2>/dev/null'
+}
+export -f idet_parallel
+job_counts=(1 2 4 8 "$cores")
+declare -A bw bc
+for round in $(seq "$rounds"); do
+    for jobs in "${job_counts[@]}"; do
+        measure "$bin/vantrel-cli" --percent 100 --jobs "$jobs" "$batch"
+        bw[$jobs]+="$wall " bc[$jobs]+="$cpu "
+    done
+    measure bash -c 'idet_parallel "$0" "$1"' "$batch" "$cores"
+    bw[idet]+="$wall " bc[idet]+="$cpu "
+    echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
+done
+# What a source costs at the least, over every --jobs (fewer decoder threads cost less cpu)
+least_cpu=$(for jobs in "${job_counts[@]}"; do
+    # shellcheck disable=SC2086
+    median ${bc[$jobs]}
+done | sort -g | head -1)
+cpu_per_source=$(awk -v c="$least_cpu" 'BEGIN { printf "%.3f", c / 16 }')
+allowed=$(awk -v n="$cores" -v v="$video_seconds" -v c="$cpu_per_source" \
+    'BEGIN { printf "%.1f", n * (v / 16) / c }')
+echo "cpu per source, the least of any --jobs: $cpu_per_source s; the machine allows $cores /" \
+    "that: $allowed s of video per second"
+printf '%-16s %10s %10s %22s %12s\n' run "wall s" "cpu s" "video s per second" "of allowed"
+for jobs in "${job_counts[@]}" idet; do
+    # shellcheck disable=SC2086
+    w=$(median ${bw[$jobs]}) c=$(median ${bc[$jobs]})
+    label="--jobs $jobs"
+    [ "$jobs" = idet ] && label="idet, xargs -P $cores"
+    throughput=$(awk -v v="$video_seconds" -v w="$w" 'BEGIN { printf "%.1f", v / w }')
+    share=$(awk -v t="$throughput" -v a="$allowed" 'BEGIN { printf "%.0f %%", 100 * t / a }')
+    [ "$jobs" = idet ] && share=""
+    printf '%-16s %10s %10s %22s %12s\n' "$label" "$w" "$c" "$throughput" "$share"
+done
+# --jobs 8 runs 16 players, --jobs $cores twice as many: both fill the processors
+for jobs in 8 "$cores"; do
+    # shellcheck disable=SC2086
+    share=$(awk -v v="$video_seconds" -v w="$(median ${bw[$jobs]})" -v a="$allowed" \
+        'BEGIN { printf "%.0f", 100 * v / w / a }')
+    echo "Goal, --jobs $jobs reaches 85 % of what the machine allows:" \
+        "$([ "$share" -ge 85 ] && echo met || echo MISSED) ($share %)"
+done
+echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
