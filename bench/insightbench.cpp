@@ -36,16 +36,6 @@ struct Truth
     bool still = false; // nothing in it moves
 };
 
-std::optional<ScanType> typeNamed(const QString &name)
-{
-    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
-             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined}) {
-        if (scanTypeName(type) == name)
-            return type;
-    }
-    return std::nullopt;
-}
-
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
@@ -61,7 +51,7 @@ Truth truthOf(const QString &path)
         if (words.size() >= 2 && words[0] == u"fps")
             truth.fps = fpsOfRate(words[1].toLatin1()).value_or(0.0);
         else if (words.size() >= 4 && words[0] == u"segment") {
-            if (const std::optional<ScanType> type = typeNamed(words[1]))
+            if (const std::optional<ScanType> type = scanTypeNamed(words[1]))
                 truth.segments.append({*type, words[2].toInt(), words[3].toInt()});
         } else if (words.size() >= 2 && words[0] == u"break")
             truth.breaks.append(words[1].toInt());

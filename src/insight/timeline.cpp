@@ -262,6 +262,16 @@ QString scanTypeName(ScanType type)
     return u"undetermined"_s;
 }
 
+std::optional<ScanType> scanTypeNamed(QStringView name)
+{
+    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
+             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined}) {
+        if (scanTypeName(type) == name)
+            return type;
+    }
+    return std::nullopt;
+}
+
 ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
 {
     if (f.firstPassEntries == 0 || f.secondPassEntries == 0)

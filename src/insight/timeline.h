@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // What a stretch of video is, as the two passes show it
 enum class ScanType : quint8
 {
@@ -16,6 +18,8 @@ enum class ScanType : quint8
     Undetermined, // motion, but the signals disagree
 };
 QString scanTypeName(ScanType type);
+// The type of a name that scanTypeName gives; none for another text
+std::optional<ScanType> scanTypeNamed(QStringView name);
 
 // The limits that turn a window's shares into a label. Shares, not counts, so that a window's
 // length does not matter; measured on the labelled clips of bench/insight-accuracy.sh.

@@ -31,16 +31,6 @@ struct Truth
     QList<int> breaks;
 };
 
-ScanType scanTypeNamed(const QString &name)
-{
-    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
-             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined}) {
-        if (scanTypeName(type) == name)
-            return type;
-    }
-    return ScanType::Undetermined;
-}
-
 Truth truthOf(const QString &path)
 {
     Truth truth;
@@ -50,8 +40,8 @@ Truth truthOf(const QString &path)
     for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         const QStringList fields = line.split(u' ');
         if (fields.size() == 4 && fields.at(0) == u"segment") {
-            const Segment segment {
-                scanTypeNamed(fields.at(1)), fields.at(2).toInt(), fields.at(3).toInt()};
+            const Segment segment {scanTypeNamed(fields.at(1)).value_or(ScanType::Undetermined),
+                fields.at(2).toInt(), fields.at(3).toInt()};
             if (!truth.segments.isEmpty() && truth.segments.last().type == segment.type)
                 truth.segments.last().endFrame = segment.endFrame;
             else
