@@ -23,36 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What a clip's .truth file says of it: its sections (runs of one type, the 3:2 phase changes
-// kept apart as breaks)
-struct Truth
-{
-    QList<Segment> segments;
-    QList<int> breaks;
-};
-
-Truth truthOf(const QString &path)
-{
-    Truth truth;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return truth;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const QStringList fields = line.split(u' ');
-        if (fields.size() == 4 && fields.at(0) == u"segment") {
-            const Segment segment {scanTypeNamed(fields.at(1)).value_or(ScanType::Undetermined),
-                fields.at(2).toInt(), fields.at(3).toInt()};
-            if (!truth.segments.isEmpty() && truth.segments.last().type == segment.type)
-                truth.segments.last().endFrame = segment.endFrame;
-            else
-                truth.segments.append(segment);
-        } else if (fields.size() == 2 && fields.at(0) == u"break") {
-            truth.breaks.append(fields.at(1).toInt());
-        }
-    }
-    return truth;
-}
-
 struct FfmpegRun
 {
     int exitCode = -1;
@@ -263,14 +233,15 @@ void NextStepTest::summaries()
         QVERIFY2(codes.contains(warning), qPrintable(QStringList(codes.values()).join(u' ')));
     QCOMPARE(insight.value(u"suggestion").toObject().value(u"filter").toString(), filter);
 
-    const Truth truth = truthOf(m_clips.filePath(QFileInfo(clip).completeBaseName() + u".truth"));
-    if (truth.segments.isEmpty() || summary == u"undetermined")
+    const ClipTruth truth
+        = clipTruthOf(m_clips.filePath(QFileInfo(clip).completeBaseName() + u".truth"));
+    if (truth.sections.isEmpty() || summary == u"undetermined")
         return;
     const int slack = qRound(0.2 * timeline.value(u"fps").toDouble());
-    QCOMPARE(segments.size(), truth.segments.size());
+    QCOMPARE(segments.size(), truth.sections.size());
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const QJsonObject found = segments.at(i).toObject();
-        const Segment &made = truth.segments.at(i);
+        const Segment &made = truth.sections.at(i);
         QCOMPARE(found.value(u"type").toString(), scanTypeName(made.type));
         QVERIFY2(qAbs(found.value(u"firstFrame").toInt() - made.firstFrame) <= slack,
             qPrintable(segmentsText(segments)));

@@ -1,5 +1,6 @@
 #include "clitools.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace TestSupport {
@@ -50,6 +51,28 @@ QString makeSampleClips(const QString &folder)
 QString makeLabelledClips(const QString &folder, const QStringList &names)
 {
     return runClipScript(QStringLiteral(LABELLED_CLIPS_SCRIPT), QStringList {folder} + names);
+}
+
+ClipTruth clipTruthOf(const QString &path)
+{
+    ClipTruth truth;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return truth;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QStringList fields = line.split(u' ');
+        if (fields.size() == 4 && fields.at(0) == u"segment") {
+            const Segment segment {scanTypeNamed(fields.at(1)).value_or(ScanType::Undetermined),
+                fields.at(2).toInt(), fields.at(3).toInt()};
+            if (!truth.sections.isEmpty() && truth.sections.last().type == segment.type)
+                truth.sections.last().endFrame = segment.endFrame;
+            else
+                truth.sections.append(segment);
+        } else if (fields.size() == 2 && fields.at(0) == u"break") {
+            truth.breaks.append(fields.at(1).toInt());
+        }
+    }
+    return truth;
 }
 
 } // namespace TestSupport

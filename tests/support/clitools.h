@@ -1,5 +1,8 @@
 #pragma once
 
+#include "insight/timeline.h"
+
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -25,5 +28,14 @@ QString makeSampleClips(const QString &folder);
 // Makes the labelled clips of the insight's accuracy bench that are named (NAME.mpg, with
 // NAME.truth beside it) in folder; gives an error message, or an empty text.
 QString makeLabelledClips(const QString &folder, const QStringList &names);
+
+// What a labelled clip's CLIP.truth says of it: its sections (segments of one type in a row
+// joined, as the timeline shows them; the 3:2 phase changes kept apart as breaks)
+struct ClipTruth
+{
+    QList<Segment> sections;
+    QList<int> breaks;
+};
+ClipTruth clipTruthOf(const QString &path);
 
 } // namespace TestSupport

@@ -35,44 +35,6 @@ constexpr double ntsc = 30000.0 / 1001.0;
 // The goal for a boundary: 0.2 s
 constexpr double boundarySeconds = 0.2;
 
-// What CLIP.truth says: its segments as type and first frame, its breaks
-struct Truth
-{
-    QStringList types;
-    QList<int> starts;
-    QList<int> breaks;
-};
-
-Truth truthOf(const QString &file)
-{
-    Truth truth;
-    QFile text(file);
-    if (!text.open(QIODevice::ReadOnly))
-        return truth;
-    for (const QByteArray &line : text.readAll().split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.value(0) == "segment") {
-            truth.types.append(QString::fromLatin1(words.value(1)));
-            truth.starts.append(words.value(2).toInt());
-        } else if (words.value(0) == "break") {
-            truth.breaks.append(words.value(1).toInt());
-        }
-    }
-    return truth;
-}
-
-// Segments of one type in a row are one section of the timeline
-Truth joined(Truth truth)
-{
-    for (qsizetype i = truth.types.size() - 1; i > 0; --i) {
-        if (truth.types[i] == truth.types[i - 1]) {
-            truth.types.removeAt(i);
-            truth.starts.removeAt(i);
-        }
-    }
-    return truth;
-}
-
 double secondsOf(const QString &timecode)
 {
     const QStringList parts = timecode.split(u':');
@@ -93,9 +55,9 @@ private slots:
 
 private:
     QString clip(const QString &name) const { return m_clips.filePath(name + u".mpg"_s); }
-    Truth truth(const QString &name) const
+    ClipTruth truth(const QString &name) const
     {
-        return joined(truthOf(m_clips.filePath(name + u".truth"_s)));
+        return clipTruthOf(m_clips.filePath(name + u".truth"_s));
     }
 
     QTemporaryDir m_clips;
@@ -144,12 +106,12 @@ void RealTimelineTest::picturesAndInsightOfTheTool()
     const QJsonObject mixed = insights.value(u"mixed-four-sections"_s);
     QCOMPARE(mixed.value(u"summary").toString(), u"mixed"_s);
     const QJsonArray segments = mixed.value(u"timeline").toObject().value(u"segments").toArray();
-    const Truth sections = truth(u"mixed-four-sections"_s);
-    QCOMPARE(segments.size(), sections.types.size());
+    const QList<Segment> sections = truth(u"mixed-four-sections"_s).sections;
+    QCOMPARE(segments.size(), sections.size());
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const QJsonObject segment = segments.at(i).toObject();
-        QCOMPARE(segment.value(u"type").toString(), sections.types[i]);
-        QVERIFY2(std::abs(segment.value(u"firstFrame").toInt() - sections.starts[i])
+        QCOMPARE(segment.value(u"type").toString(), scanTypeName(sections[i].type));
+        QVERIFY2(std::abs(segment.value(u"firstFrame").toInt() - sections[i].firstFrame)
                 <= boundarySeconds * ntsc,
             qPrintable(QString::number(segment.value(u"firstFrame").toInt())));
     }
@@ -219,12 +181,12 @@ void RealTimelineTest::detailsInTheWindow()
     SourceDetails *mixedDetails = detailsOf(mixed);
     QVERIFY(mixedDetails);
     auto *table = mixedDetails->findChild<QTableWidget *>(u"segments"_s);
-    const Truth sections = truth(u"mixed-four-sections"_s);
-    QCOMPARE(table->rowCount(), sections.types.size());
+    const QList<Segment> sections = truth(u"mixed-four-sections"_s).sections;
+    QCOMPARE(table->rowCount(), sections.size());
     for (int row = 0; row < table->rowCount(); ++row) {
-        QCOMPARE(table->item(row, 0)->text(), sections.types[row]);
+        QCOMPARE(table->item(row, 0)->text(), scanTypeName(sections[row].type));
         const double start = secondsOf(table->item(row, 1)->text());
-        QVERIFY2(std::abs(start - sections.starts[row] / ntsc) <= boundarySeconds,
+        QVERIFY2(std::abs(start - sections[row].firstFrame / ntsc) <= boundarySeconds,
             qPrintable(table->item(row, 1)->text()));
     }
     QVERIFY(mixedDetails->findChild<QLabel *>(u"fieldOrder"_s)
