@@ -51,6 +51,8 @@ std::optional<QString> PullupCapture::finish()
 {
     m_lastStatusLine = -1;
     m_assembler.finish([this](QByteArrayView line) { handleLine(line); });
+    // A status line that no filter line followed opened nothing
+    m_pendingStatus.reset();
     return lastPosition();
 }
 
@@ -70,27 +72,47 @@ void PullupCapture::clear()
     m_frames.clear();
     m_videoFps.reset();
     m_lastStatusFields.clear();
+    m_pendingStatus.reset();
+    m_filterLineSinceStatus = false;
 }
 
 void PullupCapture::handleLine(QByteArrayView rawLine)
 {
     const QByteArrayView line = trimmedLatin1(rawLine);
     if (line.startsWith("affinity") || line.startsWith("breaks") || line.startsWith("duration")) {
-        m_lines.append(line);
-        m_evaluation.add(line);
-        m_frames.add(line);
+        if (m_pendingStatus) {
+            keep(*m_pendingStatus);
+            m_pendingStatus.reset();
+        }
+        keep(line);
+        m_filterLineSinceStatus = true;
     } else if (line.startsWith("V:")) {
         statusFields(line, m_statusFields);
-        if (m_statusFields == m_lastStatusFields)
+        if (m_statusFields == m_lastStatusFields) {
+            // The same status line after filter lines opens their next group if more follow it:
+            // in its correct-pts mode the player writes "V:   0.0   0/  0" before every group.
+            // With none behind it, it is the end of a pass repeated.
+            if (m_filterLineSinceStatus && !m_pendingStatus)
+                m_pendingStatus = QByteArray(line.data(), line.size());
+            m_filterLineSinceStatus = false;
             return;
+        }
+        m_pendingStatus.reset();
         m_lastStatusFields.swap(m_statusFields);
-        m_lines.append(line);
-        m_evaluation.add(line);
-        m_frames.add(line);
-        m_lastStatusLine = m_lines.size() - 1;
+        keep(line);
+        m_filterLineSinceStatus = false;
     } else if (!m_videoFps && line.startsWith("VIDEO:")) {
         m_videoFps = fpsOfVideoHeader(line);
     }
+}
+
+void PullupCapture::keep(QByteArrayView line)
+{
+    m_lines.append(line);
+    m_evaluation.add(line);
+    m_frames.add(line);
+    if (line.startsWith("V:"))
+        m_lastStatusLine = m_lines.size() - 1;
 }
 
 void statusFields(QByteArrayView statusLine, QByteArray &fields)

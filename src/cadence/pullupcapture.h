@@ -62,6 +62,7 @@ public:
 
 private:
     void handleLine(QByteArrayView line);
+    void keep(QByteArrayView line);
     std::optional<QString> lastPosition() const;
 
     LineAssembler m_assembler;
@@ -70,15 +71,20 @@ private:
     PassFrames m_frames;
     std::optional<double> m_videoFps;
     qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
-    QByteArray m_lastStatusFields; // of the last status line kept, see statusFields()
+    QByteArray m_lastStatusFields; // of the status line kept last, see statusFields()
     QByteArray m_statusFields; // of the status line being handled
+    bool m_filterLineSinceStatus = false; // since the last status line, kept or not
+    // A repeat of the last status line kept, that filter lines came before: kept only if one
+    // follows it
+    std::optional<QByteArray> m_pendingStatus;
 };
 
 // The position and the decoded-frame counter of a status line, its first two fields behind
 // "V:", joined by one blank. At the end of a pass the player writes its last status line again
 // and again, as often as its timing gives (a few times on an idle machine, dozens under load);
-// a status line with the same two fields as the last one kept repeats it, and is passed over,
-// so that the timing of the machine never reaches the statistics.
+// a status line with the same two fields as the status line kept last repeats it, and is passed
+// over, so that the timing of the machine never reaches the statistics. Only where filter lines
+// came between the two and more follow it is it kept: then it opens their group.
 void statusFields(QByteArrayView statusLine, QByteArray &fields);
 
 // The playback position that a status line shows: the text after "V:" and the character behind

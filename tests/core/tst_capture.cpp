@@ -201,6 +201,14 @@ void TestCapture::capture_data()
     QTest::newRow("repeat after filter lines, and with other spacing")
         << QList<QByteArray> {"V: 1.4 29/29 a\nduration: 2\nV:  1.4   29/29 b\n"}
         << QStringList {u"V: 1.4 29/29 a"_s, u"duration: 2"_s} << QStringList {u"1.4"_s, none};
+    // In its correct-pts mode the player writes the same status line before every group
+    QTest::newRow("the same status line opening the next group")
+        << QList<QByteArray> {"V:   0.0   0/  0 a\naffinity: .0+\nduration: 1\n",
+               "V:   0.0   0/  0 b\nV:   0.0   0/  0 c\naffinity: .1+\nduration: 3\n"
+               "V:   0.0   0/  0 d\n"}
+        << QStringList {u"V:   0.0   0/  0 a"_s, u"affinity: .0+"_s, u"duration: 1"_s,
+               u"V:   0.0   0/  0 b"_s, u"affinity: .1+"_s, u"duration: 3"_s}
+        << QStringList {u"0.0"_s, u"0.0"_s, none};
     QTest::newRow("same position, next frame")
         << QList<QByteArray> {"V:   0.6   4/  4 x\nV:   0.6   5/  5 y\nV:   0.6   5/  5 z\n"}
         << QStringList {u"V:   0.6   4/  4 x"_s, u"V:   0.6   5/  5 y"_s}

@@ -1,11 +1,18 @@
 // Recorded standard output of real MPlayer 1.x passes, one second of the sample clips each
 // (tests/data/mplayer-<clip>-pass<n>.txt, made by scripts/make-sample-clips.sh with
-// VANTREL_CLIP_SECONDS=1 and the pass commands, pass 2 with pp=lb,pullup).
+// VANTREL_CLIP_SECONDS=1 and the pass commands, pass 2 with pp=lb,pullup):
+//   telecined, interlaced        the MPEG-PS clips;
+//   telecined-ts                 the telecined clip copied into MPEG-TS (ffmpeg -c copy) and
+//                                played with -demuxer 35 in the player's correct-pts mode, where
+//                                every status line reads "V:   0.0   0/  0";
+//   telecined-loaded             the telecined pass 1 with its last status line repeated 40 times
+//                                more at its end, as a player under load writes it.
 //
 // The expected statistics were counted independently of this code, with awk over the raw files:
 //   trim each line; keep those that begin with affinity, breaks, duration or V:, but pass over a
 //   status line whose first two fields behind V: are those of the status line kept before it
-//   (the player repeats its last status line at the end of a pass); then walk them,
+//   (the player repeats its last status line at the end of a pass), unless filter lines came
+//   between the two and another follows it (then it opens their group); then walk them,
 //   opening a group at V:, closing it at a duration line (after taking its value), counting
 //   index(l, "0++") before index(l, "0+") and so on for the affinity lines of a group;
 // and the differing entries by pasting the two passes' entry lists side by side.
@@ -92,6 +99,11 @@ void RecordedOutputTest::statistics_data()
     row("mplayer-telecined-pass2.txt", {115, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
     row("mplayer-interlaced-pass1.txt", {112, 0, 0, 0, 0, 0, 0, 0, 0, 0, 28, 28});
     row("mplayer-interlaced-pass2.txt", {115, 0, 0, 27, 26, 1, 0, 0, 0, 0, 28, 28});
+    // 40 repeats more change nothing
+    row("mplayer-telecined-loaded-pass1.txt", {92, 10, 1, 11, 10, 0, 0, 9, 0, 0, 22, 22});
+    // Every group has its own status line, though all read the same
+    row("mplayer-telecined-ts-pass1.txt", {94, 10, 0, 12, 11, 0, 0, 10, 0, 0, 22, 22});
+    row("mplayer-telecined-ts-pass2.txt", {118, 0, 0, 28, 27, 0, 0, 0, 0, 0, 28, 28});
 }
 
 void RecordedOutputTest::statistics()
@@ -124,6 +136,8 @@ void RecordedOutputTest::reports_data()
     // Interlaced: equal entry counts; every one of the 28 affinity entries changes under linear
     // blend, 24.3 % of 115 lines
     QTest::newRow("interlaced") << "interlaced" << 14 << "interlaced (7)";
+    // The same telecined stream in MPEG-TS, with a status line that never moves
+    QTest::newRow("telecined in MPEG-TS") << "telecined-ts" << 5 << "telecine (2)";
 }
 
 void RecordedOutputTest::reports()
