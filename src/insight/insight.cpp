@@ -159,8 +159,11 @@ Timeline withoutPairing(Timeline timeline)
 QString summaryOf(const Timeline &timeline)
 {
     const int frames = timeline.analysedFrames;
-    if (timeline.fps <= 0.0 || timeline.segments.isEmpty()
-        || timeline.seconds(frames) < minimumSeconds)
+    // Without a frame rate the frames are all there is to go by, at a rate of the common ones
+    const auto secondsOf = [&timeline](int frame) {
+        return timeline.clock.fps > 0.0 ? timeline.seconds(frame) : frame / 25.0;
+    };
+    if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
         return u"too-short"_s;
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto framesOf = [&byType](ScanType type) {
@@ -168,7 +171,7 @@ QString summaryOf(const Timeline &timeline)
         return it == byType.end() ? 0 : it->second;
     };
     const int moving = frames - framesOf(ScanType::NoMotion);
-    if (timeline.seconds(moving) < minimumSeconds || moving * 10 < frames)
+    if (secondsOf(moving) < minimumSeconds || moving * 10 < frames)
         return u"no-motion"_s;
     int withFamily = 0;
     for (const ScanType type :
@@ -190,7 +193,7 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto secondsOf = [&](ScanType type) {
         const auto it = byType.find(type);
-        return timeline.seconds(it == byType.end() ? 0 : it->second);
+        return timeline.clock.duration(it == byType.end() ? 0 : it->second);
     };
     const double combedSeconds = secondsOf(ScanType::Interlaced) + secondsOf(ScanType::Telecine)
         + secondsOf(ScanType::Irregular);
@@ -393,12 +396,18 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     QJsonArray breaks;
     for (const int frame : t.cadenceBreaks)
         breaks.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
-    QJsonObject timeline {{u"fps"_s, t.fps},
+    QJsonArray jumps;
+    for (const int frame : t.clock.jumps)
+        jumps.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
+    QJsonObject timeline {{u"fps"_s, t.clock.fps},
+        {u"variableFrameRate"_s, t.clock.isVariable()}, {u"analysedFrames"_s, t.analysedFrames},
         {u"window"_s,
-            QJsonObject {{u"frames"_s, t.windowFrames}, {u"seconds"_s, t.seconds(t.windowFrames)}}},
+            QJsonObject {{u"frames"_s, t.windowFrames},
+                {u"seconds"_s, t.clock.duration(t.windowFrames)}}},
         {u"hop"_s,
-            QJsonObject {{u"frames"_s, t.hopFrames}, {u"seconds"_s, t.seconds(t.hopFrames)}}},
-        {u"segments"_s, segments}, {u"cadenceBreaks"_s, breaks}};
+            QJsonObject {
+                {u"frames"_s, t.hopFrames}, {u"seconds"_s, t.clock.duration(t.hopFrames)}}},
+        {u"segments"_s, segments}, {u"cadenceBreaks"_s, breaks}, {u"timestampJumps"_s, jumps}};
     if (withWindows) {
         QJsonArray windows;
         for (const WindowFigures &w : t.windows) {
@@ -442,10 +451,16 @@ QString explainText(const QString &source, const QString &verdict, const Insight
     const Timeline &t = insight.timeline;
     QString text = source + u'\n';
     text += u"  "_s + tr("verdict:") + u' ' + verdict + u'\n';
+    const QString rate = t.clock.fps <= 0.0 ? tr("frame rate unknown")
+        : t.clock.isVariable()
+        ? tr("variable frame rate, %1 fps on average").arg(QString::number(t.clock.fps, 'f', 3))
+        : tr("%1 fps").arg(QString::number(t.clock.fps, 'f', 3));
     text += u"  "_s + tr("timeline:") + u' ' + insight.summary + u" ("_s
-        + tr("%1 fps, %2 s analysed, windows of %3 s every %4 s")
-              .arg(QString::number(t.fps, 'f', 3), seconds(t.seconds(t.analysedFrames)),
-                  seconds(t.seconds(t.windowFrames)), seconds(t.seconds(t.hopFrames)))
+        + tr("%1, %2 frames, %3 s analysed, windows of %4 s every %5 s")
+              .arg(rate)
+              .arg(t.analysedFrames)
+              .arg(seconds(t.seconds(t.analysedFrames)), seconds(t.clock.duration(t.windowFrames)),
+                  seconds(t.clock.duration(t.hopFrames)))
         + u")\n"_s;
     if (!t.segments.isEmpty()) {
         text += QString::asprintf(

@@ -74,7 +74,7 @@ std::optional<StatusUpdate> statusUpdateOf(QByteArrayView statusLine)
     const std::optional<int> seconds = numberAt(update, i);
     if (!seconds)
         return std::nullopt;
-    int tenths = *seconds * 10;
+    int tenths = int(qMin<qint64>(qint64(*seconds) * 10, 2'000'000'000));
     if (i < update.size() && update[i] == '.') {
         ++i;
         if (i < update.size() && isDigit(update[i]))
@@ -93,30 +93,32 @@ PullupEntry &PassFrames::openEntry()
 {
     if (!m_open) {
         PullupEntry entry;
-        entry.frame = frameOfCounter(m_lastCounter);
+        entry.frame = frames();
         m_entries.push_back(entry);
         m_open = true;
     }
     return m_entries.back();
 }
 
+void PassFrames::closeEntry(int duration)
+{
+    m_fields += duration;
+    m_open = false;
+}
+
 void PassFrames::add(QByteArrayView line)
 {
     if (line.startsWith("V:")) {
-        // A repeated status line names the frame it named before, and so changes nothing
         if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
-            if (update->decodedFrames > m_lastCounter) {
-                m_lastCounter = update->decodedFrames;
-                m_open = false;
-            }
+            if (m_clock.empty() || m_clock.back().tenths != update->tenths)
+                m_clock.push_back({frames(), update->tenths});
         }
         return;
     }
-    if (m_lastCounter < 0)
-        return;
     if (line.startsWith("affinity")) {
         // An affinity line opens the next group even when the last one lacked its duration
-        m_open = false;
+        if (m_open)
+            closeEntry(unknownDuration);
         PullupEntry &entry = openEntry();
         const AffinityMarks marks = affinityMarksOf(line);
         entry.within = quint8(marks.within);
@@ -130,8 +132,8 @@ void PassFrames::add(QByteArrayView line)
     } else if (line.startsWith("duration")) {
         QByteArrayView value = valueOf(line);
         qsizetype i = 0;
-        const std::optional<int> duration = numberAt(value, i);
-        openEntry().duration = qint8(qMin(duration.value_or(0), 127));
-        m_open = false;
+        const int duration = qMin(numberAt(value, i).value_or(0), 127);
+        openEntry().duration = qint8(duration);
+        closeEntry(duration > 0 && duration <= maxDuration ? duration : unknownDuration);
     }
 }

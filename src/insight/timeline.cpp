@@ -301,13 +301,16 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
     return figuresOf(PassTotals(first), PassTotals(second), firstFrame, endFrame, thresholds);
 }
 
-Timeline timelineOf(
-    const PassFrames &first, const PassFrames &second, double fps, const TimelineSettings &settings)
+Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
+    const TimelineSettings &settings)
 {
     Timeline timeline;
-    timeline.fps = fps > 0.0 ? fps : 0.0;
+    // Both passes show the player's clock; the one with more samples of it is taken
+    timeline.clock
+        = frameClockOf(second.clock().size() >= first.clock().size() ? second.clock() : first.clock(),
+            headerFps);
     timeline.analysedFrames = qMax(lastFrameOf(first), lastFrameOf(second)) + 1;
-    const double rate = timeline.fps > 0.0 ? timeline.fps : 25.0;
+    const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     timeline.windowFrames = qMax(1, int(std::lround(settings.windowSeconds * rate)));
     timeline.hopFrames = qMax(1, int(std::lround(settings.hopSeconds * rate)));
 

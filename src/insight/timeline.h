@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frameclock.h"
 #include "passframes.h"
 
 #include <QList>
@@ -84,7 +85,7 @@ struct Segment
 
 struct Timeline
 {
-    double fps = 0.0;
+    FrameClock clock; // where each frame is in time
     int windowFrames = 0;
     int hopFrames = 0;
     int analysedFrames = 0; // frames that either pass has an entry for, from frame 0 on
@@ -93,14 +94,16 @@ struct Timeline
     QList<Segment> segments;
     QList<int> cadenceBreaks; // frames where a new 3:2 phase begins inside a telecined segment
 
-    double seconds(int frame) const { return fps > 0.0 ? frame / fps : 0.0; }
+    double seconds(int frame) const { return clock.seconds(frame); }
 };
 
 // The figures of frames [firstFrame, endFrame) of both passes
 WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, int firstFrame,
     int endFrame, const LabelThresholds &thresholds = {});
 
-Timeline timelineOf(const PassFrames &first, const PassFrames &second, double fps,
+// headerFps: the frame rate the source declares (0: none); the passes' clock may show another, or
+// a variable one
+Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
     const TimelineSettings &settings = {});
 
 // Windows labelled one by one into segments: runs of a label, a lone window between two equal

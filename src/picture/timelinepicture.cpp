@@ -364,7 +364,7 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
     // The axis: ticks at a step whose timecodes do not touch
     const qreal axisTop = stripTop + stripHeight;
     painter.setPen(QPen(textColour, 1.0));
-    if (t.fps > 0.0) {
+    if (t.clock.fps > 0.0 && frames > 0) {
         const double seconds = t.seconds(frames);
         // Whole seconds need no milliseconds, and their shorter labels allow a shorter step
         double step
@@ -372,7 +372,8 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
         if (step < 1.0)
             step = axisStep(seconds, plotWidth, timeWidth + lh);
         for (int i = 0; i * step <= seconds + 1e-9; ++i) {
-            const qreal x = left + plotWidth * (i * step) / seconds;
+            // The strip is drawn by frames, which a variable rate spreads unevenly over time
+            const qreal x = left + plotWidth * t.clock.frameAt(i * step) / frames;
             painter.drawLine(QPointF(x, axisTop), QPointF(x, axisTop + 0.35 * lh));
             const QString label = axisLabel(i * step, step < 1.0);
             const qreal width = metrics.horizontalAdvance(label);

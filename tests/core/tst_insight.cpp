@@ -11,12 +11,18 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <climits>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ScanType)
 Q_DECLARE_METATYPE(FieldOrder)
 Q_DECLARE_METATYPE(std::optional<FieldOrder>)
 Q_DECLARE_METATYPE(Segment)
+
+using ClockSamples = QList<QPair<int, int>>; // frames accounted for, tenths shown
+using FrameTimes = QList<QPair<int, double>>; // a frame and its seconds
 
 namespace {
 
@@ -32,51 +38,61 @@ PassFrames framesOf(const QList<QByteArray> &lines)
 }
 
 // Both passes of a synthetic source, written as the player writes them: a status update per
-// decoded frame (counter = frame + 2), the filter's lines after it, and where pass 1 gives a
-// frame no output its update shares a line with the next one.
+// decoded frame, then the filter's lines of the output frames that frame completed. Pass 2
+// gives one output frame of two fields per decoded frame; pass 1 on telecined video one per film
+// frame, of three or two fields (a piece cut out of telecined video can begin or end with a
+// part of one), so that it gives no output for one decoded frame in five.
 struct SyntheticSource
 {
     QList<QByteArray> firstPass;
     QList<QByteArray> secondPass;
     int frames = 0;
 
-    // A stretch of a type; for telecine, phase shifts where in the 3:2 cycle it starts
+    // A stretch of a type; for telecine, phase is the decoded frame of the 3:2 cycle where it
+    // starts
     SyntheticSource &add(ScanType type, int count, int phase = 0)
     {
-        // One 3:2 cycle of pass 1 as the filter writes it on telecined video; step 4 is dropped
-        static const char *const telecineAffinity[]
-            = {".0++1..2+.3.", ".0+.1.+2..3+", ".0++1..2+.3.", ".0+.1.+2..3.", nullptr};
-        static const int telecineDuration[] = {2, 3, 2, 3, 0};
-        QByteArray pendingStatus;
+        // The cycle's ten fields: film frames of three, two, three and two fields
+        static const int filmFrameOfField[] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 3};
+        int runStart = 0; // the first field of the film frame that pass 1 is in, in the piece
         for (int i = 0; i < count; ++i) {
             const int frame = frames++;
             const QByteArray status = QByteArray("V:") + QByteArray::number(frame / ntsc, 'f', 1)
                 + ' ' + QByteArray::number(frame + 2) + "/ " + QByteArray::number(frame + 2)
                 + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
-            const char *first = ".0++1..2+.3.";
-            const char *second = ".0++1..2+.3.";
-            int duration = 2;
-            if (type == ScanType::Interlaced) {
-                first = ".0..1..2..3.";
-            } else if (type == ScanType::NoMotion) {
-                first = second = ".0..1..2..3.";
-            } else if (type == ScanType::Telecine) {
-                const int step = (i + phase) % 5;
-                first = telecineAffinity[step];
-                duration = telecineDuration[step];
-            }
-            if (first) {
-                firstPass << pendingStatus + status << "affinity: "_ba + first
-                          << "breaks:   .0..1..2..3."_ba
-                          << "duration: "_ba + QByteArray::number(duration);
-                pendingStatus.clear();
-            } else {
-                pendingStatus = status + '\r';
-            }
-            secondPass << status << "affinity: "_ba + second << "breaks:   .0..1..2..3."_ba
+            firstPass << status;
+            secondPass << status;
+            const char *second = type == ScanType::NoMotion ? ".0..1..2..3." : ".0++1..2+.3.";
+            secondPass << "affinity: "_ba + second << "breaks:   .0..1..2..3."_ba
                        << "duration: 2"_ba;
+            if (type != ScanType::Telecine) {
+                const char *first = type == ScanType::Interlaced ? ".0..1..2..3."
+                    : type == ScanType::NoMotion                 ? ".0..1..2..3."
+                                                                 : ".0++1..2+.3.";
+                addFirstPassOutput(first, 2);
+                continue;
+            }
+            // The film frames that end with this decoded frame's two fields, or with the piece
+            for (int field = 2 * i; field < 2 * i + 2; ++field) {
+                const int cycleField = (2 * phase + field) % 10;
+                const bool lastOfPiece = field == 2 * count - 1;
+                if (!lastOfPiece && filmFrameOfField[cycleField] == filmFrameOfField[(cycleField + 1) % 10])
+                    continue;
+                const int duration = field + 1 - runStart;
+                addFirstPassOutput(duration == 3 ? ".0+.1.+2..3+"
+                        : duration == 2          ? ".0++1..2+.3."
+                                                 : ".0+.1..2..3.",
+                    duration);
+                runStart = field + 1;
+            }
         }
         return *this;
+    }
+
+    void addFirstPassOutput(const char *affinity, int duration)
+    {
+        firstPass << "affinity: "_ba + affinity << "breaks:   .0..1..2..3."_ba
+                  << "duration: "_ba + QByteArray::number(duration);
     }
 
     Timeline timeline() const
@@ -107,7 +123,7 @@ PassFrames recordedPass(const char *name)
 Timeline timelineWith(const QList<Segment> &segments, double fps = ntsc)
 {
     Timeline timeline;
-    timeline.fps = fps;
+    timeline.clock.fps = fps;
     timeline.segments = segments;
     timeline.analysedFrames = segments.isEmpty() ? 0 : segments.last().endFrame;
     timeline.windowFrames = 60;
@@ -136,7 +152,10 @@ private slots:
     void affinityMarks();
     void collector_data();
     void collector();
-    void alignmentByDecodedCounter();
+    void clockSamples();
+    void alignmentByFields();
+    void frameClock_data();
+    void frameClock();
 
     void label_data();
     void label();
@@ -235,33 +254,38 @@ void TestInsight::collector_data()
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QList<int>>("frames"); // of each entry
     QTest::addColumn<QList<int>>("durations");
-    QTest::addColumn<int>("statusFrames");
+    QTest::addColumn<int>("accountedFrames");
 
-    const QByteArray a = "affinity: .0++1..2+.3.", b = "breaks:   .0..1..2..3.", d2 = "duration: 2",
-                     d3 = "duration: 3";
-    QTest::newRow("before the first status line") << QList<QByteArray> {a, b, d2, "V: 0.1 3/ 3", a,
-        b, d3} << QList<int> {1} << QList<int> {3} << 2;
-    QTest::newRow("two groups after one status line share its frame")
-        << QList<QByteArray> {"V: 0.1 3/ 3", a, b, "duration: 1", a, b, d3, "V: 0.1 4/ 4", a, b, d2}
-        << QList<int> {1, 1, 2} << QList<int> {1, 3, 2} << 3;
-    QTest::newRow("several updates on a line: the last names the frame")
-        << QList<QByteArray> {"V: 0.1 3/ 3 \x1b[J\rV: 0.1 4/ 4 \x1b[J", a, b, d2} << QList<int> {2}
-        << QList<int> {2} << 3;
-    QTest::newRow("the final status line repeated changes nothing")
-        << QList<QByteArray> {"V: 0.9 29/ 29", a, b, d2, "V: 0.9 29/ 29", "V: 0.9 29/ 29",
-               "V: 0.9 29/ 29 \x1b[J\rV: 0.9 29/ 29"}
-        << QList<int> {27} << QList<int> {2} << 28;
-    QTest::newRow("a status line in a group opens a new entry")
-        << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 4/ 4", b, d2} << QList<int> {1, 2}
-        << QList<int> {0, 2} << 3;
-    QTest::newRow("a repeat in a group keeps the entry open")
-        << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 3/ 3", b, d2} << QList<int> {1}
-        << QList<int> {2} << 2;
-    QTest::newRow("an affinity line without its duration") << QList<QByteArray> {"V: 0.1 3/ 3", a,
-        a, b, d2} << QList<int> {1, 1} << QList<int> {0, 2} << 2;
-    QTest::newRow("a status line going back is ignored")
-        << QList<QByteArray> {"V: 0.2 6/ 6", a, d2, "V: 0.1 4/ 4", a, d2} << QList<int> {4, 4}
-        << QList<int> {2, 2} << 5;
+    const QByteArray a = "affinity: .0++1..2+.3.", b = "breaks:   .0..1..2..3.", d1 = "duration: 1",
+                     d2 = "duration: 2", d3 = "duration: 3";
+    // Each group's frame is the fields of the groups before it, halved
+    QTest::newRow("frames of two fields") << QList<QByteArray> {a, b, d2, a, b, d2, a, b, d2}
+                                          << QList<int> {0, 1, 2} << QList<int> {2, 2, 2} << 3;
+    // Pass 1 on telecined video: 3 and 2 fields, and no output for one frame in five
+    QTest::newRow("3:2 cadence") << QList<QByteArray> {a, d3, a, d2, a, d3, a, d2, a, d3}
+                                 << QList<int> {0, 1, 2, 4, 5} << QList<int> {3, 2, 3, 2, 3} << 6;
+    // The filter's first outputs are single fields
+    QTest::newRow("start of a pass") << QList<QByteArray> {a, b, d1, a, b, d1, a, b, d3, a, b, d2}
+                                     << QList<int> {0, 0, 1, 2} << QList<int> {1, 1, 3, 2} << 3;
+    QTest::newRow("groups before the first status line count")
+        << QList<QByteArray> {a, b, d2, "V: 0.1 3/ 3", a, b, d3} << QList<int> {0, 1}
+        << QList<int> {2, 3} << 2;
+    // The player's frame counter names packets: it neither moves nor stops the frames
+    QTest::newRow("status lines whatever their counter")
+        << QList<QByteArray> {"V: 0.0 0/ 0", a, b, d2, "V: 0.0 0/ 0", a, b, d2, "V: 0.2 6/ 6", a, b,
+               d2, "V: 0.1 4/ 4", a, b, d2}
+        << QList<int> {0, 1, 2, 3} << QList<int> {2, 2, 2, 2} << 4;
+    QTest::newRow("a status line in a group keeps it open")
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 4/ 4", b, d2} << QList<int> {0}
+        << QList<int> {2} << 1;
+    QTest::newRow("an affinity line without its duration: a frame")
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, a, b, d2} << QList<int> {0, 1}
+        << QList<int> {0, 2} << 2;
+    QTest::newRow("a duration beyond the filter's reach: a frame")
+        << QList<QByteArray> {a, "duration: 99", a, "duration: x", a, d2} << QList<int> {0, 1, 2}
+        << QList<int> {99, 0, 2} << 3;
+    QTest::newRow("no filter lines") << QList<QByteArray> {"V: 0.1 3/ 3", "V: 0.2 4/ 4"}
+                                     << QList<int> {} << QList<int> {} << 0;
 }
 
 void TestInsight::collector()
@@ -277,12 +301,28 @@ void TestInsight::collector()
     }
     QCOMPARE(gotFrames, frames);
     QCOMPARE(gotDurations, durations);
-    QTEST(pass.statusFrames(), "statusFrames");
+    QTEST(pass.frames(), "accountedFrames");
 }
 
-// Pass 1 drops a frame in five on telecined video; the decoded counter still names each frame
-// as pass 2 names it, so a window holds the same frames of both passes.
-void TestInsight::alignmentByDecodedCounter()
+// The status lines' positions, each tied to the frames accounted for by then: once per change,
+// the last update of a line counting
+void TestInsight::clockSamples()
+{
+    const PassFrames pass = framesOf({"V: 36001.4 2/ 2", "affinity: .0++1..2+.3.", "duration: 2",
+        "V:36001.4 3/ 3", "affinity: .0++1..2+.3.", "duration: 2",
+        "V: 36001.4 3/ 3 \x1b[J\rV: 36001.5 4/ 4", "affinity: .0++1..2+.3.", "duration: 2",
+        "V: -0.1 5/ 5"});
+    QList<QPair<int, int>> samples;
+    for (const ClockSample &sample : pass.clock())
+        samples.append({sample.frame, sample.tenths});
+    QCOMPARE(samples,
+        (QList<QPair<int, int>> {{0, 360014}, {2, 360015}, {3, -1}}));
+}
+
+// Pass 1 gives no output for one frame in five on telecined video, and three fields to some
+// others; counted by their fields, its output frames still name each decoded frame as pass 2
+// names it, so a window holds the same frames of both passes.
+void TestInsight::alignmentByFields()
 {
     SyntheticSource source;
     source.add(ScanType::Telecine, 100);
@@ -292,8 +332,10 @@ void TestInsight::alignmentByDecodedCounter()
     QCOMPARE(first.entries().size(), size_t(80));
     for (size_t i = 0; i < second.entries().size(); ++i)
         QCOMPARE(second.entries()[i].frame, int(i));
+    // Film frames of three, two, three and two fields start in decoded frames 0, 1, 2 and 4
     for (const PullupEntry &e : first.entries())
-        QVERIFY2(e.frame % 5 != 4, qPrintable(u"frame %1 was dropped"_s.arg(e.frame)));
+        QVERIFY2(e.frame % 5 != 3, qPrintable(u"frame %1 has an output"_s.arg(e.frame)));
+    QCOMPARE(first.frames(), second.frames());
 
     const WindowFigures w = windowFigures(first, second, 20, 40);
     QCOMPARE(w.firstPassEntries, 16);
@@ -301,6 +343,99 @@ void TestInsight::alignmentByDecodedCounter()
     QCOMPARE(w.telecineShare, 0.5); // 2 after 3 twice in each cycle of four entries
     QCOMPARE(w.motion, 1.0);
     QCOMPARE(w.label, ScanType::Telecine);
+}
+
+void TestInsight::frameClock_data()
+{
+    QTest::addColumn<ClockSamples>("samples");
+    QTest::addColumn<double>("headerFps");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<bool>("variable");
+    QTest::addColumn<QList<int>>("jumps");
+    QTest::addColumn<FrameTimes>("times");
+
+    // The player shows tenths: a sample for every change, about every third frame
+    auto steady = [](double fps, int frames, double start, int lagTenths = 0) {
+        QList<QPair<int, int>> samples;
+        int last = INT_MIN;
+        for (int f = 0; f < frames; ++f) {
+            const int tenths = int(std::floor((start + f / fps) * 10.0)) + (f % 3 == 1 ? lagTenths : 0);
+            if (tenths != last)
+                samples.append({f, tenths});
+            last = tenths;
+        }
+        return samples;
+    };
+    QTest::newRow("constant, as the header says")
+        << steady(ntsc, 900, 0.5) << ntsc << ntsc << false << QList<int> {}
+        << QList<QPair<int, double>> {{0, 0.0}, {300, 300 / ntsc}, {1000, 1000 / ntsc}};
+    QTest::newRow("constant, starting ten hours in")
+        << steady(25.0, 600, 36001.4) << 25.0 << 25.0 << false << QList<int> {}
+        << QList<QPair<int, double>> {{250, 10.0}};
+    // Decode order on H.264 moves the shown time back and forth by a tenth or two
+    QTest::newRow("constant, in decode order")
+        << steady(ntsc, 900, 0.0, -2) << ntsc << ntsc << false << QList<int> {}
+        << QList<QPair<int, double>> {{300, 300 / ntsc}};
+    // An AVI of 29.97 frames a second written at 59.94, an empty chunk behind every frame
+    QTest::newRow("half the header's rate")
+        << steady(ntsc, 240, 0.0) << 2 * ntsc << ntsc << false << QList<int> {}
+        << QList<QPair<int, double>> {{120, 120 / ntsc}};
+    QTest::newRow("a header that is wrong, and the clock's standard rate")
+        << steady(25.0, 500, 0.0) << 23.976 << 25.0 << false << QList<int> {}
+        << QList<QPair<int, double>> {{250, 10.0}};
+    QTest::newRow("no header, the clock's rate") << steady(25.0, 500, 0.0) << 0.0 << 25.0 << false
+                                                 << QList<int> {}
+                                                 << QList<QPair<int, double>> {{100, 4.0}};
+    QList<QPair<int, int>> slowing = steady(30.0, 60, 0.0);
+    for (const QPair<int, int> &s : steady(15.0, 60, 2.0))
+        if (s.second != slowing.last().second)
+            slowing.append({s.first + 60, s.second});
+    QTest::newRow("variable: 30 frames a second, then 15") << slowing << 30.0 << 120.0 / 5.9 << true
+        << QList<int> {} << QList<QPair<int, double>> {{0, 0.0}, {30, 1.0}, {90, 4.0}};
+    // Two recordings joined end to end: the second's timestamps start elsewhere
+    QList<QPair<int, int>> joined = steady(25.0, 250, 36000.0);
+    for (const QPair<int, int> &s : steady(25.0, 250, 100.0))
+        joined.append({s.first + 250, s.second});
+    QTest::newRow("timestamps that start again") << joined << 25.0 << 25.0 << false
+                                                 << QList<int> {250}
+                                                 << QList<QPair<int, double>> {{400, 16.0}};
+    QList<QPair<int, int>> forward = steady(25.0, 250, 10.0);
+    for (const QPair<int, int> &s : steady(25.0, 250, 7200.0))
+        forward.append({s.first + 250, s.second});
+    QTest::newRow("timestamps that leap forward") << forward << 25.0 << 25.0 << false
+                                                  << QList<int> {250}
+                                                  << QList<QPair<int, double>> {{500, 20.0}};
+    // The player's correct-pts mode, or a raw stream without timestamps
+    QTest::newRow("a clock that stands still")
+        << QList<QPair<int, int>> {{0, 0}} << ntsc << ntsc << false << QList<int> {}
+        << QList<QPair<int, double>> {{300, 300 / ntsc}};
+    QTest::newRow("nothing at all") << QList<QPair<int, int>> {} << 0.0 << 0.0 << false
+                                    << QList<int> {} << QList<QPair<int, double>> {{300, 0.0}};
+}
+
+void TestInsight::frameClock()
+{
+    QFETCH(ClockSamples, samples);
+    QFETCH(double, headerFps);
+    QFETCH(double, fps);
+    QFETCH(bool, variable);
+    QFETCH(QList<int>, jumps);
+    QFETCH(FrameTimes, times);
+
+    std::vector<ClockSample> clockSamples;
+    for (const QPair<int, int> &s : samples)
+        clockSamples.push_back({s.first, s.second});
+    const FrameClock clock = frameClockOf(clockSamples, headerFps);
+    QVERIFY2(std::abs(clock.fps - fps) < (variable ? 0.3 : 0.05), qPrintable(QString::number(clock.fps)));
+    QCOMPARE(clock.isVariable(), variable);
+    QCOMPARE(clock.jumps, jumps);
+    for (const QPair<int, double> &at : times) {
+        QVERIFY2(std::abs(clock.seconds(at.first) - at.second) < (variable ? 0.15 : 1e-9),
+            qPrintable(u"frame %1 at %2 s, not %3 s"_s.arg(at.first)
+                           .arg(clock.seconds(at.first))
+                           .arg(at.second)));
+        QVERIFY(std::abs(clock.frameAt(clock.seconds(at.first)) - at.first) < 1e-6 || fps == 0.0);
+    }
 }
 
 void TestInsight::label_data()
@@ -898,7 +1033,10 @@ void TestInsight::json()
 
     const QJsonObject timeline = json[u"timeline"_s].toObject();
     QCOMPARE(timeline.keys(),
-        (QStringList {u"cadenceBreaks"_s, u"fps"_s, u"hop"_s, u"segments"_s, u"window"_s}));
+        (QStringList {u"analysedFrames"_s, u"cadenceBreaks"_s, u"fps"_s, u"hop"_s, u"segments"_s,
+            u"timestampJumps"_s, u"variableFrameRate"_s, u"window"_s}));
+    QCOMPARE(timeline[u"variableFrameRate"_s].toBool(), false);
+    QCOMPARE(timeline[u"timestampJumps"_s].toArray().size(), 0);
     QCOMPARE(timeline[u"window"_s].toObject()[u"frames"_s].toInt(), 60);
     QCOMPARE(timeline[u"hop"_s].toObject()[u"seconds"_s].toDouble(), 15 / ntsc);
     const QJsonArray segments = timeline[u"segments"_s].toArray();

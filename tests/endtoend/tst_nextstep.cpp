@@ -296,7 +296,7 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
     const int frames = 150;
     auto timelineOfSegments = [](const QList<Segment> &segments) {
         Timeline timeline;
-        timeline.fps = 30000.0 / 1001.0;
+        timeline.clock.fps = 30000.0 / 1001.0;
         timeline.analysedFrames = segments.last().endFrame;
         timeline.segments = segments;
         return timeline;

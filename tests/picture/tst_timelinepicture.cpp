@@ -28,7 +28,7 @@ Insight threeSections()
 {
     Insight insight;
     Timeline &t = insight.timeline;
-    t.fps = fps;
+    t.clock.fps = fps;
     t.windowFrames = 60;
     t.hopFrames = 15;
     t.analysedFrames = 900;
