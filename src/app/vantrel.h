@@ -5,6 +5,8 @@
 #include "insight/passframes.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
+#include "run/playercommand.h"
+#include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
 
@@ -22,7 +24,6 @@
 #include <optional>
 
 struct CadenceStats;
-struct PlayerCommand;
 class QListWidgetItem;
 
 namespace Ui {
@@ -64,7 +65,9 @@ private:
     using OutputSlot = void (Vantrel::*)();
     using FinishedSlot = void (Vantrel::*)(int, QProcess::ExitStatus);
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
-    void launch(const PlayerCommand &command);
+    void launch(const PlayerCommand &command, ErrorOutput errors = ErrorOutput::Dropped);
+    void launchPass();
+    bool mendPass();
     void handleProcessError(QProcess::ProcessError error);
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
@@ -106,12 +109,16 @@ private:
 
     Player m_player; // found by checkMPlayer when Analyse is pressed
     ProbeReader m_probeOutput; // the duration probe's output, assembled into whole lines
+    QHash<QString, double> m_sourceStarts; // the first timestamps the probes found
     PlayerWatchdog m_watchdog; // gives up on a player that writes nothing any more
+    PlayerCommand m_passCommand; // as the pass's player is started, mended where it refused
+    PlayerErrors m_playerErrors; // what the pass's player writes on its standard error
     QSet<QString> m_stalledSources; // of this run, whose probe gave up: they get no passes
 
     PassFrames m_firstPassFrames; // of the current source, until its insight is made
     PassFrames m_secondPassFrames;
     std::optional<double> m_fps; // from the player's header line
+    QList<InsightWarning> m_passNotes; // what was done to get the current source played
     QString m_verdict; // of the current source, for its insight
     qint64 m_passesMs = 0; // how long the current source's passes took
     // One tool at a time, after the second pass; a child, so that its tools end with the window

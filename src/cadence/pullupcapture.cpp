@@ -1,6 +1,5 @@
 #include "pullupcapture.h"
 
-#include "insight/insight.h"
 
 void PullupLines::append(QByteArrayView line)
 {
@@ -70,7 +69,7 @@ void PullupCapture::clear()
     m_lines.clear();
     m_evaluation.clear();
     m_frames.clear();
-    m_videoFps.reset();
+    m_header = PlayerHeader();
     m_lastStatusFields.clear();
     m_pendingStatus.reset();
     m_filterLineSinceStatus = false;
@@ -101,8 +100,8 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
         m_lastStatusFields.swap(m_statusFields);
         keep(line);
         m_filterLineSinceStatus = false;
-    } else if (!m_videoFps && line.startsWith("VIDEO:")) {
-        m_videoFps = fpsOfVideoHeader(line);
+    } else if (!m_lines.hasFilterLines()) {
+        m_header.read(line);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cadencestats.h"
 #include "insight/passframes.h"
 #include "lineassembler.h"
+#include "playerheader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,8 +58,8 @@ public:
     // The pass frame by frame, for the timeline of the source
     const PassFrames &frames() const { return m_frames; }
     PassFrames takeFrames() { return std::move(m_frames); }
-    // The frame rate of the player's header line ("VIDEO: … 29.970 fps"), once it came
-    std::optional<double> videoFps() const { return m_videoFps; }
+    // What the player wrote of the video before the filter's first line
+    const PlayerHeader &header() const { return m_header; }
 
 private:
     void handleLine(QByteArrayView line);
@@ -69,7 +70,7 @@ private:
     PullupLines m_lines;
     CadenceEvaluation m_evaluation;
     PassFrames m_frames;
-    std::optional<double> m_videoFps;
+    PlayerHeader m_header;
     qsizetype m_lastStatusLine = -1; // in m_lines, of the read that is being handled
     QByteArray m_lastStatusFields; // of the status line kept last, see statusFields()
     QByteArray m_statusFields; // of the status line being handled

@@ -1,6 +1,5 @@
 #include "insight.h"
 
-#include "cadence/lineassembler.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -68,24 +67,6 @@ QString verdictWord(const QString &verdict)
 QString seconds(double value)
 {
     return QString::number(value, 'f', 1);
-}
-
-std::optional<double> positiveNumber(QByteArrayView text)
-{
-    bool ok = false;
-    const double value = QString::fromLatin1(trimmedLatin1(text)).toDouble(&ok);
-    return ok && value > 0.0 && value < 1000.0 ? std::optional<double>(value) : std::nullopt;
-}
-
-// The player writes 29.970 for 30000/1001; over two hours the difference is 7 ms of timecode
-double snappedRate(double fps)
-{
-    for (const double base : {24.0, 30.0, 60.0, 120.0}) {
-        const double ntscRate = base * 1000.0 / 1001.0;
-        if (std::abs(fps - ntscRate) < 0.0015)
-            return ntscRate;
-    }
-    return fps;
 }
 
 QString enableExpression(const Timeline &timeline, ScanType type)
@@ -230,6 +211,14 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
                 .arg(flags.bottom)});
     }
 
+    for (const int frame : timeline.clock.jumps) {
+        warnings.append({u"timestamps"_s,
+            tr("The timestamps start again at frame %1 (%2), as where two recordings were joined: "
+               "the times from there on go on from the frames before.")
+                .arg(frame)
+                .arg(timecode(timeline.seconds(frame)))});
+    }
+
     const QString word = verdictWord(verdict);
     if (!word.isEmpty()) {
         const bool family
@@ -342,46 +331,9 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.summary = summaryOf(insight.timeline);
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
+    insight.warnings += inputs.notes;
     insight.suggestion = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder);
     return insight;
-}
-
-std::optional<double> fpsOfProbeLine(QByteArrayView line)
-{
-    line = trimmedLatin1(line);
-    if (!line.startsWith("ID_VIDEO_FPS="))
-        return std::nullopt;
-    const std::optional<double> fps = positiveNumber(line.sliced(13));
-    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
-}
-
-std::optional<double> fpsOfVideoHeader(QByteArrayView line)
-{
-    line = trimmedLatin1(line);
-    if (!line.startsWith("VIDEO:"))
-        return std::nullopt;
-    const qsizetype unit = line.indexOf(" fps");
-    if (unit < 0)
-        return std::nullopt;
-    qsizetype start = unit;
-    while (start > 0 && line[start - 1] != ' ')
-        --start;
-    const std::optional<double> fps = positiveNumber(line.sliced(start, unit - start));
-    return fps ? std::optional<double>(snappedRate(*fps)) : std::nullopt;
-}
-
-std::optional<double> fpsOfRate(QByteArrayView rate)
-{
-    rate = trimmedLatin1(rate);
-    const qsizetype slash = rate.indexOf('/');
-    if (slash < 0)
-        return positiveNumber(rate);
-    bool numeratorOk = false, denominatorOk = false;
-    const double numerator = QString::fromLatin1(rate.first(slash)).toDouble(&numeratorOk);
-    const double denominator = QString::fromLatin1(rate.sliced(slash + 1)).toDouble(&denominatorOk);
-    if (!numeratorOk || !denominatorOk || !(denominator > 0.0))
-        return std::nullopt;
-    return positiveNumber(QByteArray::number(numerator / denominator, 'g', 12));
 }
 
 QJsonObject insightJson(const Insight &insight, bool withWindows)

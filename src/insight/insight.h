@@ -9,22 +9,29 @@
 
 #include <optional>
 
+struct InsightWarning
+{
+    QString code; // for programs: header-progressive, field-order, header-interlaced,
+                  // flags-change, verdict, timestamps; and what was done to play the source:
+                  // cropped, demuxer
+    QString text; // for people
+
+    friend bool operator==(const InsightWarning &a, const InsightWarning &b)
+    {
+        return a.code == b.code && a.text == b.text;
+    }
+};
+
 // What the insight of a source is made from besides the two passes
 struct InsightInputs
 {
-    double fps = 0.0; // of the source: from ID_VIDEO_FPS=, the player's VIDEO: line or ffprobe
+    double fps = 0.0; // the rate the source declares, as the player read it (0: none)
     std::optional<FieldOrder> declared; // ffprobe's field_order; none when it was not run
     std::optional<IdetSummary> idet; // none when FFmpeg is missing
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
+    QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
     TimelineSettings settings;
-};
-
-struct InsightWarning
-{
-    QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict
-    QString text; // for people
 };
 
 // An FFmpeg filter chain for the stretch of a segment
@@ -69,14 +76,6 @@ Suggestion suggestionOf(
     const QString &summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
-
-// The frame rate of a probe's "ID_VIDEO_FPS=29.970" line, or of the player's header line
-// "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps"; none for other lines. The
-// rounded NTSC rates (23.976, 29.970, 59.940) are taken as the exact ones (30000/1001 ...).
-std::optional<double> fpsOfProbeLine(QByteArrayView line);
-std::optional<double> fpsOfVideoHeader(QByteArrayView line);
-// ffprobe's "-show_entries stream=r_frame_rate" value, such as "30000/1001"
-std::optional<double> fpsOfRate(QByteArrayView rate);
 
 // The insight object of a source's JSON; per-window figures only when withWindows
 QJsonObject insightJson(const Insight &insight, bool withWindows);

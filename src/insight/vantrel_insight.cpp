@@ -33,6 +33,7 @@ void Vantrel::sourceStarted()
     m_firstPassFrames.clear();
     m_secondPassFrames.clear();
     m_fps.reset();
+    m_passNotes.clear();
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysing;
     setOutcome(m_currentSource, outcome);
@@ -40,7 +41,7 @@ void Vantrel::sourceStarted()
 
 void Vantrel::keepFirstPassFrames()
 {
-    m_fps = m_pullupLines.videoFps();
+    m_fps = m_pullupLines.header().fps;
     m_passesMs = m_passTimer.elapsed();
     m_firstPassFrames = m_pullupLines.takeFrames();
 }
@@ -50,7 +51,7 @@ void Vantrel::keepFirstPassFrames()
 void Vantrel::checkFieldOrder()
 {
     if (!m_fps)
-        m_fps = m_pullupLines.videoFps();
+        m_fps = m_pullupLines.header().fps;
     m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
     m_verdict = classify(firstPassStats(), m_pullupLines.stats()).decision.verdict;
@@ -84,6 +85,7 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
         inputs.keyFrameFlags = evidence->keyFrameFlags;
     }
     inputs.verdict = m_verdict;
+    inputs.notes = m_passNotes;
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
     outcome.verdict = m_verdict;

@@ -53,6 +53,7 @@ void BatchAnalysis::startWaiting()
 
         auto analysis = std::make_unique<SourceAnalysis>(
             m_sources.at(index), m_percent, m_player, probed.length);
+        analysis->setStreamStart(probed.streamStart);
         analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
         analysis->setDecoderThreads(m_decoderThreads);
         // Queued, so that a player that fails at once never re-enters the scheduling
@@ -82,7 +83,8 @@ void BatchAnalysis::analysisEnded(int index)
     const std::unique_ptr<SourceAnalysis> analysis = std::move(running->second);
     m_running.erase(running);
     if (m_probing)
-        m_probed.at(size_t(index)) = Probed {analysis->length(), analysis->result().error};
+        m_probed.at(size_t(index))
+            = Probed {analysis->length(), analysis->streamStart(), analysis->result().error};
     ended(index, analysis->takeResult());
     startWaiting();
 }

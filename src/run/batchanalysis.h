@@ -43,6 +43,7 @@ private:
     struct Probed
     {
         double length = 0.0;
+        double streamStart = 0.0;
         QString error;
     };
 

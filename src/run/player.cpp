@@ -59,9 +59,11 @@ void makeChildOfThisProgram(QProcess &process)
 #endif
 }
 
-void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player)
+void startPlayer(
+    QProcess &process, const PlayerCommand &command, const Player &player, ErrorOutput errors)
 {
-    process.setStandardErrorFile(QProcess::nullDevice());
+    if (errors == ErrorOutput::Dropped)
+        process.setStandardErrorFile(QProcess::nullDevice());
     makeChildOfThisProgram(process);
     process.start(command.program(player), command.arguments(player), QIODevice::ReadWrite);
 }

@@ -29,10 +29,18 @@ struct PlayerCommand;
 // device, and on Linux it is killed when the program ends, however that happens.
 void makeChildOfThisProgram(QProcess &process);
 
+// What becomes of a player's standard error. Left in its channel and not read, it would pile up
+// in memory for a whole pass: who keeps it reads it as it comes (PlayerErrors).
+enum class ErrorOutput
+{
+    Dropped,
+    Kept,
+};
+
 // Starts the player with the command's program and argument list, never through a shell.
-// Standard error is never read: left in its channel it would pile up in memory for a whole pass.
 // It is a child of this program, as makeChildOfThisProgram makes it.
-void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player);
+void startPlayer(QProcess &process, const PlayerCommand &command, const Player &player,
+    ErrorOutput errors = ErrorOutput::Dropped);
 
 // How an invocation of the player ended.
 enum class PlayerEnd

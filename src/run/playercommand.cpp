@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString pass2FilterItem = u"-vf lb,pullup"_s;
+const QString nocorrectPts = u"-nocorrect-pts"_s;
 
 bool endsWithAny(const QString &path, std::initializer_list<QStringView> endings)
 {
@@ -94,9 +94,16 @@ QString PlayerCommand::program(const Player &player) const
 
 QStringList PlayerCommand::arguments(const Player &player) const
 {
+    const bool mplayer1 = player.flavour == Player::Flavour::MPlayer1;
+    const int containerEnd = containerItem + containerItemCount;
     QStringList arguments;
     for (int i = 1; i < items.size(); ++i) {
         const QString &item = items.at(i);
+        // MPlayer 1.x counts frames and keeps -endpos only with its own timestamps: in its
+        // correct-pts mode, which libavformat's demuxers choose (TS, MP4), every status line
+        // reads "V: 0.0 0/ 0" and -endpos never stops a transport stream
+        if (mplayer1 && i == containerEnd && !items.contains(nocorrectPts))
+            arguments.append(nocorrectPts);
         if (i == sourceItem) {
             QString path = item.mid(1, item.size() - 2);
             // Begun with a dash, a relative path would be read as an option, "-" alone as the
@@ -106,21 +113,43 @@ QStringList PlayerCommand::arguments(const Player &player) const
             arguments.append(path);
         } else if (i == threadsItem && decoderThreads > 0) {
             arguments << u"-lavdopts"_s << u"threads="_s + QString::number(decoderThreads);
-        } else if (item == pass2FilterItem && player.flavour == Player::Flavour::MPlayer1) {
+        } else if (i >= containerItem && i < containerEnd && item.startsWith(u"-demuxer "_s)) {
+            if (playerChoosesDemuxer)
+                continue;
+            // MPlayer 1.x's own Matroska and QuickTime demuxers lose the first frames of many
+            // files (an edit list, a codec they do not know); it prefers libavformat for both
+            const bool own = item == u"-demuxer mkv"_s || item == u"-demuxer mov"_s;
+            arguments << u"-demuxer"_s << (mplayer1 && own ? u"lavf"_s : item.sliced(9));
+        } else if (i == endItem && mplayer1 && streamStart > 0.0) {
+            arguments << u"-endpos"_s
+                      << QString::number(item.sliced(8).toDouble() + streamStart, 'f', 3);
+        } else if (i == filterItem) {
+            QString chain = item.sliced(4);
             // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend
-            arguments << u"-vf"_s << u"pp=lb,pullup"_s;
+            if (mplayer1 && chain == u"lb,pullup"_s)
+                chain = u"pp=lb,pullup"_s;
+            // Cropped at the bottom, the picture keeps every line in its field
+            if (filteredPicture.isValid())
+                chain.prepend(u"crop=%1:%2:0:0,"_s.arg(filteredPicture.width())
+                                  .arg(filteredPicture.height()));
+            arguments << u"-vf"_s << chain;
         } else {
             arguments.append(item.split(u' ', Qt::SkipEmptyParts));
         }
     }
+    if (mplayer1 && containerEnd >= items.size() && !items.contains(nocorrectPts))
+        arguments.append(nocorrectPts);
     return arguments;
 }
 
 PlayerCommand grabLengthCommand(const QString &path)
 {
     PlayerCommand command;
-    command.items << u"mplayer2"_s << u"-frames 0"_s << u"-v"_s << u"-identify"_s
-                  << containerOptions(path) << u"-vo null -ao null"_s;
+    command.items << u"mplayer2"_s << u"-frames 0"_s << u"-v"_s << u"-identify"_s;
+    const QStringList container = containerOptions(path);
+    command.containerItem = int(command.items.size());
+    command.containerItemCount = int(container.size());
+    command.items << container << u"-vo null -ao null"_s;
     command.sourceItem = int(command.items.size());
     command.items << quotedShortPath(path);
     return command;
@@ -154,14 +183,20 @@ PlayerCommand analyseCommand(
     command.items << u"-lavdopts threads="_s + QString::number(threadCount) << u"-speed 100"_s
                   << u"-v"_s;
     command.sourceItem = int(command.items.size());
-    command.items << quotedShortPath(source) << containerOptions(source);
-    if (const std::optional<int> end = endPosition(percent, length))
+    command.items << quotedShortPath(source);
+    const QStringList container = containerOptions(source);
+    command.containerItem = int(command.items.size());
+    command.containerItemCount = int(container.size());
+    command.items << container;
+    if (const std::optional<int> end = endPosition(percent, length)) {
+        command.endItem = int(command.items.size());
         command.items << u"-endpos "_s + QString::number(*end);
+    }
     command.items << u"-nosound"_s << u"-vo null"_s << u"-ao null"_s << u"-nosub"_s;
-    if (pass == 1)
-        command.items << u"-vf pullup"_s;
-    else if (pass == 2)
-        command.items << pass2FilterItem;
+    if (pass == 1 || pass == 2) {
+        command.filterItem = int(command.items.size());
+        command.items << (pass == 1 ? u"-vf pullup"_s : u"-vf lb,pullup"_s);
+    }
     return command;
 }
 

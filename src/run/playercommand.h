@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,22 @@ struct PlayerCommand
     QStringList items; // the first item is the program as the log names it
     int sourceItem = -1; // the item that holds the source path in double quotes
     int threadsItem = -1; // the item "-lavdopts threads=N", if the command has one
-    // The decoder threads the program is started with, when they differ from what the log shows
-    // (0: as shown)
+    int containerItem = -1; // the first container option, or where they would stand
+    int containerItemCount = 0;
+    int endItem = -1; // the item "-endpos N", if the command has one
+    int filterItem = -1; // the item "-vf ...", if the command has one
+
+    // What the player is started with beside what the log shows. The decoder threads, when they
+    // differ from what the log shows (0: as shown):
     int decoderThreads = 0;
+    // The source's first timestamp, as the probe found it: MPlayer 1.x stops at -endpos on the
+    // stream's own clock, which a broadcast recording starts hours in
+    double streamStart = 0.0;
+    // The picture the filters are given, when the whole one cannot be (invalid: the whole): the
+    // pullup filter takes only heights divisible by four
+    QSize filteredPicture;
+    // The demuxer that the source's name asks for found no video: the player chooses its own
+    bool playerChoosesDemuxer = false;
 
     QString text() const { return items.join(u' '); }
     // The program to start: the found player, or on Windows the bare name of the first item

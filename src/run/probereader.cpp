@@ -16,10 +16,22 @@ std::optional<double> lengthOf(QByteArrayView rawLine)
     return value.trimmed().toDouble();
 }
 
+void ProbeReader::readStartTime(QByteArrayView rawLine)
+{
+    const QByteArrayView line = trimmedLatin1(rawLine);
+    if (!line.startsWith("ID_START_TIME="))
+        return;
+    bool ok = false;
+    const double start = QString::fromLatin1(line.sliced(14)).toDouble(&ok);
+    if (ok && start >= 0.0 && start < 1e9)
+        m_startTime = start;
+}
+
 std::optional<double> ProbeReader::feed(QByteArrayView read)
 {
     std::optional<double> length;
-    m_assembler.feed(read, [&length](QByteArrayView line) {
+    m_assembler.feed(read, [this, &length](QByteArrayView line) {
+        readStartTime(line);
         if (!length)
             length = lengthOf(line);
     });
@@ -29,6 +41,9 @@ std::optional<double> ProbeReader::feed(QByteArrayView read)
 std::optional<double> ProbeReader::finish()
 {
     std::optional<double> length;
-    m_assembler.finish([&length](QByteArrayView line) { length = lengthOf(line); });
+    m_assembler.finish([this, &length](QByteArrayView line) {
+        readStartTime(line);
+        length = lengthOf(line);
+    });
     return length;
 }

@@ -5,7 +5,8 @@
 #include <optional>
 
 // Reads a source's duration from the player's identify output, the line "ID_LENGTH=" followed by
-// the seconds. Within one read only its first such line counts.
+// the seconds. Within one read only its first such line counts. Its first timestamp comes on the
+// line "ID_START_TIME=" ("unknown" where the demuxer cannot tell, as MPEG-PS's).
 class ProbeReader
 {
 public:
@@ -13,10 +14,20 @@ public:
     std::optional<double> feed(QByteArrayView read);
     // The same for what is still kept once the player has finished.
     std::optional<double> finish();
-    void clear() { m_assembler.clear(); }
+    void clear()
+    {
+        m_assembler.clear();
+        m_startTime.reset();
+    }
+
+    // The first timestamp of the source's streams, once a line gave it
+    std::optional<double> startTime() const { return m_startTime; }
 
 private:
+    void readStartTime(QByteArrayView line);
+
     LineAssembler m_assembler;
+    std::optional<double> m_startTime;
 };
 
 // The duration that an output line holds when it begins with "ID_LENGTH=" once trimmed; text

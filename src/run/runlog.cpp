@@ -59,6 +59,27 @@ QString noFramesAnalysed(const QString &source)
     return tr("No video frames were analysed in %1; the player could not read it.").arg(source);
 }
 
+QString noFramesAnalysed(const QString &source, const QString &playerSaid)
+{
+    if (playerSaid.isEmpty())
+        return noFramesAnalysed(source);
+    return tr("No video frames were analysed in %1; the player could not read it (it said: %2).")
+        .arg(source, playerSaid);
+}
+
+QString noVideoStream(const QString &source)
+{
+    return tr("No video frames were analysed in %1; the player found no video stream in it.")
+        .arg(source);
+}
+
+QString tooShortForCadence(const QString &source)
+{
+    return tr("No video frames were analysed in %1: it is too short to show a cadence (the "
+              "pullup filter needs three frames or more).")
+        .arg(source);
+}
+
 QString notARegularFile(const QString &source, FileKind kind)
 {
     const char *what = "";

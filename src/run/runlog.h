@@ -14,6 +14,11 @@ QString passFinished(int pass, qint64 elapsedMs);
 QString grabbingLength(const QString &probeCommand);
 QString lengthFound(double seconds);
 QString noFramesAnalysed(const QString &source);
+// The same with the player's own words for why, if it gave any
+QString noFramesAnalysed(const QString &source, const QString &playerSaid);
+QString noVideoStream(const QString &source);
+// The player decoded the source, but too few frames for the filter to put out one
+QString tooShortForCadence(const QString &source);
 
 enum class FileKind
 {

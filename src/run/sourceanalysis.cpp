@@ -101,14 +101,25 @@ void SourceAnalysis::startPass(Pass &pass)
 {
     pass.started = true;
     pass.log.append(RunLog::passStarted(pass.number, m_result.source));
-    PlayerCommand command
+    pass.command
         = analyseCommand(m_result.source, pass.number, m_percent, m_length, decoderThreadCount());
-    command.decoderThreads = m_decoderThreads;
-    pass.log.append(command.text());
+    pass.command.decoderThreads = m_decoderThreads;
+    pass.command.streamStart = m_streamStart;
+    pass.log.append(pass.command.text());
+    pass.timer.start();
+    launchPass(pass);
+}
+
+// The pass's player, started anew when it refused the source in a way that can be mended
+void SourceAnalysis::launchPass(Pass &pass)
+{
     pass.output.clear();
+    pass.errors.clear();
     pass.process = newPlayer(pass.watchdog);
     connect(
         pass.process, &QProcess::readyReadStandardOutput, this, [this, &pass] { readPass(pass); });
+    connect(pass.process, &QProcess::readyReadStandardError, this,
+        [&pass] { pass.errors.feed(pass.process->readAllStandardError()); });
     connect(pass.process, &QProcess::finished, this,
         [this, &pass](int exitCode, QProcess::ExitStatus exitStatus) {
             passEnded(pass, exitCode, exitStatus);
@@ -118,8 +129,7 @@ void SourceAnalysis::startPass(Pass &pass)
             if (error == QProcess::FailedToStart)
                 passNotStarted(pass);
         });
-    pass.timer.start();
-    startPlayer(*pass.process, command, m_player);
+    startPlayer(*pass.process, pass.command, m_player, ErrorOutput::Kept);
 }
 
 void SourceAnalysis::readPass(Pass &pass)
@@ -135,24 +145,40 @@ void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus ex
     readPass(pass);
     if (const std::optional<QString> position = pass.output.finish())
         emit positionChanged(pass.number, *position);
-    pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
+    pass.errors.feed(pass.process->readAllStandardError());
+    pass.errors.finish();
     pass.watchdog.stop();
     stopPlayer(pass.process);
 
-    switch (passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines())) {
+    const PassOutcome outcome
+        = passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines());
+    if (outcome == PassOutcome::NoFrames) {
+        const PassRefusal refusal = refusalOf(
+            pass.output.header(), pass.errors.lines(), !pass.output.lines().isEmpty());
+        // The log tells the pass once, however often its player had to be started
+        if (std::optional<PassMend> mend = mendOf(pass.command, refusal, pass.output.header())) {
+            pass.command = mend->command;
+            pass.notes.append(mend->note);
+            launchPass(pass);
+            return;
+        }
+        pass.failure = refusal.message(m_result.source);
+    }
+    pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
+    switch (outcome) {
     case PassOutcome::Crashed:
         pass.failure = RunLog::crashed(exitCode, int(exitStatus));
         break;
     case PassOutcome::NoFrames:
-        pass.failure = RunLog::noFramesAnalysed(m_result.source);
         break;
     case PassOutcome::Evaluated:
         pass.stats = pass.output.stats();
         pass.frames = pass.output.takeFrames();
-        pass.fps = pass.output.videoFps();
+        pass.fps = pass.output.header().fps;
         break;
     }
     pass.output.clear();
+    pass.errors.clear();
     pass.ended = true;
     settle();
 }
@@ -242,6 +268,11 @@ void SourceAnalysis::finishInsight()
         inputs.keyFrameFlags = evidence.keyFrameFlags;
     }
     inputs.verdict = m_result.classification->decision.verdict;
+    inputs.notes = first.notes;
+    for (const InsightWarning &note : second.notes) {
+        if (!inputs.notes.contains(note))
+            inputs.notes.append(note);
+    }
     m_result.insight = insightOf(first.frames, second.frames, inputs);
     if (!checked)
         m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut();
@@ -268,6 +299,7 @@ void SourceAnalysis::probeEnded(int exitCode, QProcess::ExitStatus exitStatus)
 {
     readProbe();
     recordLength(m_probeOutput.finish());
+    m_streamStart = m_probeOutput.startTime().value_or(0.0);
     m_probeWatchdog.stop();
     stopPlayer(m_probe);
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)

@@ -6,6 +6,8 @@
 #include "insight/insight.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
+#include "run/playercommand.h"
+#include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
 
@@ -58,6 +60,8 @@ public:
     // (the log shows the command with decoderThreadCount(), whatever is started)
     void setPassOrder(PassOrder order) { m_passOrder = order; }
     void setDecoderThreads(int threads) { m_decoderThreads = threads; }
+    // The source's first timestamp, when a probe before has found it
+    void setStreamStart(double seconds) { m_streamStart = seconds; }
 
     // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
     void probe();
@@ -70,6 +74,8 @@ public:
     SourceResult takeResult() { return std::move(m_result); }
     // The duration the probe found, 0 when it found none
     double length() const { return m_length; }
+    // The first timestamp the probe found, 0 when it found none
+    double streamStart() const { return m_streamStart; }
 
 signals:
     void probeFinished();
@@ -92,7 +98,9 @@ private:
         int number = 0;
         QProcess *process = nullptr;
         PlayerWatchdog watchdog;
+        PlayerCommand command; // as it is started, mended where its player refused the source
         PullupCapture output;
+        PlayerErrors errors;
         QElapsedTimer timer; // of its own player, whatever else runs
         QStringList log; // its entries up to its end, as the window writes them
         bool started = false;
@@ -102,9 +110,11 @@ private:
         std::optional<CadenceStats> stats;
         PassFrames frames;
         std::optional<double> fps; // from the player's header line
+        QList<InsightWarning> notes; // what was done to get the source played
     };
 
     void startPass(Pass &pass);
+    void launchPass(Pass &pass);
     QProcess *newPlayer(PlayerWatchdog &watchdog);
     void readPass(Pass &pass);
     void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);
@@ -124,6 +134,7 @@ private:
     double m_percent;
     Player m_player;
     double m_length;
+    double m_streamStart = 0.0;
     PassOrder m_passOrder = PassOrder::OneAfterTheOther;
     int m_decoderThreads;
 

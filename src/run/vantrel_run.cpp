@@ -78,15 +78,23 @@ void Vantrel::startAnalyse()
         sourceStarted();
     appendLog(RunLog::passStarted(m_pass, m_currentSource));
 
-    replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
-    PlayerCommand command = analyseCommand(m_currentSource, m_pass, m_analysePercent,
+    m_passCommand = analyseCommand(m_currentSource, m_pass, m_analysePercent,
         m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
-    command.decoderThreads = decoderThreadsPerPlayer(1);
-    appendLog(command.text());
-    m_pullupLines.clear();
+    m_passCommand.decoderThreads = decoderThreadsPerPlayer(1);
+    m_passCommand.streamStart = m_sourceStarts.value(m_currentSource, 0.0);
+    appendLog(m_passCommand.text());
     m_busy = true;
     m_passTimer.start();
-    launch(command);
+    launchPass();
+}
+
+// The pass's player, started anew when it refused the source in a way that can be mended
+void Vantrel::launchPass()
+{
+    replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
+    m_pullupLines.clear();
+    m_playerErrors.clear();
+    launch(m_passCommand, ErrorOutput::Kept);
 }
 
 void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -95,21 +103,32 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
     handleMPlayerOutput();
     if (const std::optional<QString> position = m_pullupLines.finish())
         ui->label->setText(*position);
+    m_playerErrors.feed(m_process->readAllStandardError());
+    m_playerErrors.finish();
 
+    const PassOutcome outcome
+        = passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines());
+    // The log tells the pass once, however often its player had to be started
+    if (outcome == PassOutcome::NoFrames && mendPass())
+        return;
     appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
     m_busy = false;
 
-    switch (passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines())) {
+    switch (outcome) {
     case PassOutcome::Crashed:
         sourceFailed(m_currentSource, RunLog::crashed(exitCode, int(exitStatus)));
         showCrash(exitCode, exitStatus);
         return;
-    case PassOutcome::NoFrames:
+    case PassOutcome::NoFrames: {
         // Without filter lines there is nothing to compare, and no verdict to give
-        appendLog(RunLog::noFramesAnalysed(m_currentSource));
-        sourceFailed(m_currentSource, RunLog::noFramesAnalysed(m_currentSource));
+        const QString why = refusalOf(m_pullupLines.header(), m_playerErrors.lines(),
+            !m_pullupLines.lines().isEmpty())
+                                .message(m_currentSource);
+        appendLog(why);
+        sourceFailed(m_currentSource, why);
         continueRun(false);
         return;
+    }
     case PassOutcome::Evaluated:
         evaluatePullupLog();
         if (m_pass == 2) {
@@ -121,6 +140,22 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
         continueRun(true);
         return;
     }
+}
+
+// A player that refused the source in a way that can be mended (a picture the filter cannot take,
+// a demuxer that finds no video) is started again, mended; false when nothing is left to try
+bool Vantrel::mendPass()
+{
+    const PassRefusal refusal = refusalOf(
+        m_pullupLines.header(), m_playerErrors.lines(), !m_pullupLines.lines().isEmpty());
+    std::optional<PassMend> mend = mendOf(m_passCommand, refusal, m_pullupLines.header());
+    if (!mend)
+        return false;
+    m_passCommand = mend->command;
+    if (!m_passNotes.contains(mend->note))
+        m_passNotes.append(mend->note);
+    launchPass();
+    return true;
 }
 
 // What follows a pass that ended normally: pass 2 of the same source, or pass 1 of the next one,
@@ -173,6 +208,9 @@ void Vantrel::mplayerAnalyseFinished(int exitCode, QProcess::ExitStatus exitStat
 {
     handleMPlayerAnalyseOutput();
     recordLength(m_probeOutput.finish());
+    if (m_probeIndex >= 0 && m_probeIndex < m_pendingSources.size())
+        m_sourceStarts.insert(
+            m_pendingSources.at(m_probeIndex), m_probeOutput.startTime().value_or(0.0));
 
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
         showCrash(exitCode, exitStatus);
@@ -195,12 +233,15 @@ void Vantrel::replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot)
     connect(m_process, &QProcess::readyReadStandardOutput, this, outputSlot);
     connect(m_process, &QProcess::finished, this, finishedSlot);
     connect(m_process, &QProcess::errorOccurred, this, &Vantrel::handleProcessError);
+    // Only a pass keeps its player's standard error, to say why the player refused a source
+    connect(m_process, &QProcess::readyReadStandardError, this,
+        [this] { m_playerErrors.feed(m_process->readAllStandardError()); });
     m_watchdog.watch(m_process);
 }
 
-void Vantrel::launch(const PlayerCommand &command)
+void Vantrel::launch(const PlayerCommand &command, ErrorOutput errors)
 {
-    startPlayer(*m_process, command, m_player);
+    startPlayer(*m_process, command, m_player, errors);
 }
 
 // A player that cannot be started sends no finished notification: the run ends here, and the

@@ -1,5 +1,6 @@
-// Reading the player's output: whole lines across reads, the capture of an analysis pass and the
-// duration probe's "ID_LENGTH=" line.
+// Reading the player's output: whole lines across reads, the capture of an analysis pass, what
+// the player tells of the video before the filter's lines, and the
+// duration probe's "ID_LENGTH=" and "ID_START_TIME=" lines.
 
 #include "cadencefixture.h"
 
@@ -12,6 +13,7 @@
 #include "run/runlog.h"
 
 #include <QLocale>
+#include <QSize>
 #include <QTest>
 
 #include <random>
@@ -19,6 +21,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr double ntsc = 30000.0 / 1001.0;
 
 // Bytes of a literal, zero bytes included
 template<qsizetype N> QByteArray bytes(const char (&text)[N])
@@ -154,6 +158,12 @@ private slots:
     void longPieceWithoutNewline();
     void probe_data();
     void probe();
+    void probeStartTime_data();
+    void probeStartTime();
+    void fps_data();
+    void fps();
+    void playerHeader_data();
+    void playerHeader();
 };
 
 void TestCapture::capture_data()
@@ -486,6 +496,128 @@ void TestCapture::probe()
         written.append(RunLog::lengthFound(*length));
     QCOMPARE(written, log);
 }
+
+void TestCapture::probeStartTime_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<double>("start"); // -1: none
+
+    QTest::newRow("ten hours in") << QList<QByteArray> {"ID_START_TIME=36001.40\nID_LENGTH=60.00\n"}
+                                  << 36001.4;
+    QTest::newRow("split over reads, in the German locale")
+        << QList<QByteArray> {"ID_START_TI", "ME=1.40\r\n"} << 1.4;
+    QTest::newRow("the last line, unfinished") << QList<QByteArray> {"ID_START_TIME=0.50"} << 0.5;
+    // MPEG-PS's own demuxer cannot tell
+    QTest::newRow("unknown") << QList<QByteArray> {"ID_START_TIME=unknown\n"} << -1.0;
+    QTest::newRow("none") << QList<QByteArray> {"ID_LENGTH=60.00\n"} << -1.0;
+    QTest::newRow("negative") << QList<QByteArray> {"ID_START_TIME=-2.00\n"} << -1.0;
+}
+
+void TestCapture::probeStartTime()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(double, start);
+    const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+    ProbeReader reader;
+    for (const QByteArray &read : reads)
+        reader.feed(read);
+    reader.finish();
+    QCOMPARE(reader.startTime().value_or(-1.0), start);
+    reader.clear();
+    QVERIFY(!reader.startTime());
+}
+
+void TestCapture::fps_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<double>("fps"); // 0: none
+
+    QTest::newRow("probe") << "ID_VIDEO_FPS=29.970"_ba << ntsc;
+    QTest::newRow("probe, not NTSC") << "ID_VIDEO_FPS=29.960"_ba << 29.96;
+    QTest::newRow("probe, blanks") << "  ID_VIDEO_FPS=25.000\r"_ba << 25.0;
+    QTest::newRow("probe, zero") << "ID_VIDEO_FPS=0.000"_ba << 0.0;
+    QTest::newRow("header")
+        << "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps (1125.0 kbyte/s)"_ba
+        << ntsc;
+    QTest::newRow("header, other container")
+        << "VIDEO:  [MPG2]  720x480  12bpp  23.976 fps  7500.0 kbps (915.5 kbyte/s)"_ba
+        << 24000.0 / 1001.0;
+    QTest::newRow("header without fps") << "VIDEO:  MPEG2  720x480"_ba << 0.0;
+    QTest::newRow("stream line")
+        << "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970  ftime:=0.0334"_ba << ntsc;
+    // The H.264 elementary-stream demuxer reads the stream's field rate
+    QTest::newRow("stream line of raw H.264")
+        << "[V] filefmt:30  fourcc:0x10000005  size:1280x720  fps:59.940  ftime:=0.0167"_ba
+        << ntsc;
+    QTest::newRow("stream line of raw MPEG-2")
+        << "[V] filefmt:1  fourcc:0x10000002  size:720x480  fps:59.940  ftime:=0.0167"_ba
+        << 60000.0 / 1001.0;
+    QTest::newRow("stream line, zero") << "[V] filefmt:3  fourcc:0x1  size:1x1  fps:0.000"_ba << 0.0;
+    QTest::newRow("other line") << "VDec: vo config request - 720 x 480"_ba << 0.0;
+}
+
+void TestCapture::fps()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(double, fps);
+    const std::optional<double> got = line.contains("ID_VIDEO_FPS") ? fpsOfProbeLine(line)
+        : line.startsWith("[V]")                                      ? fpsOfStreamLine(line)
+                                                                      : fpsOfVideoHeader(line);
+    QCOMPARE(got.value_or(0.0), fps);
+    QCOMPARE(fpsOfVideoHeader("ID_VIDEO_FPS=29.970"), std::optional<double>());
+    QCOMPARE(fpsOfStreamLine("VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps"), std::optional<double>());
+}
+
+void TestCapture::playerHeader_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<double>("fps"); // 0: none
+    QTest::addColumn<QSize>("picture"); // invalid: nothing decoded
+
+    const QByteArray header = "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps";
+    const QByteArray stream = "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970";
+    const QByteArray decoded = "VDec: vo config request - 720 x 480 (preferred colorspace: Planar YV12)";
+    QTest::newRow("MPEG-PS") << QList<QByteArray> {header, stream, decoded} << ntsc
+                             << QSize(720, 480);
+    QTest::newRow("raw H.264: the stream line only")
+        << QList<QByteArray> {"[V] filefmt:30  fourcc:0x10000005  size:1280x720  fps:59.940",
+               "VDec: vo config request - 1280 x 720 (preferred colorspace: Planar YV12)"}
+        << ntsc << QSize(1280, 720);
+    QTest::newRow("the header line wins")
+        << QList<QByteArray> {"VIDEO:  [H264]  1280x720  24bpp  25.000 fps",
+               "[V] filefmt:3  fourcc:0x34363248  size:1280x720  fps:50.000", decoded}
+        << 25.0 << QSize(720, 480);
+    QTest::newRow("nothing decoded") << QList<QByteArray> {header, stream} << ntsc << QSize();
+    QTest::newRow("a height the filter refuses")
+        << QList<QByteArray> {"VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)",
+               decoded}
+        << 0.0 << QSize(720, 466);
+    QTest::newRow("no sizes") << QList<QByteArray> {"VDec: vo config request - x by 480"} << 0.0
+                              << QSize();
+    QTest::newRow("other lines") << QList<QByteArray> {"VDec: using Planar YV12 as output csp"}
+                                 << 0.0 << QSize();
+}
+
+void TestCapture::playerHeader()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(double, fps);
+    QFETCH(QSize, picture);
+
+    // As the player writes them before the filter's first line, and what the capture keeps of them
+    QByteArray output;
+    for (const QByteArray &line : lines)
+        output += line + "\n";
+    output += "affinity: .0++1..2+.3.\nVDec: vo config request - 16 x 16\n";
+    PullupCapture capture;
+    capture.feed(output);
+    capture.finish();
+    QCOMPARE(capture.header().fps.value_or(0.0), fps);
+    QCOMPARE(capture.header().picture, picture);
+    QCOMPARE(capture.header().decodedPicture(), picture.isValid());
+}
+
+
 
 QTEST_GUILESS_MAIN(TestCapture)
 #include "tst_capture.moc"

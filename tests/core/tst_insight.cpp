@@ -173,8 +173,6 @@ private slots:
     void fieldOrderDecision_data();
     void fieldOrderDecision();
     void commands();
-    void fps_data();
-    void fps();
 
     void summary_data();
     void summary();
@@ -746,36 +744,6 @@ void TestInsight::commands()
     QCOMPARE(
         keyFrames.arguments.at(keyFrames.arguments.indexOf(u"-read_intervals"_s) + 1), u"%+120"_s);
     QVERIFY(!keyFrameFlagsCommand(u"ffprobe"_s, source).arguments.contains(u"-read_intervals"_s));
-}
-
-void TestInsight::fps_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<double>("fps"); // 0: none
-
-    QTest::newRow("probe") << "ID_VIDEO_FPS=29.970"_ba << ntsc;
-    QTest::newRow("probe, not NTSC") << "ID_VIDEO_FPS=29.960"_ba << 29.96;
-    QTest::newRow("probe, blanks") << "  ID_VIDEO_FPS=25.000\r"_ba << 25.0;
-    QTest::newRow("probe, zero") << "ID_VIDEO_FPS=0.000"_ba << 0.0;
-    QTest::newRow("header")
-        << "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps (1125.0 kbyte/s)"_ba
-        << ntsc;
-    QTest::newRow("header, other container")
-        << "VIDEO:  [MPG2]  720x480  12bpp  23.976 fps  7500.0 kbps (915.5 kbyte/s)"_ba
-        << 24000.0 / 1001.0;
-    QTest::newRow("header without fps") << "VIDEO:  MPEG2  720x480"_ba << 0.0;
-    QTest::newRow("other line") << "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970"_ba
-                                << 0.0;
-}
-
-void TestInsight::fps()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(double, fps);
-    const std::optional<double> got
-        = line.contains("ID_VIDEO_FPS") ? fpsOfProbeLine(line) : fpsOfVideoHeader(line);
-    QCOMPARE(got.value_or(0.0), fps);
-    QCOMPARE(fpsOfVideoHeader("ID_VIDEO_FPS=29.970"), std::optional<double>());
 }
 
 void TestInsight::summary_data()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,8 @@ private slots:
     void arguments_data();
     void arguments();
     void argumentsReachThePlayer();
+    void learntOfTheSource_data();
+    void learntOfTheSource();
     void startedThreads_data();
     void startedThreads();
     void threadsShared_data();
@@ -230,19 +233,40 @@ void TestPlayerCommand::arguments_data()
     QTest::newRow("probe, double quote")
         << quote << 0 << false << probeHead + mkv + probeOutputs + QStringList {quote};
 
-    // MPlayer 1.x has no lb filter; its postprocessing filter pp=lb is the same linear blend
-    QTest::newRow("MPlayer 1.x, pass 2") << blanks << 2 << true
-                                         << passHead + QStringList {blanks} + mkv + outputs
-            + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
+    // MPlayer 1.x has no lb filter; its postprocessing filter pp=lb is the same linear blend. It
+    // prefers libavformat to its own Matroska and QuickTime demuxers, and counts frames only
+    // without its correct-pts mode.
+    const QStringList lavf {u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s};
+    const QStringList mplayer1Pass2Filter {u"-vf"_s, u"pp=lb,pullup"_s};
+    QTest::newRow("MPlayer 1.x, pass 2")
+        << blanks << 2 << true << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter;
     QTest::newRow("MPlayer 1.x, pass 1")
-        << blanks << 1 << true << passHead + QStringList {blanks} + mkv + outputs + pass1Filter;
+        << blanks << 1 << true << passHead + QStringList {blanks} + lavf + outputs + pass1Filter;
     QTest::newRow("MPlayer 1.x, probe")
-        << blanks << 0 << true << probeHead + mkv + probeOutputs + QStringList {blanks};
+        << blanks << 0 << true << probeHead + lavf + probeOutputs + QStringList {blanks};
+    QTest::newRow("MPlayer 1.x, QuickTime")
+        << u"/clips/a.MOV"_s << 1 << true
+        << passHead + QStringList {u"/clips/a.MOV"_s} + lavf + outputs + pass1Filter;
+    const QStringList transportStream {u"-demuxer"_s, u"35"_s};
+    QTest::newRow("MPlayer 1.x, transport stream")
+        << u"/clips/a.m2ts"_s << 2 << true
+        << passHead + QStringList {u"/clips/a.m2ts"_s} + transportStream
+            + QStringList {u"-nocorrect-pts"_s} + outputs + mplayer1Pass2Filter;
+    QTest::newRow("MPlayer 1.x, probe of a transport stream")
+        << u"/clips/a.ts"_s << 0 << true
+        << probeHead + transportStream + QStringList {u"-nocorrect-pts"_s} + probeOutputs
+            + QStringList {u"/clips/a.ts"_s};
+    QTest::newRow("MPlayer 1.x, no container option")
+        << u"/clips/a.mp4"_s << 1 << true
+        << passHead + QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s} + outputs + pass1Filter;
+    QTest::newRow("mplayer2, transport stream")
+        << u"/clips/a.ts"_s << 1 << false
+        << passHead + QStringList {u"/clips/a.ts"_s} + transportStream + outputs + pass1Filter;
     const QString filterName = u"-vf lb,pullup"_s;
     QTest::newRow("MPlayer 1.x, source named like the filter")
         << filterName << 2 << true
-        << passHead + QStringList {u"./"_s + filterName} + outputs
-            + QStringList {u"-vf"_s, u"pp=lb,pullup"_s};
+        << passHead + QStringList {u"./"_s + filterName, u"-nocorrect-pts"_s} + outputs
+            + mplayer1Pass2Filter;
 
     // A relative path that begins with a dash would be read as an option, and "-" alone as
     // the player's standard input: each reaches the player as a file of the current folder
@@ -301,9 +325,78 @@ void TestPlayerCommand::argumentsReachThePlayer()
         qPrintable(lines.join(u'|')));
     lines = lines.mid(1, lines.size() - 2);
     const QStringList expected {u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
-        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"mkv"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
+        u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
         u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb,pullup"_s};
     QCOMPARE(lines, expected);
+}
+
+// What a run learns of a source (its first timestamp, a picture the filter refuses, a demuxer
+// that finds no video) changes what the player is given, never the command the log shows
+void TestPlayerCommand::learntOfTheSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("pass");
+    QTest::addColumn<bool>("mplayer1");
+    QTest::addColumn<double>("streamStart");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("playerChoosesDemuxer");
+    QTest::addColumn<QStringList>("differences"); // the arguments from -v's value on, but -v
+
+    const QSize whole;
+    const QStringList outputs {
+        u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s};
+    // 10 % of 2000 s: -endpos 200, counted by MPlayer 1.x from the stream's first timestamp
+    QTest::newRow("a broadcast recording, ten hours in")
+        << u"/tv/news.ts"_s << 1 << true << 36001.4 << whole << false
+        << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-nocorrect-pts"_s, u"-endpos"_s,
+               u"36201.400"_s}
+            + outputs + QStringList {u"-vf"_s, u"pullup"_s};
+    QTest::newRow("mplayer2 counts -endpos its own way")
+        << u"/tv/news.ts"_s << 1 << false << 36001.4 << whole << false
+        << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-endpos"_s, u"200"_s} + outputs
+            + QStringList {u"-vf"_s, u"pullup"_s};
+    QTest::newRow("a height of 450 lines, pass 1")
+        << u"/clips/a.mp4"_s << 1 << true << 0.0 << QSize(800, 448) << false
+        << QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pullup"_s};
+    QTest::newRow("a height of 450 lines, pass 2")
+        << u"/clips/a.mp4"_s << 2 << true << 0.0 << QSize(800, 448) << false
+        << QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pp=lb,pullup"_s};
+    QTest::newRow("mplayer2, a height of 450 lines")
+        << u"/clips/a.mp4"_s << 2 << false << 0.0 << QSize(800, 448) << false
+        << QStringList {u"/clips/a.mp4"_s, u"-endpos"_s, u"200"_s} + outputs
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,lb,pullup"_s};
+    QTest::newRow("Matroska, the player's own demuxer")
+        << u"/clips/a.mkv"_s << 1 << true << 0.0 << whole << true
+        << QStringList {u"/clips/a.mkv"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
+            + QStringList {u"-vf"_s, u"pullup"_s};
+    QTest::newRow("transport stream, the player's own demuxer")
+        << u"/clips/a.ts"_s << 1 << true << 1.4 << whole << true
+        << QStringList {u"/clips/a.ts"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"201.400"_s} + outputs
+            + QStringList {u"-vf"_s, u"pullup"_s};
+}
+
+void TestPlayerCommand::learntOfTheSource()
+{
+    QFETCH(QString, source);
+    QFETCH(int, pass);
+    QFETCH(bool, mplayer1);
+    QFETCH(double, streamStart);
+    QFETCH(QSize, picture);
+    QFETCH(bool, playerChoosesDemuxer);
+    QFETCH(QStringList, differences);
+
+    PlayerCommand command = analyseCommand(source, pass, 10.0, 2000.0, threads);
+    const QString shown = command.text();
+    command.streamStart = streamStart;
+    command.filteredPicture = picture;
+    command.playerChoosesDemuxer = playerChoosesDemuxer;
+    const Player player {
+        u"/opt/player/mplayer"_s, mplayer1 ? Player::Flavour::MPlayer1 : Player::Flavour::MPlayer2};
+    const QStringList arguments = command.arguments(player);
+    QCOMPARE(arguments.mid(6), differences);
+    QCOMPARE(command.text(), shown);
 }
 
 void TestPlayerCommand::startedThreads_data()

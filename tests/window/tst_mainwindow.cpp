@@ -326,7 +326,8 @@ void MainWindowTest::rowsMovedWithinTheList()
 
     driver.analyse(100.0);
     QVERIFY2(driver.waitForEnd(10000), qPrintable(driver.status()));
-    QCOMPARE(passSources(player.invocations()), (QStringList {c, b, a}));
+    // Matroska's demuxer finds no video in a.mkv, so its player is started again with its own
+    QCOMPARE(passSources(player.invocations()), (QStringList {c, b, a, a}));
     QCOMPARE(boxes.boxes().size(), 0);
 }
 

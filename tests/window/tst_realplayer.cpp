@@ -151,8 +151,10 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
     QCOMPARE(outcomes.value(notes), QStringLiteral("no frames"));
     QCOMPARE(outcomes.value(missing), QStringLiteral("no frames"));
     QCOMPARE(windowLog.count(u"No video frames were analysed in "), 2);
-    QVERIFY(windowLog.contains(
-        u"No video frames were analysed in " + missing + u"; the player could not read it."));
+    // The player's own words for why
+    const QString missingLine = u"No video frames were analysed in "_qs + missing
+        + u"; the player could not read it (it said: File not found: '"_qs + missing + u"')."_qs;
+    QVERIFY2(windowLog.contains(missingLine), qPrintable(windowLog));
     QCOMPARE(windowLog.count(u" => "), 3);
 
     const CliRun cli = runCli({folder.path(), missing, fifo});
@@ -160,9 +162,7 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
     QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines.takeLast(), fifo + u": error: " + fifoLine);
-    QCOMPARE(lines.last(),
-        missing + u": error: No video frames were analysed in " + missing
-            + u"; the player could not read it.");
+    QCOMPARE(lines.last(), missing + u": error: " + missingLine);
     QVERIFY(lines.contains(notes + u": error: No video frames were analysed in " + notes
         + u"; the player could not read it."));
     for (const QString &name : {u"progressive"_qs, u"interlaced"_qs, u"telecined"_qs}) {
