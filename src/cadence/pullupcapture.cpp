@@ -132,8 +132,10 @@ void statusFields(QByteArrayView statusLine, QByteArray &fields)
 
 QString statusPosition(QByteArrayView statusLine)
 {
+    // The player writes "V:1234.5" once the position has four digits before its point: only
+    // "V:" goes, never a digit
     QByteArrayView position
-        = trimmedLatin1(statusLine.sliced(qMin<qsizetype>(3, statusLine.size())));
+        = trimmedLatin1(statusLine.sliced(qMin<qsizetype>(2, statusLine.size())));
     const qsizetype blank = position.indexOf(' ');
     if (blank >= 0)
         position = position.first(blank);

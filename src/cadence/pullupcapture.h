@@ -88,8 +88,8 @@ private:
 // came between the two and more follow it is it kept: then it opens their group.
 void statusFields(QByteArrayView statusLine, QByteArray &fields);
 
-// The playback position that a status line shows: the text after "V:" and the character behind
-// it, trimmed, up to its first blank, and no longer than maxPositionLength.
+// The playback position that a status line shows: the text after "V:", trimmed, up to its first
+// blank, and no longer than maxPositionLength.
 QString statusPosition(QByteArrayView statusLine);
 
 // A position is a number of a few digits. A status line without a blank in it can be a piece of

@@ -77,9 +77,9 @@ std::optional<FieldOrder> declaredFieldOrderOf(QByteArrayView ffprobeOutput)
             line = line.sliced(12);
         if (line == "progressive")
             order = FieldOrder::Progressive;
-        else if (line == "tt" || line == "bt")
+        else if (line == "tt" || line == "tb")
             order = FieldOrder::TopFirst;
-        else if (line == "bb" || line == "tb")
+        else if (line == "bb" || line == "bt")
             order = FieldOrder::BottomFirst;
         else if (line == "unknown")
             order = FieldOrder::Unknown;

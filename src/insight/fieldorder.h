@@ -17,8 +17,9 @@ enum class FieldOrder : quint8
 QString fieldOrderName(FieldOrder order); // "unknown", "progressive", "top-first", "bottom-first"
 
 // The field order that ffprobe's stream=field_order gives ("progressive", "tt", "bb", "tb",
-// "bt"), from its first line that holds one. The order a field is shown in is what a
-// deinterlacer needs: "tb" is coded top first but shown bottom first. None when no line does.
+// "bt"), from its first line that holds one; none when no line does. The first letter is the
+// field that comes first: FFmpeg writes "tb" for top-first video it encodes ("bt" for
+// bottom-first) into Matroska and QuickTime, whose copies into other containers read "tt".
 std::optional<FieldOrder> declaredFieldOrderOf(QByteArrayView ffprobeOutput);
 
 // The counts of one of the idet filter's summary lines

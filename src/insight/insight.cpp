@@ -248,8 +248,8 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
     return warnings;
 }
 
-Suggestion suggestionOf(
-    const QString &summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder)
+Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, bool wholeSource)
 {
     Suggestion suggestion;
     const FieldOrder order = workingOrder(fieldOrder);
@@ -308,7 +308,10 @@ Suggestion suggestionOf(
     } else if (summary == u"no-motion") {
         suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
     } else if (summary == u"too-short") {
-        suggestion.note = tr("Too little video was analysed: analyse a larger share.");
+        suggestion.note = wholeSource
+            ? tr("The whole source is too short to tell: %1 s of video, where %2 s are needed.")
+                  .arg(seconds(timeline.seconds(timeline.analysedFrames)), seconds(minimumSeconds))
+            : tr("Too little video was analysed: analyse a larger share.");
     } else if (headerMisleadsThePasses(fieldOrder)) {
         suggestion.filter = u"setfield=%1"_s.arg(parityOf(fieldOrder.content));
         suggestion.note = tr("The header is wrong about the fields, and the passes took its "
@@ -332,7 +335,8 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
     insight.warnings += inputs.notes;
-    insight.suggestion = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder);
+    insight.suggestion
+        = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
     return insight;
 }
 

@@ -31,6 +31,7 @@ struct InsightInputs
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
+    bool wholeSource = true; // the passes played all of it, not a share
     TimelineSettings settings;
 };
 
@@ -72,8 +73,9 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
     const QString &verdict);
 
-Suggestion suggestionOf(
-    const QString &summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder);
+// wholeSource: the passes played all of the source, so a larger share would show no more
+Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, bool wholeSource = true);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
 

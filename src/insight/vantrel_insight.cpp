@@ -86,6 +86,8 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     }
     inputs.verdict = m_verdict;
     inputs.notes = m_passNotes;
+    inputs.wholeSource
+        = !endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0));
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
     outcome.verdict = m_verdict;

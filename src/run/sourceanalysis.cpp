@@ -268,6 +268,7 @@ void SourceAnalysis::finishInsight()
         inputs.keyFrameFlags = evidence.keyFrameFlags;
     }
     inputs.verdict = m_result.classification->decision.verdict;
+    inputs.wholeSource = !endPosition(m_percent, m_length);
     inputs.notes = first.notes;
     for (const InsightWarning &note : second.notes) {
         if (!inputs.notes.contains(note))

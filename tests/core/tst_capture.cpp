@@ -229,9 +229,10 @@ void TestCapture::capture_data()
         << QStringList {u"1.0"_s, none};
     QTest::newRow("V: alone") << QList<QByteArray> {"V:\n"} << QStringList {u"V:"_s}
                               << QStringList {QString(u""_s), none};
+    // As the player writes a position of 1000 s or more, and a broadcast recording's from the start
     QTest::newRow("no blank after the colon")
-        << QList<QByteArray> {"V:12.5 40/40\n"} << QStringList {u"V:12.5 40/40"_s}
-        << QStringList {u"2.5"_s, none};
+        << QList<QByteArray> {"V:36001.4 40/40\n"} << QStringList {u"V:36001.4 40/40"_s}
+        << QStringList {u"36001.4"_s, none};
     QTest::newRow("no blank behind the position") << QList<QByteArray> {
         "V: 12.5\n"} << QStringList {u"V: 12.5"_s} << QStringList {u"12.5"_s, none};
     QTest::newRow("last status line of a read")

@@ -180,6 +180,7 @@ private slots:
     void warnings();
     void suggestion_data();
     void suggestion();
+    void tooShortAdvice();
     void misleadingHeaderVoidsPairing_data();
     void misleadingHeaderVoidsPairing();
     void json();
@@ -625,9 +626,9 @@ void TestInsight::declaredFieldOrder_data()
 
     QTest::newRow("tt") << "tt\n"_ba << std::optional(FieldOrder::TopFirst);
     QTest::newRow("bb") << "bb\n"_ba << std::optional(FieldOrder::BottomFirst);
-    // The order in which the fields are shown is the one that counts
-    QTest::newRow("tb: shown bottom first") << "tb\n"_ba << std::optional(FieldOrder::BottomFirst);
-    QTest::newRow("bt: shown top first") << "bt\n"_ba << std::optional(FieldOrder::TopFirst);
+    // What FFmpeg writes for the top-first and bottom-first video it encodes into Matroska
+    QTest::newRow("tb: top first") << "tb\n"_ba << std::optional(FieldOrder::TopFirst);
+    QTest::newRow("bt: bottom first") << "bt\n"_ba << std::optional(FieldOrder::BottomFirst);
     QTest::newRow("progressive") << "progressive\n"_ba << std::optional(FieldOrder::Progressive);
     QTest::newRow("unknown") << "unknown\n"_ba << std::optional(FieldOrder::Unknown);
     QTest::newRow("with its key") << "field_order=bb\r\n"_ba
@@ -921,6 +922,16 @@ void TestInsight::suggestion()
         QCOMPARE(suggestion.segments.first().segment, segments.first());
         QVERIFY(suggestion.segments.first().filter.isEmpty()); // progressive: nothing to do
     }
+}
+
+// A larger share is advised only where one is left to analyse
+void TestInsight::tooShortAdvice()
+{
+    const Timeline timeline = timelineWith({{ScanType::Progressive, 0, 45}});
+    QCOMPARE(summaryOf(timeline), u"too-short"_s);
+    const QString whole = suggestionOf(u"too-short"_s, timeline, {}, true).note;
+    QVERIFY2(!whole.contains(u"larger share"_s) && whole.contains(u" 1.5 s "_s), qPrintable(whole));
+    QVERIFY(suggestionOf(u"too-short"_s, timeline, {}, false).note.contains(u"larger share"_s));
 }
 
 void TestInsight::misleadingHeaderVoidsPairing_data()
