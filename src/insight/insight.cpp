@@ -176,9 +176,17 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
         const auto it = byType.find(type);
         return timeline.clock.duration(it == byType.end() ? 0 : it->second);
     };
+    // Soft pulldown is progressive as it is stored: the header is right
+    const bool softTelecine = timeline.isSoftPulldown() && summary == scanTypeName(ScanType::Telecine);
+    if (softTelecine) {
+        warnings.append({u"soft-pulldown"_s,
+            tr("Soft pulldown: the film's frames are stored whole, and flags repeat %1 fields so "
+               "that players show them telecined; FFmpeg decodes the film's frames as they are.")
+                .arg(timeline.repeatedFields)});
+    }
     const double combedSeconds = secondsOf(ScanType::Interlaced) + secondsOf(ScanType::Telecine)
         + secondsOf(ScanType::Irregular);
-    if (fieldOrder.declared == FieldOrder::Progressive && combedSeconds > 0.0) {
+    if (fieldOrder.declared == FieldOrder::Progressive && combedSeconds > 0.0 && !softTelecine) {
         warnings.append({u"header-progressive"_s,
             tr("The header declares progressive video, but %1 s of the content are interlaced "
                "or telecined.")
@@ -279,6 +287,10 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     if (summary == u"interlaced") {
         suggestion.filter = setField + deinterlace;
         suggestion.note = tr("Interlaced: deinterlace every frame.");
+    } else if (summary == u"telecine" && timeline.isSoftPulldown()) {
+        suggestion.note = tr("Soft pulldown: nothing to undo; FFmpeg decodes the %1 film frames "
+                             "a second as they are stored.")
+                              .arg(QString::number(timeline.clock.fps, 'f', 3));
     } else if (summary == u"telecine") {
         suggestion.filter = setField + inverseTelecine;
         suggestion.note = tr("Telecined: match the fields back into film frames, then drop "

@@ -2,6 +2,8 @@
 
 #include "cadence/lineassembler.h"
 
+#include <cstdlib>
+
 namespace {
 
 QByteArrayView valueOf(QByteArrayView line)
@@ -112,13 +114,16 @@ void PassFrames::add(QByteArrayView line)
         if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
             if (m_clock.empty() || m_clock.back().tenths != update->tenths)
                 m_clock.push_back({frames(), update->tenths});
+            if (m_counters.empty() || m_counters.back().counter < update->decodedFrames)
+                m_counters.push_back(
+                    {update->decodedFrames, qint32(qMin<qint64>(m_fields, 2'000'000'000))});
         }
         return;
     }
     if (line.startsWith("affinity")) {
         // An affinity line opens the next group even when the last one lacked its duration
         if (m_open)
-            closeEntry(unknownDuration);
+            closeEntry(fieldsOf(0));
         PullupEntry &entry = openEntry();
         const AffinityMarks marks = affinityMarksOf(line);
         entry.within = quint8(marks.within);
@@ -134,6 +139,69 @@ void PassFrames::add(QByteArrayView line)
         qsizetype i = 0;
         const int duration = qMin(numberAt(value, i).value_or(0), 127);
         openEntry().duration = qint8(duration);
-        closeEntry(duration > 0 && duration <= maxDuration ? duration : unknownDuration);
+        closeEntry(fieldsOf(duration));
     }
+}
+
+PassFrames PassFrames::withFramesOfFields(const std::vector<qint64> &firstFields) const
+{
+    PassFrames moved = *this;
+    for (size_t i = 0; i < moved.m_entries.size() && i < firstFields.size(); ++i)
+        moved.m_entries[i].frame = qint32(qMin<qint64>(firstFields[i] / 2, 1'000'000'000));
+    return moved;
+}
+
+int repeatedFields(const PassFrames &first, const PassFrames &second)
+{
+    // A field or two apart is where the two filters stop at the end
+    constexpr qint64 apart = 4;
+    const qint64 more = first.fields() - second.fields();
+    return more > apart ? int(qMin<qint64>(more, 1'000'000'000)) : 0;
+}
+
+PassFrames alignedFirstPass(const PassFrames &first, const PassFrames &second)
+{
+    const std::vector<CounterSample> &a = first.counters();
+    const std::vector<CounterSample> &b = second.counters();
+    if (repeatedFields(first, second) == 0 || a.size() < 2 || b.size() < 2)
+        return first;
+
+    // Pass 2's fields at each of pass 1's status lines, by the counter they share; between two of
+    // pass 2's samples, as their fields grow
+    std::vector<std::pair<qint64, qint64>> knots; // pass 1's fields, pass 2's fields
+    knots.reserve(a.size());
+    size_t j = 0;
+    for (const CounterSample &sample : a) {
+        while (j + 1 < b.size() && b[j + 1].counter <= sample.counter)
+            ++j;
+        qint64 fields = b[j].fields;
+        if (j + 1 < b.size() && b[j].counter < sample.counter) {
+            const double share
+                = double(sample.counter - b[j].counter) / (b[j + 1].counter - b[j].counter);
+            fields += qint64(share * (b[j + 1].fields - b[j].fields));
+        }
+        if (knots.empty() || (sample.fields > knots.back().first && fields >= knots.back().second))
+            knots.emplace_back(sample.fields, fields);
+    }
+    if (knots.size() < 2)
+        return first;
+
+    // Each entry's first field, through the knots around it
+    std::vector<qint64> moved;
+    moved.reserve(first.entries().size());
+    qint64 field = 0;
+    size_t k = 0;
+    for (const PullupEntry &entry : first.entries()) {
+        while (k + 1 < knots.size() && knots[k + 1].first <= field)
+            ++k;
+        const auto &[from, to] = knots[k];
+        qint64 mapped = to + (field - from);
+        if (k + 1 < knots.size()) {
+            const auto &[nextFrom, nextTo] = knots[k + 1];
+            mapped = to + (field - from) * (nextTo - to) / qMax<qint64>(1, nextFrom - from);
+        }
+        moved.push_back(qMax<qint64>(0, mapped));
+        field += PassFrames::fieldsOf(entry.duration);
+    }
+    return first.withFramesOfFields(moved);
 }

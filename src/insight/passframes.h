@@ -54,6 +54,15 @@ struct ClockSample
     qint32 tenths = 0;
 };
 
+// The player's decoded-frame counter at a status line, and the fields the filter had put out by
+// then. The counter counts packets, the same in both passes of a source, so it ties the passes'
+// fields together where they count them differently (see alignedFirstPass).
+struct CounterSample
+{
+    qint32 counter = 0;
+    qint32 fields = 0;
+};
+
 // A pass's filter output frame by frame, taken line by line from the lines the capture retains
 // (trimmed; affinity, breaks, duration and status lines) in arrival order.
 //
@@ -75,18 +84,38 @@ public:
     int frames() const { return int(qMin<qint64>(m_fields / 2, 1'000'000'000)); }
     // The positions the status lines showed as the frames went by, one sample for each change
     const std::vector<ClockSample> &clock() const { return m_clock; }
+    // The fields put out at each status line whose counter had moved on
+    const std::vector<CounterSample> &counters() const { return m_counters; }
+    qint64 fields() const { return m_fields; }
+
+    // The same output with every entry's frame put to fields of another count (see
+    // alignedFirstPass)
+    PassFrames withFramesOfFields(const std::vector<qint64> &firstFields) const;
+
+    // The fields an entry of that duration took in. One whose duration line is missing or
+    // unreadable took one frame, as most do; the filter spans at most a frame and a half with
+    // one output frame, so more is unreadable too.
+    static int fieldsOf(int duration) { return duration > 0 && duration <= 4 ? duration : 2; }
 
 private:
-    // A group whose duration line is missing or unreadable took one frame, as most do; the
-    // filter spans at most a frame and a half with one output frame, so more is unreadable too
-    static constexpr int unknownDuration = 2;
-    static constexpr int maxDuration = 4;
 
     PullupEntry &openEntry();
     void closeEntry(int duration);
 
     std::vector<PullupEntry> m_entries;
     std::vector<ClockSample> m_clock;
+    std::vector<CounterSample> m_counters;
     qint64 m_fields = 0; // of the groups closed so far
     bool m_open = false; // the last entry still waits for its duration line
 };
+
+// Pass 1 in the frames of pass 2. Soft pulldown (flags that repeat a field, as on DVDs of films)
+// reaches the filter of pass 1, which then counts five fields for every two decoded frames, but
+// not the linear blend's output that pass 2 filters: there the fields are the decoded frames'.
+// Where the two counts part, pass 1's entries are moved to the frames of pass 2 through the
+// player's counter, which both passes share; where they keep together (as everywhere else) pass 1
+// is left as it is.
+PassFrames alignedFirstPass(const PassFrames &first, const PassFrames &second);
+// The fields that pass 1 counts beyond pass 2: the fields that soft pulldown repeats; 0 where the
+// two counts keep together
+int repeatedFields(const PassFrames &first, const PassFrames &second);

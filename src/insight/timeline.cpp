@@ -301,15 +301,16 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
     return figuresOf(PassTotals(first), PassTotals(second), firstFrame, endFrame, thresholds);
 }
 
-Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
-    const TimelineSettings &settings)
+Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
+    double headerFps, const TimelineSettings &settings)
 {
+    const PassFrames first = alignedFirstPass(firstAsFiltered, second);
     Timeline timeline;
-    // Both passes show the player's clock; the one with more samples of it is taken
+    // The frames are pass 2's, and so is the clock, unless it showed none
     timeline.clock
-        = frameClockOf(second.clock().size() >= first.clock().size() ? second.clock() : first.clock(),
-            headerFps);
+        = frameClockOf(second.clock().size() >= 2 ? second.clock() : first.clock(), headerFps);
     timeline.analysedFrames = qMax(lastFrameOf(first), lastFrameOf(second)) + 1;
+    timeline.repeatedFields = repeatedFields(firstAsFiltered, second);
     const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     timeline.windowFrames = qMax(1, int(std::lround(settings.windowSeconds * rate)));
     timeline.hopFrames = qMax(1, int(std::lround(settings.hopSeconds * rate)));

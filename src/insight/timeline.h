@@ -93,6 +93,12 @@ struct Timeline
     QList<WindowFigures> windows;
     QList<Segment> segments;
     QList<int> cadenceBreaks; // frames where a new 3:2 phase begins inside a telecined segment
+    // Fields that soft pulldown flags repeat: the film's frames are stored whole, and the player
+    // shows them telecined
+    int repeatedFields = 0;
+
+    // Most of the video is soft pulldown: of a 3:2 cadence, one frame in two repeats a field
+    bool isSoftPulldown() const { return repeatedFields * 4 >= analysedFrames && analysedFrames > 0; }
 
     double seconds(int frame) const { return clock.seconds(frame); }
 };
