@@ -29,9 +29,11 @@ CliRun runCli(const QStringList &arguments, int timeoutMs, const QProcessEnviron
 
 namespace {
 
-QString runClipScript(const QString &script, const QStringList &arguments)
+QString runClipScript(const QString &script, const QStringList &arguments,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(script, arguments);
     if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit
@@ -51,6 +53,13 @@ QString makeSampleClips(const QString &folder)
 QString makeLabelledClips(const QString &folder, const QStringList &names)
 {
     return runClipScript(QStringLiteral(LABELLED_CLIPS_SCRIPT), QStringList {folder} + names);
+}
+
+QString makeContainerClips(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANTREL_SOFTPULLDOWN"), QStringLiteral(SOFTPULLDOWN));
+    return runClipScript(QStringLiteral(CONTAINER_CLIPS_SCRIPT), {folder}, environment);
 }
 
 ClipTruth clipTruthOf(const QString &path)

@@ -29,6 +29,10 @@ QString makeSampleClips(const QString &folder);
 // NAME.truth beside it) in folder; gives an error message, or an empty text.
 QString makeLabelledClips(const QString &folder, const QStringList &names);
 
+// Makes the clips of the container matrix (scripts/make-container-clips.sh) in folder, those that
+// are not there yet; gives an error message, or an empty text.
+QString makeContainerClips(const QString &folder);
+
 // What a labelled clip's CLIP.truth says of it: its sections (segments of one type in a row
 // joined, as the timeline shows them; the 3:2 phase changes kept apart as breaks)
 struct ClipTruth

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -53,6 +54,7 @@ private slots:
     void concurrentAnalysesAgree();
     void passesTogetherTellWhatOneAfterTheOtherTells_data();
     void passesTogetherTellWhatOneAfterTheOtherTells();
+    void statusFollowsATransportStream();
 
 private:
     QString runWindow(const QStringList &drops, double percent);
@@ -240,6 +242,47 @@ void RealPlayerTest::passesTogetherTellWhatOneAfterTheOtherTells()
         = analyseSource(source, percent, player, SourceAnalysis::PassOrder::Together, threads);
     QVERIFY2(oneAfterTheOther.hasVerdict(), qPrintable(oneAfterTheOther.error));
     QCOMPARE(everythingTold(together), everythingTold(oneAfterTheOther));
+}
+
+
+// In a transport stream the player's status lines move as they do in a program stream: the label
+// shows the stream's own clock (an MPEG-TS that FFmpeg writes starts at 1.4 s), and the telecined
+// clip stays telecined
+void RealPlayerTest::statusFollowsATransportStream()
+{
+    QTemporaryDir folder;
+    const QString stream = folder.filePath(QStringLiteral("telecined.ts"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-i"), m_telecined, QStringLiteral("-c"), QStringLiteral("copy"), stream});
+    QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
+        qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+
+    Vantrel window;
+    const WindowDriver driver(window);
+    window.show();
+    MessageBoxCloser boxes;
+    QList<double> positions;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        bool number = false;
+        const double position = driver.status().toDouble(&number);
+        if (number && (positions.isEmpty() || positions.last() != position))
+            positions.append(position);
+    });
+    sampler.start(1);
+    driver.add({stream});
+    driver.analyse(100.0);
+    QVERIFY2(driver.waitForEnd(60000, &boxes), qPrintable(driver.log()));
+    sampler.stop();
+
+    QVERIFY2(positions.size() >= 3, qPrintable(driver.log()));
+    QVERIFY2(*std::min_element(positions.cbegin(), positions.cend()) >= 1.4,
+        qPrintable(QString::number(positions.first())));
+    QVERIFY2(*std::max_element(positions.cbegin(), positions.cend()) > 4.0,
+        qPrintable(QString::number(positions.last())));
+    QVERIFY2(driver.log().contains(QStringLiteral(" => telecine")), qPrintable(driver.log()));
 }
 
 QTEST_MAIN(RealPlayerTest)
