@@ -4,9 +4,12 @@
 //   <source>.probe, <source>.pass1, <source>.pass2   one script per invocation, or
 //   <source>.any                                     one for all three, or
 //   $VANTREL_STANDIN_SCRIPT                          one for every source; else it exits with 0.
+// A pass started again, mended, looks for <source>.pass1.cropped (its filters crop the picture)
+// or <source>.pass1.own-demuxer (no -demuxer) first.
 //
 // A script has one command per line (blank lines and lines starting with # are skipped):
 //   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
+//   err TEXT            the same on standard error
 //   file PATH [N]       writes the file's bytes, N times (default once); PATH relative to the
 //                       script
 //   flood N [C]         writes N bytes of the character C (default x; an escape as for out,
@@ -49,10 +52,10 @@
 
 namespace {
 
-void writeAll(const char *data, size_t size)
+void writeAll(const char *data, size_t size, int fd = STDOUT_FILENO)
 {
     while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -171,6 +174,9 @@ int play(const std::string &scriptPath)
 
         if (command == "out") {
             writeAll(unescape(rest));
+        } else if (command == "err") {
+            const std::string bytes = unescape(rest);
+            writeAll(bytes.data(), bytes.size(), STDERR_FILENO);
         } else if (command == "file") {
             std::string path;
             long times = 1;
@@ -273,13 +279,23 @@ int main(int argc, char **argv)
     record("VANTREL_STANDIN_LOG", argc, argv);
 
     std::string mode = "probe";
+    std::string variant;
     std::string source;
+    bool demuxer = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-identify")
             mode = "probe";
-        if (args[i] == "-vf" && i + 1 < args.size())
-            mode = args[i + 1] == "pullup" ? "pass1" : "pass2";
+        if (args[i] == "-demuxer")
+            demuxer = true;
+        if (args[i] == "-vf" && i + 1 < args.size()) {
+            const std::string &chain = args[i + 1];
+            mode = chain.find("lb,pullup") == std::string::npos ? "pass1" : "pass2";
+            if (chain.compare(0, 5, "crop=") == 0)
+                variant = ".cropped";
+        }
     }
+    if (mode != "probe" && variant.empty() && !demuxer)
+        variant = ".own-demuxer";
     if (mode == "probe") {
         if (!args.empty())
             source = args.back();
@@ -292,7 +308,8 @@ int main(int argc, char **argv)
         }
     }
 
-    for (const std::string &candidate : {source + "." + mode, source + ".any"}) {
+    for (const std::string &candidate :
+        {source + "." + mode + variant, source + "." + mode, source + ".any"}) {
         if (!source.empty() && exists(candidate))
             return play(candidate);
     }

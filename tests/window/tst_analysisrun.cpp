@@ -3,6 +3,7 @@
 // ends when the player crashes, cannot be started, is missing, reads no frames or is still
 // running when the window is closed.
 
+#include "clitools.h"
 #include "run/playercommand.h"
 #include "windowdriver.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QRect>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -344,6 +346,8 @@ private slots:
     void noPlayerAnywhere();
     void noFramesAnalysed_data();
     void noFramesAnalysed();
+    void mendedPasses_data();
+    void mendedPasses();
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
     void dropOfANameThatIsNoUtf8();
@@ -707,18 +711,36 @@ void AnalysisRunTest::noPlayerAnywhere()
 void AnalysisRunTest::noFramesAnalysed_data()
 {
     QTest::addColumn<QString>("pass1");
+    QTest::addColumn<QString>("why"); // the log's line after "No video frames were analysed in "
 
+    const QString unreadable = u"; the player could not read it."_s;
     // The stand-in has no script for it: like the real player on a missing file, it writes
     // no frame lines and exits with 0
-    QTest::newRow("missing file") << QString();
-    QTest::newRow("status lines only") << outCommand(
-        "Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n");
+    QTest::newRow("missing file") << QString() << unreadable;
+    QTest::newRow("status lines only")
+        << outCommand(
+               "Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n")
+        << unreadable;
+    // What the player writes on its standard error says why, its usual chatter aside
+    QTest::newRow("the player's reason")
+        << u"err do_connect: could not connect to socket\\nFile not found: 'gone.avi'\\n"
+           "Failed to open gone.avi.\\n\n"_s
+        << u"; the player could not read it (it said: File not found: 'gone.avi')."_s;
+    QTest::newRow("no video stream")
+        << u"err No stream found.\\n\n"_s << u"; the player found no video stream in it."_s;
+    // The player found the video and decoded a picture, too few for the filter to look ahead by
+    QTest::newRow("too short for a cadence")
+        << outCommand("VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps\n"
+                      "VDec: vo config request - 720 x 480 (preferred colorspace: Planar YV12)\n"
+                      "V:   0.0   1/  1 ??% ??% ??,?% 0 0 100.00x \x1b[J\r\n")
+        << u": it is too short to show a cadence (the pullup filter needs three frames or more)."_s;
 }
 
 // A pass without filter lines gives no report and no pass 2; the run goes on with the next source
 void AnalysisRunTest::noFramesAnalysed()
 {
     QFETCH(QString, pass1);
+    QFETCH(QString, why);
 
     Rig rig;
     const QString missing = rig.folder.filePath(u"gone.avi"_s);
@@ -734,13 +756,93 @@ void AnalysisRunTest::noFramesAnalysed()
         u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \""_s + missing
             + u"\" -nosound -vo null -ao null -nosub -vf pullup"_s,
         u"mplayer finished (1) after {time}hrs"_s,
-        u"No video frames were analysed in "_s + missing + u"; the player could not read it."_s,
+        u"No video frames were analysed in "_s + missing + why,
     };
     const QStringList whole = wholeRunLog();
     expected += whole.mid(whole.indexOf(u"startAnalyse (1) for {B}"_s));
     QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), 3);
     QCOMPARE(rig.shownBoxes(), QStringList {});
+}
+
+void AnalysisRunTest::mendedPasses_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("refusal"); // what the player writes on its first start
+    QTest::addColumn<QString>("variant"); // of the stand-in's script for its second start
+    QTest::addColumn<QStringList>("mended"); // the arguments that differ on its second start
+    QTest::addColumn<QString>("note"); // the insight's note of it
+    QTest::addColumn<QString>("noteText"); // a part of the note's text
+
+    QTest::newRow("a height the filter refuses")
+        << u"clip.avi"_s
+        << outCommand("VIDEO:  MPEG2  720x486  (aspect 1)  29.970 fps\n"
+                      "VDec: vo config request - 720 x 486 (preferred colorspace: Planar YV12)\n")
+            + u"err height must be divisible by four\\nFATAL: Cannot initialize video driver.\\n\n"_s
+        << u"cropped"_s << QStringList {u"crop=720:484:0:0,pullup"_s, u"crop=720:484:0:0,lb,pullup"_s}
+        << u"cropped"_s << u"it was given the top 484 lines"_s;
+    QTest::newRow("a demuxer that finds no video")
+        << u"clip.mkv"_s
+        << u"err [mkv] Unknown/unsupported CodecID (V_PRORES) or missing/bad CodecPrivate\\n"
+           "No stream found.\\n\n"_s
+        << u"own-demuxer"_s << QStringList {} << u"demuxer"_s << u"the player chose its own"_s;
+}
+
+// A player that refuses a source in a way that can be mended is started again, mended, and the
+// log tells each pass once, as if it had been played at the first start; the tool tells the same
+void AnalysisRunTest::mendedPasses()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, refusal);
+    QFETCH(QString, variant);
+    QFETCH(QStringList, mended);
+    QFETCH(QString, note);
+    QFETCH(QString, noteText);
+
+    Rig rig;
+    const QString clip = rig.folder.filePath(source);
+    writeFile(clip);
+    const QStringList outputs {outCommand(pass1Output), outCommand(pass2Output)};
+    for (int pass = 1; pass <= 2; ++pass) {
+        const QString mode = u"pass"_s + QString::number(pass);
+        Rig::script(clip, mode, refusal);
+        Rig::script(clip, mode + u'.' + variant, outputs.at(pass - 1));
+    }
+    rig.driver.add({clip});
+    rig.driver.analyse(100.0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
+
+    const QStringList log = rig.driver.maskedLog();
+    QCOMPARE(log.count(u"startAnalyse (1) for "_s + clip), 1);
+    QCOMPARE(log.count(u"mplayer finished (1) after {time}hrs"_s), 1);
+    QCOMPARE(log.count(u"mplayer finished (2) after {time}hrs"_s), 1);
+    QVERIFY2(log.contains(u" => interlaced (5)"_s), qPrintable(log.join(u'\n')));
+    const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
+    QCOMPARE(invocations.size(), 4);
+    for (int start = 0; start < 4; start += 2) {
+        const QStringList &first = invocations.at(start).arguments;
+        const QStringList &second = invocations.at(start + 1).arguments;
+        if (variant == u"own-demuxer"_s) {
+            QVERIFY2(first.contains(u"-demuxer"_s), qPrintable(first.join(u' ')));
+            QVERIFY2(!second.contains(u"-demuxer"_s), qPrintable(second.join(u' ')));
+        } else {
+            QVERIFY2(second.contains(mended.at(start / 2)), qPrintable(second.join(u' ')));
+        }
+    }
+    // The source's details say what was done
+    QListWidget *rows = rig.driver.widget<QListWidget>("listWidget");
+    const QRect row = rows->visualItemRect(rows->item(0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, row.center());
+    auto *details = rig.window.findChild<SourceDetails *>();
+    QVERIFY(details);
+    const QString warnings = details->findChild<QLabel *>(u"warnings"_s)->text();
+    QVERIFY2(warnings.contains(noteText), qPrintable(warnings));
+
+    const CliRun cli = runCli({u"--log"_s, u"--percent"_s, u"100"_s, clip});
+    QCOMPARE(maskElapsedTimes(cli.out), maskElapsedTimes(rig.driver.log()) + u'\n');
+    const CliRun json = runCli({u"--jsonl"_s, u"--percent"_s, u"100"_s, clip});
+    QVERIFY2(json.out.contains(u"\"code\":\"%1\""_s.arg(note)), qPrintable(json.out));
 }
 
 void AnalysisRunTest::sourcesThatAreNoRegularFiles_data()
