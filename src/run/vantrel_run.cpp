@@ -108,9 +108,14 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
 
     const PassOutcome outcome
         = passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines());
-    // The log tells the pass once, however often its player had to be started
-    if (outcome == PassOutcome::NoFrames && mendPass())
-        return;
+    std::optional<PassRefusal> refusal;
+    if (outcome == PassOutcome::NoFrames) {
+        refusal = refusalOf(
+            m_pullupLines.header(), m_playerErrors.lines(), !m_pullupLines.lines().isEmpty());
+        // The log tells the pass once, however often its player had to be started
+        if (mendPass(*refusal))
+            return;
+    }
     appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
     m_busy = false;
 
@@ -121,9 +126,7 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     case PassOutcome::NoFrames: {
         // Without filter lines there is nothing to compare, and no verdict to give
-        const QString why = refusalOf(m_pullupLines.header(), m_playerErrors.lines(),
-            !m_pullupLines.lines().isEmpty())
-                                .message(m_currentSource);
+        const QString why = refusal->message(m_currentSource);
         appendLog(why);
         sourceFailed(m_currentSource, why);
         continueRun(false);
@@ -144,10 +147,8 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
 
 // A player that refused the source in a way that can be mended (a picture the filter cannot take,
 // a demuxer that finds no video) is started again, mended; false when nothing is left to try
-bool Vantrel::mendPass()
+bool Vantrel::mendPass(const PassRefusal &refusal)
 {
-    const PassRefusal refusal = refusalOf(
-        m_pullupLines.header(), m_playerErrors.lines(), !m_pullupLines.lines().isEmpty());
     std::optional<PassMend> mend = mendOf(m_passCommand, refusal, m_pullupLines.header());
     if (!mend)
         return false;
