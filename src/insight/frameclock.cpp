@@ -6,9 +6,11 @@
 namespace {
 
 // Beyond these the timestamps start again rather than time a frame: backwards by more than the
-// decode order of H.264 ever shows, or forwards by more than a minute beyond the frames' own time
+// decode order of H.264 ever shows, or forwards by more than ten minutes beyond the frames' own
+// time (a screen recording may hold a picture for minutes; recordings joined end to end jump by
+// hours, or back)
 constexpr double backwardJump = 1.0;
-constexpr double forwardJump = 60.0;
+constexpr double forwardJump = 600.0;
 // How far the player's clock may stray from a constant rate: it shows tenths of a second, and on
 // H.264 the frames in decode order
 constexpr double rateTolerance = 0.35;

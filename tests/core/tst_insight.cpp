@@ -404,6 +404,12 @@ void TestInsight::frameClock_data()
     QTest::newRow("timestamps that leap forward") << forward << 25.0 << 25.0 << false
                                                   << QList<int> {250}
                                                   << QList<QPair<int, double>> {{500, 20.0}};
+    // A screen recording holds its picture for three minutes: time that passed, not a new start
+    ClockSamples held = steady(25.0, 100, 0.0);
+    for (const QPair<int, int> &s : steady(25.0, 100, 184.0))
+        held.append({s.first + 100, s.second});
+    QTest::newRow("a picture held for minutes") << held << 25.0 << 200 / 188.0 << true << QList<int> {}
+                                                << FrameTimes {{150, 186.0}};
     // The player's correct-pts mode, or a raw stream without timestamps
     QTest::newRow("a clock that stands still")
         << QList<QPair<int, int>> {{0, 0}} << ntsc << ntsc << false << QList<int> {}
