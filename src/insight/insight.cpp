@@ -304,10 +304,14 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
             suggestion.filter = setField + matchOrDeinterlace;
             suggestion.note = tr("Mixed: match the fields and deinterlace what stays combed over "
                                  "the whole file, or use the chains of the segments.");
-        } else {
+        } else if (hasSegment(timeline, {ScanType::Interlaced})) {
             suggestion.filter = setField + deinterlace + u":enable='"_s
                 + enableExpression(timeline, ScanType::Interlaced) + u"'"_s;
             suggestion.note = tr("Mixed: deinterlace the interlaced segments' frames only.");
+        } else {
+            // FFmpeg rejects an empty enable expression; there is nothing it could be given
+            suggestion.note = tr("Mixed: progressive where the timeline can tell, and nothing "
+                                 "found combed; look at the rest before choosing a filter.");
         }
         for (const Segment &s : timeline.segments) {
             const QString filter = s.type == ScanType::Interlaced ? deinterlace

@@ -903,6 +903,11 @@ void TestInsight::suggestion_data()
         << O::TopFirst
         << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced"_s
         << 2;
+    // Nothing combed among what the timeline can tell: no chain (an empty enable expression is
+    // one FFmpeg rejects)
+    QTest::newRow("mixed with nothing to deinterlace")
+        << QList<Segment> {{S::Progressive, 0, 600}, {S::Undetermined, 600, 900}} << O::TopFirst
+        << O::TopFirst << QString() << 2;
     QTest::newRow("no motion") << QList<Segment> {{S::NoMotion, 0, 900}} << O::TopFirst
                                << O::Unknown << QString() << 0;
     QTest::newRow("too short") << QList<Segment> {{S::Interlaced, 0, 50}} << O::TopFirst

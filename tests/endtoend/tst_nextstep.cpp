@@ -312,6 +312,11 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
         {u"mixed"_s,
             {{ScanType::Telecine, 0, 50}, {ScanType::Irregular, 50, 100},
                 {ScanType::Interlaced, 100, frames}}},
+        // Mixed with nothing to deinterlace: progressive where the timeline can tell
+        {u"mixed"_s, {{ScanType::Progressive, 0, 100}, {ScanType::Undetermined, 100, frames}}},
+        {u"mixed"_s,
+            {{ScanType::Progressive, 0, 60}, {ScanType::NoMotion, 60, 100},
+                {ScanType::Undetermined, 100, frames}}},
         {u"undetermined"_s, {{ScanType::Undetermined, 0, frames}}},
     };
     const QList<std::pair<FieldOrder, FieldOrder>> orders {
