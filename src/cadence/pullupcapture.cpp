@@ -1,6 +1,5 @@
 #include "pullupcapture.h"
 
-
 void PullupLines::append(QByteArrayView line)
 {
     m_text.append(line);

@@ -48,7 +48,7 @@ double FrameClock::frameAt(double time) const
     const auto after = std::upper_bound(knots.cbegin(), knots.cend(), time,
         [](double t, const TimeKnot &knot) { return t < knot.seconds; });
     const TimeKnot &before = *(after - 1);
-    if (after == knots.cend() || after->seconds <= before.seconds)
+    if (after == knots.cend())
         return before.frame + (time - before.seconds) * fps;
     const double share = (time - before.seconds) / (after->seconds - before.seconds);
     return before.frame + share * (after->frame - before.frame);

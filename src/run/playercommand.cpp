@@ -92,6 +92,21 @@ QString PlayerCommand::program(const Player &player) const
 #endif
 }
 
+bool PlayerCommand::isDemuxerItem(int i) const
+{
+    return i >= containerItem && i < containerItem + containerItemCount && i < items.size()
+        && items.at(i).startsWith(u"-demuxer "_s);
+}
+
+bool PlayerCommand::forcesDemuxer() const
+{
+    for (int i = qMax(0, containerItem); i < containerItem + containerItemCount; ++i) {
+        if (isDemuxerItem(i))
+            return true;
+    }
+    return false;
+}
+
 QStringList PlayerCommand::arguments(const Player &player) const
 {
     const bool mplayer1 = player.flavour == Player::Flavour::MPlayer1;
@@ -113,7 +128,7 @@ QStringList PlayerCommand::arguments(const Player &player) const
             arguments.append(path);
         } else if (i == threadsItem && decoderThreads > 0) {
             arguments << u"-lavdopts"_s << u"threads="_s + QString::number(decoderThreads);
-        } else if (i >= containerItem && i < containerEnd && item.startsWith(u"-demuxer "_s)) {
+        } else if (isDemuxerItem(i)) {
             if (playerChoosesDemuxer)
                 continue;
             // MPlayer 1.x's own Matroska and QuickTime demuxers lose the first frames of many

@@ -48,6 +48,10 @@ struct PlayerCommand
     bool playerChoosesDemuxer = false;
 
     QString text() const { return items.join(u' '); }
+    // Whether the item is a container option that names a demuxer ("-demuxer mkv")
+    bool isDemuxerItem(int i) const;
+    // Whether the container options name a demuxer, rather than leave it to the player
+    bool forcesDemuxer() const;
     // The program to start: the found player, or on Windows the bare name of the first item
     QString program(const Player &player) const;
     QStringList arguments(const Player &player) const;

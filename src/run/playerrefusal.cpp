@@ -23,7 +23,7 @@ bool isChatter(QByteArrayView line)
         || line.contains("Requested frame threading") || line.startsWith("[VD_FFMPEG] DRI");
 }
 
-const QString *firstLine(const QStringList &lines, bool (*wanted)(const QString &))
+template<typename Wanted> const QString *firstLine(const QStringList &lines, Wanted &&wanted)
 {
     const auto it = std::find_if(lines.cbegin(), lines.cend(), wanted);
     return it == lines.cend() ? nullptr : &*it;
@@ -105,12 +105,11 @@ QString PassRefusal::message(const QString &source) const
 PassRefusal refusalOf(const PlayerHeader &header, const QStringList &errors, bool played)
 {
     const auto said = [&errors](QStringView text) {
-        return std::find_if(errors.cbegin(), errors.cend(),
-            [text](const QString &line) { return line.contains(text); });
+        return firstLine(errors, [text](const QString &line) { return line.contains(text); });
     };
-    if (const auto height = said(u"height must be divisible by four"); height != errors.cend())
+    if (const QString *height = said(u"height must be divisible by four"))
         return {PassRefusal::Kind::PictureHeight, *height};
-    if (const auto none = said(u"No stream found"); none != errors.cend())
+    if (const QString *none = said(u"No stream found"))
         return {PassRefusal::Kind::NoVideo, *none};
     const QString fatal = telling(errors);
     // The player found the video and played it, and nothing went wrong: the filter had too few
@@ -137,16 +136,13 @@ std::optional<PassMend> mendOf(
                 .arg(mend.command.filteredPicture.height())};
         return mend;
     }
-    const bool forcedDemuxer = std::any_of(command.items.cbegin() + qMax(0, command.containerItem),
-        command.items.cbegin() + qMax(0, command.containerItem + command.containerItemCount),
-        [](const QString &item) { return item.startsWith(u"-demuxer "_s); });
     // A demuxer that cannot open the file says nothing; one that opens it and finds no stream it
     // knows says so. A file that is not there or cannot be read stays so whatever reads it.
     const bool fileOpened = !refusal.playerSaid.startsWith(u"File not found"_s)
         && !refusal.playerSaid.startsWith(u"Failed to open"_s);
     const bool noVideoFound = refusal.kind == PassRefusal::Kind::NoVideo
         || (refusal.kind == PassRefusal::Kind::Unreadable && !header.videoStream && fileOpened);
-    if (noVideoFound && forcedDemuxer && !command.playerChoosesDemuxer) {
+    if (noVideoFound && command.forcesDemuxer() && !command.playerChoosesDemuxer) {
         mend.command.playerChoosesDemuxer = true;
         mend.note = {u"demuxer"_s,
             tr("The demuxer that the file's name asks for found no video in it; the player "
