@@ -2,8 +2,9 @@
 # The insight's accuracy on labelled clips, and its cost against the passes. Installs what is
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
-# prints the table of vantrel-insight-bench. Extra arguments go to it (--verbose shows each
-# clip's timeline and windows; --windows writes each clip's insight JSON beside it).
+# prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead.
+# Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
+# writes each clip's insight JSON beside it).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 
@@ -11,17 +12,32 @@ vantrel_install_missing
 vantrel_build
 
 bin=$VANTREL_BUILD/bin
+# --heldout measures the held-out set (scripts/make-heldout-clips.sh), which no threshold was
+# chosen on; without it, the set the rule is chosen on
 clips=$VANTREL_BUILD/insight-clips
+make_clips=$VANTREL_ROOT/scripts/make-labelled-clips.sh
+if [ "${1:-}" = --heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-heldout-clips.sh
+fi
 # It makes only the clips that are not there yet
-"$VANTREL_ROOT/scripts/make-labelled-clips.sh" "$clips" >/dev/null
+"$make_clips" "$clips" >/dev/null
 
-# analyse CLIP: the passes as the run starts them (stderr dropped), with their cpu seconds,
-# then the header probes and idet
+# analyse TRUTH: the passes as the run starts them for the clip's container (stderr dropped),
+# with their cpu seconds, then the header probes and idet with its per-frame calls, as the
+# field-order check runs them
 analyse() {
-    local clip=$1 base=${1%.mpg}
-    [ -s "$base.idet" ] && return 0
-    local common=(-noframedrop -lavdopts threads=4 -speed 100 -v "$clip" -nosound -vo null -ao null
-                  -nosub)
+    local base=${1%.truth} file clip
+    file=$(awk '$1 == "file" {print $2}' "$1")
+    clip=$(dirname "$1")/${file:-$(basename "$base").mpg}
+    [ -s "$base.idetframes" ] && return 0
+    local demuxer=()
+    case $clip in
+    *.ts | *.m2ts | *.mkv) demuxer=(-demuxer lavf) ;;
+    esac
+    local common=(-noframedrop -lavdopts threads=4 -speed 100 "${demuxer[@]}" -v "$clip" -nosound
+                  -vo null -ao null -nosub -nocorrect-pts)
     /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf pullup \
         </dev/null >"$base.pass1" 2>/dev/null
     /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf pp=lb,pullup \
@@ -33,11 +49,12 @@ analyse() {
     ffprobe -v error -select_streams v:0 -skip_frame nokey \
         -show_entries frame=interlaced_frame,top_field_first -of csv=p=0 "$clip" >"$base.keyframes"
     /usr/bin/time -o "$base.probecpu" -f '%U %S' ffmpeg -nostdin -hide_banner -i "$clip" -an -sn \
-        -vf idet -f null - 2>"$base.idet.part"
+        -vf "idet,metadata=mode=print:file='pipe\:1'" -f null - 2>"$base.idet.part" \
+        >"$base.idetframes"
     mv "$base.idet.part" "$base.idet"
 }
 export -f analyse
-ls "$clips"/*.mpg | xargs -P "$(nproc)" -I{} bash -c 'analyse "$1"' _ {}
+ls "$clips"/*.truth | xargs -P "$(nproc)" -I{} bash -c 'analyse "$1"' _ {}
 
 # The two-hour pass logs of the other benchmarks, for the collector's cost on a long source
 [ -s "$clips/twohour-pass1.log" ] || "$bin/vantrel-pass-log" 1 "$clips/twohour-pass1.log"

@@ -114,10 +114,26 @@ struct Score
     int orderRight = 0;
     int stills = 0;
     int stillsWithFamily = 0;
+    int insideWindows = 0; // windows inside one section
+    int insideRight = 0;
+    int insideWrong = 0;
+    int insideUndetermined = 0;
+    int acrossWindows = 0; // windows across a boundary
+    int acrossRight = 0;
+    int clips = 0;
+    int summaryRight = 0;
     QString summary;
 
     void add(const Score &o)
     {
+        insideWindows += o.insideWindows;
+        insideRight += o.insideRight;
+        insideWrong += o.insideWrong;
+        insideUndetermined += o.insideUndetermined;
+        acrossWindows += o.acrossWindows;
+        acrossRight += o.acrossRight;
+        clips += o.clips;
+        summaryRight += o.summaryRight;
         windows += o.windows;
         matching += o.matching;
         wrong += o.wrong;
@@ -133,13 +149,40 @@ struct Score
     }
 };
 
-Score scoreOf(
-    const Insight &insight, const Truth &truth, const std::map<ScanType, int> &confusion = {})
+// Which label of a window is scored: both witnesses', the passes' alone, idet's alone
+enum class Witness
 {
-    Q_UNUSED(confusion)
+    Both,
+    Passes,
+    Idet,
+};
+
+ScanType labelBy(const WindowFigures &w, Witness witness)
+{
+    return witness == Witness::Both ? w.label
+        : witness == Witness::Passes ? w.passLabel
+                                     : w.idetLabel;
+}
+
+// The whole file's type, as a summary names it
+QString truthSummaryOf(const Truth &truth)
+{
+    std::map<ScanType, int> frames;
+    for (const Segment &s : truth.segments) {
+        if (s.type != ScanType::NoMotion)
+            frames[s.type] += s.frames();
+    }
+    if (frames.empty())
+        return u"no-motion"_s;
+    return frames.size() == 1 ? scanTypeName(frames.begin()->first) : u"mixed"_s;
+}
+
+Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witness::Both)
+{
     Score score;
     const Timeline &t = insight.timeline;
     for (const WindowFigures &w : t.windows) {
+        const ScanType label = labelBy(w, witness);
         std::map<ScanType, int> covered;
         for (int frame = w.firstFrame; frame < w.endFrame; ++frame)
             ++covered[truthAt(truth, frame)];
@@ -147,17 +190,30 @@ Score scoreOf(
             [](const auto &a, const auto &b) { return a.second < b.second; });
         const int frames = w.endFrame - w.firstFrame;
         // A window across a boundary matches either side that holds a quarter of it
-        bool matches = w.label == majority->first;
+        bool matches = label == majority->first;
         for (const auto &[type, count] : covered)
-            matches = matches || (type == w.label && count * 4 >= frames);
+            matches = matches || (type == label && count * 4 >= frames);
+        const bool undetermined = !matches
+            && (label == ScanType::Undetermined || label == ScanType::NoMotion);
         ++score.windows;
         if (matches)
             ++score.matching;
-        else if (w.label == ScanType::Undetermined || w.label == ScanType::NoMotion)
+        else if (undetermined)
             ++score.undetermined;
         else
             ++score.wrong;
+        if (covered.size() == 1) {
+            ++score.insideWindows;
+            score.insideRight += matches;
+            score.insideWrong += !matches && !undetermined;
+            score.insideUndetermined += undetermined;
+        } else {
+            ++score.acrossWindows;
+            score.acrossRight += matches;
+        }
     }
+    score.clips = 1;
+    score.summaryRight = insight.summary == truthSummaryOf(truth);
     // Each true boundary against the nearest boundary the timeline found
     QList<int> found;
     for (qsizetype i = 1; i < t.segments.size(); ++i)
@@ -299,7 +355,8 @@ int main(int argc, char *argv[])
            "| still | summary      |\n"
            "|----------------------------|-------|-------|-------|-------------|-----------|-------"
            "|-------|--------------|\n";
-    Score total;
+    Score total, passTotal, idetTotal;
+    int headerRight = 0;
     double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
     qint64 frames = 0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
@@ -321,6 +378,7 @@ int main(int argc, char *argv[])
         inputs.declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s));
         if (QFile::exists(base + u".idet"_s))
             inputs.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
+        inputs.idetFrames = idetFramesOf(contentsOf(base + u".idetframes"_s));
         inputs.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
         inputs.verdict = classify(first.stats(), second.stats()).decision.verdict;
 
@@ -341,12 +399,32 @@ int main(int argc, char *argv[])
 
         const Score score = scoreOf(insight, truth);
         total.add(score);
+        passTotal.add(scoreOf(insight, truth, Witness::Passes));
+        Score idetScore = scoreOf(insight, truth, Witness::Idet);
+        // The plain idet rule over the whole file names its summary
+        const WindowFigures whole = windowFigures(
+            a, b, 0, insight.timeline.analysedFrames, settings.thresholds, inputs.idetFrames);
+        const QString idetWhole = scanTypeName(idetLabelOf(whole).value_or(ScanType::Undetermined));
+        idetScore.summaryRight = idetWhole == truthSummaryOf(truth);
+        idetTotal.add(idetScore);
+        // The header's word: interlaced or progressive, never telecine
+        const FieldOrder declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s))
+                                        .value_or(FieldOrder::Unknown);
+        headerRight += (declared == FieldOrder::Progressive ? u"progressive"_s
+                               : declared == FieldOrder::Unknown ? u"unknown"_s
+                                                                 : u"interlaced"_s)
+            == truthSummaryOf(truth);
+        if (!inputs.idetFrames.isEmpty()
+            && std::abs(inputs.idetFrames.count() - insight.timeline.analysedFrames) > 2) {
+            out << u"  (idet called %1 frames, the passes %2)\n"_s.arg(inputs.idetFrames.count())
+                       .arg(insight.timeline.analysedFrames);
+        }
         printRow(out, truthFile.chopped(6), score);
         if (verbose) {
             out.flush();
             out << explainText(base, inputs.verdict, insight);
             for (const WindowFigures &w : insight.timeline.windows) {
-                out << u"      %1-%2 %3 truth %4 m%5 t%6 w%7 a%8 b%9\n"_s.arg(w.firstFrame)
+                out << u"      %1-%2 %3 truth %4 m%5 t%6 w%7 a%8 b%9"_s.arg(w.firstFrame)
                            .arg(w.endFrame)
                            .arg(scanTypeName(w.label), -12)
                            .arg(scanTypeName(truthAt(truth, (w.firstFrame + w.endFrame) / 2)), -12)
@@ -354,7 +432,12 @@ int main(int argc, char *argv[])
                            .arg(w.telecineShare, 0, 'f', 2)
                            .arg(w.within, 0, 'f', 2)
                            .arg(w.across, 0, 'f', 2)
-                           .arg(w.breakShare, 0, 'f', 2);
+                           .arg(w.breakShare, 0, 'f', 2)
+                    << u" | pass %1 idet %2 i%3 p%4 r%5\n"_s.arg(scanTypeName(w.passLabel), -12)
+                           .arg(scanTypeName(w.idetLabel), -12)
+                           .arg(w.idetInterlaced, 0, 'f', 2)
+                           .arg(w.idetProgressive, 0, 'f', 2)
+                           .arg(w.idetRepeated, 0, 'f', 2);
             }
         }
         if (dump) {
@@ -369,6 +452,21 @@ int main(int argc, char *argv[])
         total.boundaryErrors.cend(), [](double e) { return e <= 0.2; });
     out << u"\nBoundaries within 0.2 s: %1 of %2\n"_s.arg(withinGoal)
                .arg(total.boundaryErrors.size());
+    out << u"\n| witness | inside: right | wrong | undet | across: right | whole file right |\n"
+           "|---|---|---|---|---|---|\n"_s;
+    const auto witnessRow = [&out](const QString &name, const Score &s) {
+        out << u"| %1 | %2 | %3 | %4 | %5 | %6 of %7 |\n"_s.arg(name)
+                   .arg(percent(s.insideRight, s.insideWindows))
+                   .arg(percent(s.insideWrong, s.insideWindows))
+                   .arg(percent(s.insideUndetermined, s.insideWindows))
+                   .arg(percent(s.acrossRight, s.acrossWindows))
+                   .arg(s.summaryRight)
+                   .arg(s.clips);
+    };
+    witnessRow(u"both (the insight)"_s, total);
+    witnessRow(u"the passes alone"_s, passTotal);
+    witnessRow(u"the plain idet rule"_s, idetTotal);
+    out << u"| ffprobe's header | | | | | %1 of %2 |\n"_s.arg(headerRight).arg(total.clips);
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)

@@ -164,7 +164,8 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optio
     // As an input option the limit stops the reading itself, as the passes' -endpos does
     if (endSeconds)
         arguments << u"-t"_s << endArgument(*endSeconds);
-    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s << u"idet"_s
+    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s
+              << u"idet,metadata=mode=print:file='pipe\\:1'"_s
               << u"-f"_s << u"null"_s << u"-"_s;
     return {ffmpeg, arguments};
 }

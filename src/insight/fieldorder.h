@@ -68,7 +68,8 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 // ffprobe over the key frames only (cheap: nothing else is decoded), up to endSeconds if given
 ToolCommand keyFrameFlagsCommand(
     const QString &ffprobe, const QString &source, std::optional<int> endSeconds = {});
-// FFmpeg's idet over the video, up to endSeconds if given; the counts come on standard error
+// FFmpeg's idet over the video, up to endSeconds if given: its counts come on standard error,
+// its call on each frame on standard output (idetFramesOf)
 ToolCommand idetCommand(
     const QString &ffmpeg, const QString &source, std::optional<int> endSeconds = {});
 

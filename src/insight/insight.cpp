@@ -116,25 +116,6 @@ FlagCounts flagCountsOf(const QList<FieldOrder> &keyFrameFlags)
     return counts;
 }
 
-Timeline withoutPairing(Timeline timeline)
-{
-    for (WindowFigures &w : timeline.windows) {
-        if (w.label == ScanType::Progressive)
-            w.label = ScanType::Undetermined;
-    }
-    QList<Segment> segments;
-    for (Segment s : timeline.segments) {
-        if (s.type == ScanType::Progressive)
-            s.type = ScanType::Undetermined;
-        if (!segments.isEmpty() && segments.last().type == s.type)
-            segments.last().endFrame = s.endFrame;
-        else
-            segments.append(s);
-    }
-    timeline.segments = segments;
-    return timeline;
-}
-
 } // namespace
 
 QString summaryOf(const Timeline &timeline)
@@ -342,11 +323,11 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs)
 {
     Insight insight;
-    insight.timeline = timelineOf(first, second, inputs.fps, inputs.settings);
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
-    if (headerMisleadsThePasses(insight.fieldOrder))
-        insight.timeline = withoutPairing(insight.timeline);
+    TimelineSettings settings = inputs.settings;
+    settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
+    insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     insight.summary = summaryOf(insight.timeline);
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);

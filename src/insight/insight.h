@@ -28,6 +28,7 @@ struct InsightInputs
     double fps = 0.0; // the rate the source declares, as the player read it (0: none)
     std::optional<FieldOrder> declared; // ffprobe's field_order; none when it was not run
     std::optional<IdetSummary> idet; // none when FFmpeg is missing
+    IdetFrames idetFrames; // idet's call on each frame; empty when FFmpeg is missing
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings

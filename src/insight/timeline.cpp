@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,14 @@ public:
         }
     }
 
+    // The entries of frames [firstFrame, endFrame)
+    std::pair<const PullupEntry *, const PullupEntry *> entriesBetween(
+        int firstFrame, int endFrame) const
+    {
+        const PullupEntry *base = m_entries.data();
+        return {base + indexOf(firstFrame), base + indexOf(endFrame)};
+    }
+
     // The totals of the entries of frames [firstFrame, endFrame)
     Totals between(int firstFrame, int endFrame) const
     {
@@ -91,8 +100,146 @@ double shareOf(int part, int whole)
     return whole > 0 ? double(part) / whole : 0.0;
 }
 
-WindowFigures figuresOf(const PassTotals &first, const PassTotals &second, int firstFrame,
-    int endFrame, const LabelThresholds &thresholds)
+// Running counts of idet's calls, frame by frame
+class IdetTotals
+{
+public:
+    struct Counts
+    {
+        int frames = 0;
+        int interlaced = 0;
+        int progressive = 0;
+        int repeated = 0;
+        int sureInterlaced = 0;
+        int sureProgressive = 0;
+    };
+
+    explicit IdetTotals(const IdetFrames &idet)
+    {
+        m_totals.reserve(idet.frames().size() + 1);
+        Counts running;
+        m_totals.push_back(running);
+        for (const IdetFrame &frame : idet.frames()) {
+            ++running.frames;
+            running.interlaced += frame.isInterlaced();
+            running.progressive += frame.multiple == IdetCall::Progressive;
+            running.repeated += frame.repeated != IdetRepeat::Neither;
+            running.sureInterlaced += frame.isSurelyInterlaced();
+            running.sureProgressive += frame.isSurelyProgressive();
+            m_totals.push_back(running);
+        }
+    }
+
+    Counts between(int firstFrame, int endFrame) const
+    {
+        const Counts &a = m_totals[indexOf(firstFrame)];
+        const Counts &b = m_totals[indexOf(endFrame)];
+        return {b.frames - a.frames, b.interlaced - a.interlaced, b.progressive - a.progressive,
+            b.repeated - a.repeated, b.sureInterlaced - a.sureInterlaced,
+            b.sureProgressive - a.sureProgressive};
+    }
+
+private:
+    size_t indexOf(int frame) const { return size_t(qBound(0, frame, int(m_totals.size()) - 1)); }
+
+    std::vector<Counts> m_totals;
+};
+
+// Still frames at fixed places of a cycle, the other frames moving: a picture repeated in a
+// pattern (frame-rate conversion by duplication, or 2:2:2:4 pulldown)
+struct Repeats
+{
+    int period = 0; // 0: none
+    int moving = 0; // entries at the moving places
+    int strongMoving = 0; // of them, those with a strong pair
+};
+
+Repeats repeatsOf(const PullupEntry *begin, const PullupEntry *end)
+{
+    constexpr int longestPeriod = 6;
+    for (int period = 2; period <= longestPeriod; ++period) {
+        int still[longestPeriod] = {};
+        int total[longestPeriod] = {};
+        for (const PullupEntry *e = begin; e != end; ++e) {
+            if (!e->has(PullupEntry::HasAffinity))
+                continue;
+            const int place = e->frame % period;
+            ++total[place];
+            still[place] += !e->has(PullupEntry::StrongPair);
+        }
+        Repeats repeats {period, 0, 0};
+        int stillPlaces = 0;
+        bool clear = true;
+        for (int place = 0; place < period && clear; ++place) {
+            // Each place must be seen twice, and be still most of the time or move nearly
+            // every time
+            if (total[place] < 2)
+                clear = false;
+            else if (still[place] * 5 >= total[place] * 3)
+                ++stillPlaces;
+            else if (still[place] * 4 <= total[place]) {
+                repeats.moving += total[place];
+                repeats.strongMoving += total[place] - still[place];
+            } else
+                clear = false;
+        }
+        if (clear && stillPlaces > 0 && repeats.moving > 0)
+            return repeats;
+    }
+    return {};
+}
+
+Pulldown pulldownBetween(const PullupEntry *firstBegin, const PullupEntry *firstEnd,
+    const Repeats &repeats, const LabelThresholds &thresholds)
+{
+    int durations = 0;
+    int threes = 0;
+    int pairedThrees = 0; // a 3 right after a 3
+    int steps32 = 0;
+    QList<int> threeAt; // the places of the 3s among the durations
+    int previous = 0;
+    for (const PullupEntry *e = firstBegin; e != firstEnd; ++e) {
+        if (e->duration <= 0)
+            continue;
+        if (e->duration == 3) {
+            ++threes;
+            pairedThrees += previous == 3;
+            threeAt.append(durations);
+        }
+        steps32 += isStep32(e->duration, previous);
+        previous = e->duration;
+        ++durations;
+    }
+    if (durations < 8)
+        return Pulldown::None;
+    const double threeShare = double(threes) / durations;
+    if (threeShare >= 0.35 && threeShare <= 0.65) {
+        // 3:2 never has two 3s in a row; 2:3:3:2 has every second 3 after another
+        if (pairedThrees * 4 >= threes)
+            return Pulldown::TwoThreeThreeTwo;
+        if (steps32 >= thresholds.telecineShare * durations)
+            return Pulldown::ThreeTwo;
+        return Pulldown::None;
+    }
+    if (threes >= 3 && threeShare <= 0.15) {
+        // One 3 in twelve durations, at regular steps
+        int regular = 0;
+        for (qsizetype i = 1; i < threeAt.size(); ++i) {
+            const int step = threeAt[i] - threeAt[i - 1];
+            regular += step >= 11 && step <= 13;
+        }
+        if (regular * 4 >= (threeAt.size() - 1) * 3)
+            return Pulldown::TwentyFourInFifty;
+    }
+    // A whole frame repeated in every five, and no field of a 3
+    if (repeats.period == 5 && threes * 10 <= durations)
+        return Pulldown::TwoTwoTwoFour;
+    return Pulldown::None;
+}
+
+WindowFigures figuresOf(const PassTotals &first, const PassTotals &second,
+    const IdetTotals &idet, int firstFrame, int endFrame, const LabelThresholds &thresholds,
+    bool pairingMisled = false)
 {
     const Totals a = first.between(firstFrame, endFrame);
     const Totals b = second.between(firstFrame, endFrame);
@@ -113,7 +260,27 @@ WindowFigures figuresOf(const PassTotals &first, const PassTotals &second, int f
     figures.within = shareOf(a.within, a.affinityEntries);
     figures.across = shareOf(a.across, a.affinityEntries);
     figures.breakShare = shareOf(a.breaks, a.entries);
-    figures.label = labelOf(figures, thresholds);
+    // Either pass can show the repeats: each pairs the fields of a repeated picture its own way
+    const auto [secondBegin, secondEnd] = second.entriesBetween(firstFrame, endFrame);
+    const auto [firstBegin, firstEnd] = first.entriesBetween(firstFrame, endFrame);
+    Repeats repeats = repeatsOf(secondBegin, secondEnd);
+    if (repeats.period == 0)
+        repeats = repeatsOf(firstBegin, firstEnd);
+    if (repeats.period > 0) {
+        figures.repeatPeriod = repeats.period;
+        figures.motion = qMax(figures.motion, shareOf(repeats.strongMoving, repeats.moving));
+    }
+    figures.pulldown = pulldownBetween(firstBegin, firstEnd, repeats, thresholds);
+    const IdetTotals::Counts calls = idet.between(firstFrame, endFrame);
+    figures.idetFrames = calls.frames;
+    figures.idetInterlaced = shareOf(calls.interlaced, calls.frames);
+    figures.idetProgressive = shareOf(calls.progressive, calls.frames);
+    figures.idetRepeated = shareOf(calls.repeated, calls.frames);
+    figures.idetSureInterlaced = shareOf(calls.sureInterlaced, calls.frames);
+    figures.idetSureProgressive = shareOf(calls.sureProgressive, calls.frames);
+    figures.passLabel = labelOf(figures, thresholds);
+    figures.idetLabel = idetLabelOf(figures).value_or(ScanType::Undetermined);
+    figures.label = fusedLabelOf(figures, thresholds, pairingMisled);
     return figures;
 }
 
@@ -132,7 +299,8 @@ struct FrameEvidence
     quint8 still = 0; // pass-2 entries without one
 };
 
-std::vector<FrameEvidence> evidenceOf(const PassFrames &first, const PassFrames &second, int frames)
+std::vector<FrameEvidence> evidenceOf(
+    const PassFrames &first, const PassFrames &second, int frames, const IdetFrames &idet)
 {
     std::vector<FrameEvidence> evidence(size_t(qMax(frames, 0)));
     auto at = [&evidence](int frame) -> FrameEvidence * {
@@ -165,6 +333,17 @@ std::vector<FrameEvidence> evidenceOf(const PassFrames &first, const PassFrames 
             quint8 &counter = entry.has(PullupEntry::StrongPair) ? e->moving : e->still;
             counter = quint8(qMin(counter + 1, 255));
         }
+    }
+    // idet's sure calls are one more witness of each frame
+    for (size_t frame = 0; frame < idet.frames().size() && frame < evidence.size(); ++frame) {
+        const IdetFrame &call = idet.frames()[frame];
+        FrameEvidence &e = evidence[frame];
+        quint8 *counter = call.repeated != IdetRepeat::Neither ? &e.telecineLike
+            : call.isSurelyInterlaced()                        ? &e.interlacedLike
+            : call.isSurelyProgressive()                       ? &e.progressiveLike
+                                                               : nullptr;
+        if (counter)
+            *counter = quint8(qMin(*counter + 1, 255));
     }
     return evidence;
 }
@@ -241,6 +420,113 @@ QList<Segment> withoutSlivers(QList<Segment> segments, int minFrames)
     }
 }
 
+bool isFamily(ScanType type)
+{
+    return type == ScanType::Progressive || type == ScanType::Interlaced
+        || type == ScanType::Telecine;
+}
+
+// The rates of pulldown marks of windows: pass 1's 3:2 steps and idet's repeated fields
+struct Rates
+{
+    double steps = 0.0;
+    double repeats = 0.0;
+};
+
+// The mean rates of the windows [begin, end)
+Rates meanRatesOf(const QList<WindowFigures> &windows, qsizetype begin, qsizetype end)
+{
+    Rates sum;
+    for (qsizetype i = begin; i < end; ++i) {
+        sum.steps += windows[i].telecineShare;
+        sum.repeats += windows[i].idetRepeated;
+    }
+    const double count = double(qMax<qsizetype>(1, end - begin));
+    return {sum.steps / count, sum.repeats / count};
+}
+
+// The highest rates of the windows that pass the test: those of a window all inside a
+// section, where its pulldown shows at its full rate
+template<typename Test>
+Rates highestRatesOf(const QList<WindowFigures> &windows, Test test)
+{
+    Rates highest;
+    for (const WindowFigures &w : windows) {
+        if (test(w)) {
+            highest.steps = qMax(highest.steps, w.telecineShare);
+            highest.repeats = qMax(highest.repeats, w.idetRepeated);
+        }
+    }
+    return highest;
+}
+
+// Sections shorter than the windows vanish in them: where two or more short windows in a row
+// name another family than the segment they lie in, their frames become a segment of that
+// family, its ends put where the frames' evidence changes sides
+QList<Segment> withShortSections(const QList<Segment> &segments,
+    const QList<WindowFigures> &fineWindows, const std::vector<FrameEvidence> &evidence)
+{
+    const int fineFrames = fineWindows.first().endFrame - fineWindows.first().firstFrame;
+    const int frames = int(evidence.size());
+    auto typeAt = [&segments](int frame) {
+        for (const Segment &s : segments) {
+            if (frame >= s.firstFrame && frame < s.endFrame)
+                return s.type;
+        }
+        return ScanType::Undetermined;
+    };
+    // Each frame's type, the short sections written over the segments'
+    std::vector<ScanType> types(size_t(qMax(frames, 0)));
+    for (int frame = 0; frame < frames; ++frame)
+        types[size_t(frame)] = typeAt(frame);
+    for (qsizetype i = 0; i < fineWindows.size();) {
+        const ScanType label = fineWindows[i].label;
+        qsizetype end = i + 1;
+        while (end < fineWindows.size() && fineWindows[end].label == label)
+            ++end;
+        const int first = fineWindows[i].firstFrame;
+        const int last = fineWindows[end - 1].endFrame;
+        const int middle = (first + last) / 2;
+        const ScanType around = typeAt(middle);
+        // A short window can miss a pulldown's repeated fields (one in twelve frames for 24p in
+        // 50i): telecine is left only where both witnesses see them at less than a quarter of
+        // the rate the segment's purest window shows
+        bool leavesTelecine = true;
+        if (around == ScanType::Telecine) {
+            const Rates run = meanRatesOf(fineWindows, i, end);
+            const Rates segment = highestRatesOf(fineWindows, [&](const WindowFigures &w) {
+                return w.label == ScanType::Telecine
+                    && typeAt((w.firstFrame + w.endFrame) / 2) == around;
+            });
+            leavesTelecine = run.steps * 4 <= segment.steps && run.repeats * 4 <= segment.repeats;
+        }
+        if (end - i >= 2 && isFamily(label) && label != around && isFamily(around)
+            && leavesTelecine) {
+            const int slack = fineFrames / 2;
+            // A run at either end of the frames starts or ends there
+            const int from = first == 0 ? 0
+                                        : bestBoundary(evidence, qMax(0, first - slack),
+                                            qMin(frames - 1, first + slack),
+                                            typeAt(qMax(0, first - 1)), label);
+            const int to = last >= frames ? frames
+                                          : bestBoundary(evidence, qMax(from, last - slack),
+                                              qMin(frames - 1, last + slack), label,
+                                              typeAt(qMin(frames - 1, last)));
+            for (int frame = from; frame < to; ++frame)
+                types[size_t(frame)] = label;
+        }
+        i = end;
+    }
+    QList<Segment> result;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!result.isEmpty() && result.last().type == types[size_t(frame)])
+            result.last().endFrame = frame + 1;
+        else
+            result.append({types[size_t(frame)], frame, frame + 1});
+    }
+    return result;
+}
+
 } // namespace
 
 QString scanTypeName(ScanType type)
@@ -278,7 +564,8 @@ ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
         return ScanType::Undetermined;
     if (f.motion < t.minMotion)
         return ScanType::NoMotion;
-    if (f.telecineShare >= t.telecineShare)
+    if (f.telecineShare >= t.telecineShare
+        || (f.pulldown != Pulldown::None && f.pulldown != Pulldown::TwoTwo))
         return ScanType::Telecine;
     if (f.telecineShare >= t.irregularShare && f.breakShare >= t.irregularBreaks) {
         const double lower = qMin(f.earlyTelecineShare, f.lateTelecineShare);
@@ -295,14 +582,107 @@ ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
     return ScanType::Undetermined;
 }
 
-WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, int firstFrame,
+std::optional<ScanType> idetLabelOf(const WindowFigures &f)
+{
+    // A window that idet saw less than half of has no call of its
+    if (f.idetFrames * 2 < f.endFrame - f.firstFrame || f.idetFrames == 0)
+        return std::nullopt;
+    if (f.idetRepeated >= 0.2)
+        return ScanType::Telecine;
+    if (f.idetInterlaced >= 0.5)
+        return ScanType::Interlaced;
+    if (f.idetProgressive >= 0.5)
+        return ScanType::Progressive;
+    return ScanType::Undetermined;
+}
+
+ScanType fusedLabelOf(const WindowFigures &f, const LabelThresholds &t, bool pairingMisled)
+{
+    ScanType pass = f.passLabel;
+    // Fields that a misleading header let the filter pair show nothing of the scan
+    if (pairingMisled && pass == ScanType::Progressive)
+        pass = ScanType::Undetermined;
+    if (!idetLabelOf(f))
+        return pass;
+    // idet calls still frames as it calls moving ones; the filter finds the cadence of any
+    // pulldown, whatever the picture
+    if (pass == ScanType::NoMotion || pass == ScanType::Telecine)
+        return pass;
+    // Only pulldown repeats fields this often; the filter misses it where the header calls
+    // the video progressive and where smooth pictures give it nothing to pair
+    if (f.idetRepeated >= t.idetRepeated)
+        return ScanType::Telecine;
+    const bool idetInterlaced = f.idetSureInterlaced >= t.idetSure;
+    const bool idetProgressive = f.idetSureProgressive >= t.idetSure;
+    switch (pass) {
+    case ScanType::Progressive:
+        // Sharp still edges look combed to idet; weakly paired fields are what a header that
+        // lies about the order lets the filter pair
+        return idetInterlaced && f.within < t.strongWithin ? ScanType::Interlaced
+                                                           : ScanType::Progressive;
+    case ScanType::Interlaced: {
+        // Smooth pictures fool the filter's pairing, not idet's comparison of the lines
+        if (idetProgressive)
+            return ScanType::Progressive;
+        // Nothing paired at all is as much fine detail as interlacing: idet must agree, if
+        // only by its multi-frame call (noise leaves its single-frame calls undetermined)
+        const bool silent = f.within < t.interlacedSilence && f.across < t.interlacedSilence;
+        return silent && f.idetInterlaced < t.idetSure ? ScanType::Undetermined
+                                                       : ScanType::Interlaced;
+    }
+    case ScanType::Undetermined:
+        return idetInterlaced ? ScanType::Interlaced
+            : idetProgressive ? ScanType::Progressive
+                              : ScanType::Undetermined;
+    case ScanType::Irregular:
+    case ScanType::Telecine:
+    case ScanType::NoMotion:
+        break;
+    }
+    return pass;
+}
+
+QString pulldownName(Pulldown pulldown)
+{
+    switch (pulldown) {
+    case Pulldown::ThreeTwo:
+        return u"3:2"_s;
+    case Pulldown::TwoThreeThreeTwo:
+        return u"2:3:3:2"_s;
+    case Pulldown::TwoTwoTwoFour:
+        return u"2:2:2:4"_s;
+    case Pulldown::TwentyFourInFifty:
+        return u"2:2:2:2:2:2:2:2:2:2:2:3"_s;
+    case Pulldown::TwoTwo:
+        return u"2:2"_s;
+    case Pulldown::None:
+        break;
+    }
+    return QString();
+}
+
+Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame,
     int endFrame, const LabelThresholds &thresholds)
 {
-    return figuresOf(PassTotals(first), PassTotals(second), firstFrame, endFrame, thresholds);
+    const PassTotals firstTotals(first);
+    const PassTotals secondTotals(second);
+    const auto [secondBegin, secondEnd] = secondTotals.entriesBetween(firstFrame, endFrame);
+    const auto [firstBegin, firstEnd] = firstTotals.entriesBetween(firstFrame, endFrame);
+    Repeats repeats = repeatsOf(secondBegin, secondEnd);
+    if (repeats.period == 0)
+        repeats = repeatsOf(firstBegin, firstEnd);
+    return pulldownBetween(firstBegin, firstEnd, repeats, thresholds);
+}
+
+WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, int firstFrame,
+    int endFrame, const LabelThresholds &thresholds, const IdetFrames &idet)
+{
+    return figuresOf(
+        PassTotals(first), PassTotals(second), IdetTotals(idet), firstFrame, endFrame, thresholds);
 }
 
 Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
-    double headerFps, const TimelineSettings &settings)
+    double headerFps, const TimelineSettings &settings, const IdetFrames &idet)
 {
     const PassFrames first = alignedFirstPass(firstAsFiltered, second);
     Timeline timeline;
@@ -317,23 +697,33 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
 
     const PassTotals firstTotals(first);
     const PassTotals secondTotals(second);
+    const IdetTotals idetTotals(idet);
     const int frames = timeline.analysedFrames;
-    timeline.motion = figuresOf(firstTotals, secondTotals, 0, frames, settings.thresholds).motion;
+    timeline.motion
+        = figuresOf(firstTotals, secondTotals, idetTotals, 0, frames, settings.thresholds).motion;
     if (frames < timeline.windowFrames)
         return timeline;
 
     int start = 0;
     for (; start + timeline.windowFrames <= frames; start += timeline.hopFrames) {
-        timeline.windows.append(figuresOf(
-            firstTotals, secondTotals, start, start + timeline.windowFrames, settings.thresholds));
+        timeline.windows.append(figuresOf(firstTotals, secondTotals, idetTotals, start,
+            start + timeline.windowFrames, settings.thresholds, settings.pairingMisled));
     }
     // The last window ends where the analysed frames end, so that none is left out
     if (timeline.windows.last().endFrame < frames) {
-        timeline.windows.append(figuresOf(firstTotals, secondTotals, frames - timeline.windowFrames,
-            frames, settings.thresholds));
+        timeline.windows.append(figuresOf(firstTotals, secondTotals, idetTotals,
+            frames - timeline.windowFrames, frames, settings.thresholds, settings.pairingMisled));
     }
 
-    timeline.segments = segmentsOf(timeline.windows, first, second, frames);
+    // Windows of a quarter of the length find the sections that the long ones mix with others
+    QList<WindowFigures> fineWindows;
+    const int fineFrames = qMax(4, timeline.windowFrames / 4);
+    const int fineHop = qMax(1, fineFrames / 5);
+    for (int at = 0; at + fineFrames <= frames; at += fineHop) {
+        fineWindows.append(figuresOf(firstTotals, secondTotals, idetTotals, at, at + fineFrames,
+            settings.thresholds, settings.pairingMisled));
+    }
+    timeline.segments = segmentsOf(timeline.windows, first, second, frames, idet, fineWindows);
     for (const int frame : phaseChanges(first)) {
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
@@ -346,7 +736,8 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
 }
 
 QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames &first,
-    const PassFrames &second, int analysedFrames)
+    const PassFrames &second, int analysedFrames, const IdetFrames &idet,
+    const QList<WindowFigures> &fineWindows)
 {
     if (windows.isEmpty() || analysedFrames <= 0)
         return {};
@@ -382,7 +773,7 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         }
     }
 
-    const std::vector<FrameEvidence> evidence = evidenceOf(first, second, analysedFrames);
+    const std::vector<FrameEvidence> evidence = evidenceOf(first, second, analysedFrames, idet);
     auto centreOf
         = [&windows](qsizetype i) { return (windows[i].firstFrame + windows[i].endFrame) / 2; };
     const int windowFrames = windows.first().endFrame - windows.first().firstFrame;
@@ -409,7 +800,26 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
     }
     if (!segments.isEmpty())
         segments.last().endFrame = analysedFrames;
-    return withoutSlivers(segments, qMax(1, windowFrames / 4));
+    segments = withoutSlivers(segments, qMax(1, windowFrames / 4));
+    if (!fineWindows.isEmpty())
+        segments = withShortSections(segments, fineWindows, evidence);
+    // A telecined segment's pulldown is the one most of its windows show
+    for (Segment &segment : segments) {
+        if (segment.type != ScanType::Telecine)
+            continue;
+        std::map<Pulldown, int> votes;
+        for (const WindowFigures &w : windows) {
+            const int centre = (w.firstFrame + w.endFrame) / 2;
+            if (centre >= segment.firstFrame && centre < segment.endFrame
+                && w.pulldown != Pulldown::None)
+                ++votes[w.pulldown];
+        }
+        const auto most = std::max_element(votes.cbegin(), votes.cend(),
+            [](const auto &a, const auto &b) { return a.second < b.second; });
+        // Where the filter shows no pattern but idet repeated fields, the common one
+        segment.pulldown = most == votes.cend() ? Pulldown::ThreeTwo : most->first;
+    }
+    return segments;
 }
 
 QList<int> phaseChanges(const PassFrames &first)

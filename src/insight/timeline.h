@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frameclock.h"
+#include "idetframes.h"
 #include "passframes.h"
 
 #include <QList>
@@ -19,6 +20,19 @@ enum class ScanType : quint8
     Undetermined, // motion, but the signals disagree
 };
 QString scanTypeName(ScanType type);
+
+// How film frames are spread over fields, as the pattern of the repeated fields shows it
+enum class Pulldown : quint8
+{
+    None,
+    ThreeTwo, // 24p in 60i: fields 3, 2, 3, 2
+    TwoThreeThreeTwo, // 24p in 60i as some cameras record it: 2, 3, 3, 2
+    TwoTwoTwoFour, // 24p in 60i by a whole frame repeated: 2, 2, 2, 4
+    TwentyFourInFifty, // 24p in 50i: one field repeated every 12 frames
+    TwoTwo, // progressive frames carried as interlaced, each frame's two fields together
+};
+// "3:2", "2:3:3:2", "2:2:2:4", "2:2:2:2:2:2:2:2:2:2:2:3", "2:2"; empty for none
+QString pulldownName(Pulldown pulldown);
 // The type of a name that scanTypeName gives; none for another text
 std::optional<ScanType> scanTypeNamed(QStringView name);
 
@@ -39,6 +53,15 @@ struct LabelThresholds
     double acrossRatio = 0.25;
     // Interlaced fields each stand alone in time: the filter pairs almost none of them
     double interlacedSilence = 0.05;
+    // Progressive frames the filter pairs this well are progressive whatever idet says: idet
+    // calls sharp still edges combed. Interlaced fields that a header's wrong order lets the
+    // filter pair reach 1.5 to 1.7 marks an entry.
+    double strongWithin = 2.0;
+    // idet's witness: a share of frames with a field repeated from the frame before that only
+    // pulldown gives, and the share of frames it must call one way (single- and multi-frame
+    // alike) to decide where the filter's pairing proves nothing
+    double idetRepeated = 0.25;
+    double idetSure = 0.5;
 };
 
 struct TimelineSettings
@@ -46,6 +69,9 @@ struct TimelineSettings
     double windowSeconds = 2.0;
     double hopSeconds = 0.5;
     LabelThresholds thresholds;
+    // The header names another field order than the content's: the player took its word, and
+    // fields that pair inside their frames prove nothing
+    bool pairingMisled = false;
 };
 
 // The figures of one window of frames [firstFrame, endFrame)
@@ -64,10 +90,39 @@ struct WindowFigures
     double within = 0.0;
     double across = 0.0;
     double breakShare = 0.0;
-    ScanType label = ScanType::Undetermined;
+    // FFmpeg's idet on the same frames: how many it called, and the shares of them it called
+    // interlaced and progressive (its multi-frame calls) and found a field repeated in
+    int idetFrames = 0;
+    double idetInterlaced = 0.0;
+    double idetProgressive = 0.0;
+    double idetRepeated = 0.0;
+    // The shares of the frames that idet calls the same way on their own fields and with the
+    // frames before: its multi-frame call alone carries an old call over frames it cannot tell
+    double idetSureInterlaced = 0.0;
+    double idetSureProgressive = 0.0;
+    // Pass 2 shows a still frame at a fixed place in every repeatPeriod frames, the others
+    // moving: frames repeated in a pattern (0: none). motion is then that of the others.
+    int repeatPeriod = 0;
+    Pulldown pulldown = Pulldown::None;
+    ScanType passLabel = ScanType::Undetermined; // what the two passes alone show
+    ScanType idetLabel = ScanType::Undetermined; // what idet alone shows
+    ScanType label = ScanType::Undetermined; // what both show together
 };
 
+// The pulldown that entries of frames [firstFrame, endFrame) show: the durations of pass 1
+// (3:2, 2:3:3:2, one 3 in twelve), or a whole frame repeated every fifth in pass 2 (2:2:2:4)
+Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame,
+    int endFrame, const LabelThresholds &thresholds = {});
+
+// What the two passes alone show
 ScanType labelOf(const WindowFigures &figures, const LabelThresholds &thresholds);
+// What idet alone shows, by the plain rule of the field: a field repeated in a fifth of the
+// frames is telecine, else half the frames called interlaced or progressive name that; else
+// undetermined. None without idet's calls.
+std::optional<ScanType> idetLabelOf(const WindowFigures &figures);
+// The label of both witnesses: see timeline.cpp
+ScanType fusedLabelOf(
+    const WindowFigures &figures, const LabelThresholds &thresholds, bool pairingMisled = false);
 
 // A stretch of one type, frames [firstFrame, endFrame)
 struct Segment
@@ -75,6 +130,7 @@ struct Segment
     ScanType type = ScanType::Undetermined;
     int firstFrame = 0;
     int endFrame = 0;
+    Pulldown pulldown = Pulldown::None; // of a telecined segment, what most of its windows show
 
     int frames() const { return endFrame - firstFrame; }
     friend bool operator==(const Segment &a, const Segment &b)
@@ -105,18 +161,22 @@ struct Timeline
 
 // The figures of frames [firstFrame, endFrame) of both passes
 WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, int firstFrame,
-    int endFrame, const LabelThresholds &thresholds = {});
+    int endFrame, const LabelThresholds &thresholds = {}, const IdetFrames &idet = {});
 
 // headerFps: the frame rate the source declares (0: none); the passes' clock may show another, or
-// a variable one
+// a variable one. idet: FFmpeg's call on each frame, empty without FFmpeg; its frames are taken
+// as pass 2's, from frame 0 on.
 Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
-    const TimelineSettings &settings = {});
+    const TimelineSettings &settings = {}, const IdetFrames &idet = {});
 
 // Windows labelled one by one into segments: runs of a label, a lone window between two equal
 // neighbours taken as theirs, each boundary then moved to the frame where the per-frame evidence
 // of the two passes changes sides.
+// fineWindows: windows a quarter as long, whose runs of another family than the segment they
+// lie in become short segments of their own (none: no such search)
 QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames &first,
-    const PassFrames &second, int analysedFrames);
+    const PassFrames &second, int analysedFrames, const IdetFrames &idet = {},
+    const QList<WindowFigures> &fineWindows = {});
 
 // The frames of pass 1 where the 3:2 phase changes: the dropped frames (those the filter gave no
 // output for) fall every fifth frame, and a new phase counts once two dropped frames hold it. The

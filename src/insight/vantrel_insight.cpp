@@ -82,6 +82,7 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     if (evidence) {
         inputs.declared = evidence->declared;
         inputs.idet = evidence->idet;
+        inputs.idetFrames = evidence->idetFrames;
         inputs.keyFrameFlags = evidence->keyFrameFlags;
     }
     inputs.verdict = m_verdict;

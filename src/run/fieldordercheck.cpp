@@ -74,6 +74,11 @@ void FieldOrderCheck::runNext()
         QTimer::singleShot(0, this, &FieldOrderCheck::runNext);
     });
     makeChildOfThisProgram(*m_process);
+    if (m_steps.at(m_next).first == Step::Idet) {
+        // A frame's calls come as it is filtered: read as they come, kept a byte a frame
+        connect(m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { m_evidence.idetFrames.feed(m_process->readAllStandardOutput()); });
+    }
     const ToolCommand &command = m_steps.at(m_next).second;
     m_process->start(command.program, command.arguments, QIODevice::ReadOnly);
 }
@@ -95,6 +100,8 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
     case Step::Idet:
         // Its counts come on standard error, at its end; what FFmpeg could not read has none
         m_evidence.idet = idetSummaryOf(m_process->readAllStandardError());
+        m_evidence.idetFrames.feed(m_process->readAllStandardOutput());
+        m_evidence.idetFrames.finish();
         break;
     }
     runNext();

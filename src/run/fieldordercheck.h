@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insight/fieldorder.h"
+#include "insight/idetframes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,7 @@ struct FieldOrderEvidence
 {
     std::optional<FieldOrder> declared;
     std::optional<IdetSummary> idet; // none without FFmpeg
+    IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;
 };
 

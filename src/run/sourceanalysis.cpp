@@ -265,6 +265,7 @@ void SourceAnalysis::finishInsight()
         const FieldOrderEvidence &evidence = m_fieldOrder.evidence();
         inputs.declared = evidence.declared;
         inputs.idet = evidence.idet;
+        inputs.idetFrames = evidence.idetFrames;
         inputs.keyFrameFlags = evidence.keyFrameFlags;
     }
     inputs.verdict = m_result.classification->decision.verdict;

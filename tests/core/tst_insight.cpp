@@ -737,7 +737,7 @@ void TestInsight::commands()
     QCOMPARE(idetCommand(u"/usr/bin/ffmpeg"_s, source),
         (ToolCommand {u"/usr/bin/ffmpeg"_s,
             {u"-nostdin"_s, u"-hide_banner"_s, u"-i"_s, input, u"-an"_s, u"-sn"_s, u"-vf"_s,
-                u"idet"_s, u"-f"_s, u"null"_s, u"-"_s}}));
+                u"idet,metadata=mode=print:file='pipe\\:1'"_s, u"-f"_s, u"null"_s, u"-"_s}}));
     QCOMPARE(idetCommand(u"ffmpeg"_s, source, 360).arguments.mid(0, 6),
         (QStringList {u"-nostdin"_s, u"-hide_banner"_s, u"-t"_s, u"360"_s, u"-i"_s, input}));
     const ToolCommand keyFrames = keyFrameFlagsCommand(u"ffprobe"_s, source, 120);

@@ -1,0 +1,179 @@
+# The pieces the labelled clip sets are made of; sourced by make-labelled-clips.sh (the set the
+# insight's rule is chosen on) and make-heldout-clips.sh (the set it is measured on once).
+# The caller sets folder (where the clips go) and wanted_names (" NAME ... ", or "  " for all).
+#
+# Each clip CLIP.EXT comes with CLIP.truth beside it:
+#   file CLIP.EXT
+#   fps RATE
+#   frames N
+#   order top-first | bottom-first | progressive | unknown   (the content's field order)
+#   declared tt | bb | progressive | changes        (what the header says)
+#   segment TYPE FIRST END [PATTERN]                 (frames [FIRST, END), TYPE as the timeline
+#                                                     names it; PATTERN of a pulldown: 3:2 ...)
+#   break FRAME                                      (a new 3:2 phase starts here)
+# Sections are made at the clip's coded rate from FFmpeg's generated sources and joined with the
+# concat filter, so that every boundary is known to the frame.
+
+# Whether the clip NAME is to be made: every clip when no names are given; the parts of
+# flags-change with it
+wanted() {
+    [ "$wanted_names" = "  " ] && return 0
+    case $1 in
+    part-*) [[ $wanted_names == *" flags-change "* ]] && return 0 ;;
+    esac
+    [[ $wanted_names == *" $1 "* ]]
+}
+
+# A generated picture source at a rate and a size. The random sources get fixed seeds, and the
+# gradients fixed colours and line (its seed alone does not fix them), so that a clip is the
+# same picture for picture wherever it is made.
+source_of() {
+    local name=$1 rate=$2 size=$3 width=${3%x*} height=${3#*x}
+    case $name in
+    testsrc2) echo "testsrc2=size=$size:rate=$rate" ;;
+    mandelbrot) echo "mandelbrot=size=$size:rate=$rate" ;;
+    # cells of 4x4 pixels: sharp edges that move in steps
+    life) echo "life=size=$((width / 4))x$((height / 4)):rate=$rate:seed=11:mold=10:ratio=0.5:death_color=#202020:life_color=#e0e0e0,scale=$size:flags=neighbor" ;;
+    # cells of one pixel: detail as fine as the lines
+    finelife) echo "life=size=$size:rate=$rate:seed=12:mold=10:ratio=0.5:death_color=#202020:life_color=#e0e0e0" ;;
+    bars) echo "smptehdbars=size=$size:rate=$rate[bars_%];color=c=white:size=80x80:rate=$rate[box_%];[bars_%][box_%]overlay=x='mod(t*200,$((width - 80)))':y='$((height * 5 / 12))+100*sin(t*3)'" ;;
+    noise) echo "testsrc2=size=$size:rate=$rate,noise=alls=40:allf=t:all_seed=13" ;;
+    gradients) echo "gradients=size=$size:rate=$rate:speed=0.05:c0=0x3050a0:c1=0xd0b070:x0=80:y0=60:x1=$((width - 80)):y1=$((height - 60))" ;;
+    # a camera pan over bars twice the width of the picture
+    pan) echo "smptehdbars=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*6,$width)':y=0" ;;
+    # The held-out set's sources: none of them is in the set the rule is chosen on
+    cellauto) echo "cellauto=size=$((width / 2))x$((height / 2)):rate=$rate:rule=110:seed=21:random_fill_ratio=0.5,scale=$size:flags=neighbor" ;;
+    sierpinski) echo "sierpinski=size=$size:rate=$rate:seed=22:jump=60:type=carpet" ;;
+    # a colour ramp scrolled sideways: smooth, and every line alike
+    spectrum) echo "colorspectrum=size=$((width * 2))x$height:rate=$rate:type=all,crop=w=$width:h=$height:x='mod(n*4,$width)':y=0" ;;
+    rgbpan) echo "rgbtestsrc=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*5,$width)':y=0" ;;
+    mptest) echo "mptestsrc=rate=$rate:test=all,scale=$size" ;;
+    chart) echo "colorchart=rate=$rate:preset=reference,scale=$size,rotate=a='t*0.4':fillcolor=black" ;;
+    grain) echo "smptebars=size=$size:rate=$rate,noise=alls=30:allf=t+u:all_seed=37,scroll=horizontal=0.004" ;;
+    zoom) echo "mandelbrot=size=$size:rate=$rate:start_scale=2:end_scale=0.05:start_x=-0.743643887037151:start_y=0.131825904205330:outer=normalized_iteration_count" ;;
+    *) echo "unknown source $name" >&2; exit 1 ;;
+    esac
+}
+
+# make_clip NAME STANDARD DECLARED ORDER SECTION...
+# STANDARD: ntsc (720x480, 29.97), pal (720x576, 25), hd30 (1920x1080, 29.97), hd25 (1920x1080,
+# 25). CODEC (mpeg2, h264) and CONTAINER (ps, ts, m2ts, mkv, mp4) come from the environment;
+# MPEG-2 in MPEG-PS unless they are set.
+# A section is TYPE:SOURCE:FRAMES[:OFFSET], TYPE one of
+#   p      progressive at the coded rate
+#   dup    progressive at two thirds of the rate, each second frame shown twice
+#   tff    interlaced, top field first, woven from twice the rate
+#   bff    interlaced, bottom field first
+#   tc     3:2 pulldown (top field first) of 23.976 frames per second; OFFSET frames of the
+#          telecined stream are skipped first, so that joined pieces change the 3:2 phase
+#   tcb    the same, bottom field first
+#   tc2332 2:3:3:2 pulldown of 23.976 frames per second, as some cameras record 24p in 60i
+#   tc2224 2:2:2:4 pulldown of 23.976 frames per second
+#   tc50   24 frames per second in 50i: one field repeated every 12 frames (pal only)
+#   still  the source's first picture, repeated
+#   stilli one woven frame of moving interlaced video, repeated: combed, but still
+#   blend  field-blended: 50 frames per second blended to 59.94 by frame rate conversion, woven
+make_clip() {
+    local name=$1 standard=$2 declared=$3 order=$4
+    shift 4
+    wanted "$name" || return 0
+    local codec=${CODEC:-mpeg2} container=${CONTAINER:-ps}
+    local extension format=()
+    case $container in
+    ps) extension=mpg format=(-f vob) ;;
+    ts) extension=ts format=(-f mpegts) ;;
+    m2ts) extension=m2ts format=(-f mpegts -mpegts_m2ts_mode 1) ;;
+    mkv) extension=mkv format=(-f matroska) ;;
+    mp4) extension=mp4 format=(-f mp4) ;;
+    *) echo "unknown container $container" >&2; exit 1 ;;
+    esac
+    [ -s "$folder/$name.$extension" ] && [ -s "$folder/$name.truth" ] && return 0
+    local rate size double slow film=24000/1001
+    case $standard in
+    pal) rate=25 double=50 slow=50/3 size=720x576 ;;
+    ntsc) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x480 ;;
+    hd25) rate=25 double=50 slow=50/3 size=1920x1080 ;;
+    hd30) rate=30000/1001 double=60000/1001 slow=20000/1001 size=1920x1080 ;;
+    *) echo "unknown standard $standard" >&2; exit 1 ;;
+    esac
+    local graph="" inputs="" truth="" position=0 index=0 previous_phase=""
+    for section in "$@"; do
+        IFS=: read -r type src frames offset <<<"$section"
+        offset=${offset:-0}
+        local chain label pattern="" phase=""
+        local picture
+        picture=$(source_of "$src" "$film" "$size")
+        case $type in
+        p) chain="$(source_of "$src" "$rate" "$size")" label=progressive ;;
+        dup) chain="$(source_of "$src" "$slow" "$size"),fps=$rate" label=progressive ;;
+        tff) chain="$(source_of "$src" "$double" "$size"),tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        bff) chain="$(source_of "$src" "$double" "$size"),tinterlace=interleave_bottom,setfield=bff" label=interlaced ;;
+        tc) chain="$picture,telecine=first_field=top,trim=start_frame=$offset" label=telecine pattern=3:2
+            phase=$(( ((position - offset) % 5 + 5) % 5 )) ;;
+        tcb) chain="$picture,telecine=first_field=bottom,trim=start_frame=$offset" label=telecine pattern=3:2
+            phase=$(( ((position - offset) % 5 + 5) % 5 )) ;;
+        tc2332) chain="$picture,telecine=first_field=top:pattern=2332,trim=start_frame=$offset" label=telecine pattern=2:3:3:2 ;;
+        tc2224) chain="$picture,telecine=first_field=top:pattern=2224,trim=start_frame=$offset" label=telecine pattern=2:2:2:4 ;;
+        tc50) chain="$(source_of "$src" 24 "$size"),telecine=first_field=top:pattern=222222222223,trim=start_frame=$offset" label=telecine pattern=24in50 ;;
+        still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
+        stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
+        blend) chain="$(source_of "$src" 50 "$size"),framerate=fps=$double,tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        *) echo "unknown section type $type" >&2; exit 1 ;;
+        esac
+        chain=${chain//%/$index}
+        graph+="$chain,trim=end_frame=$frames,setpts=N/($rate)/TB,format=yuv420p,setsar=1[s$index];"
+        inputs+="[s$index]"
+        if [ -n "$phase" ] && [ -n "$previous_phase" ] && [ "$phase" != "$previous_phase" ]; then
+            truth+="break $position"$'\n'
+        fi
+        previous_phase=$phase
+        truth+="segment $label $position $((position + frames))${pattern:+ $pattern}"$'\n'
+        position=$((position + frames))
+        index=$((index + 1))
+    done
+    graph+="${inputs}concat=n=$index:v=1[out]"
+
+    local coding=()
+    case $codec in
+    mpeg2)
+        coding=(-c:v mpeg2video -q:v 3 -g 15)
+        case $declared in
+        tt) coding+=(-flags +ilme+ildct -top 1) ;;
+        bb) coding+=(-flags +ilme+ildct -top 0) ;;
+        esac ;;
+    h264)
+        coding=(-c:v libx264 -preset veryfast -crf 20 -g 30 -pix_fmt yuv420p)
+        case $declared in
+        tt) coding+=(-flags +ilme+ildct -top 1 -x264-params tff=1) ;;
+        bb) coding+=(-flags +ilme+ildct -top 0 -x264-params bff=1) ;;
+        esac ;;
+    *) echo "unknown codec $codec" >&2; exit 1 ;;
+    esac
+    ffmpeg -nostdin -v error -y -filter_complex "$graph" -map "[out]" -r "$rate" "${coding[@]}" \
+        "${format[@]}" "$folder/$name.part.$extension" 2>/dev/null
+    mv "$folder/$name.part.$extension" "$folder/$name.$extension"
+    printf 'file %s\nfps %s\nframes %s\norder %s\ndeclared %s\n%s' "$name.$extension" "$rate" \
+        "$position" "$order" "$declared" "$truth" >"$folder/$name.truth"
+}
+
+# Two MPEG-PS clips joined packet by packet, each keeping its own header flags
+join_clips() {
+    local name=$1 first=$2 second=$3
+    wanted "$name" || return 0
+    [ -s "$folder/$name.mpg" ] && [ -s "$folder/$name.truth" ] && return 0
+    printf "file '%s'\nfile '%s'\n" "$folder/$first.mpg" "$folder/$second.mpg" >"$folder/$name.list"
+    ffmpeg -nostdin -v error -y -f concat -safe 0 -i "$folder/$name.list" -c copy -f vob \
+        "$folder/$name.part.mpg"
+    mv "$folder/$name.part.mpg" "$folder/$name.mpg"
+    local frames
+    frames=$(awk '/^frames/ {print $2}' "$folder/$first.truth")
+    {
+        echo "file $name.mpg"
+        grep -E '^(fps|order)' "$folder/$second.truth"
+        echo "frames $((frames + $(awk '/^frames/ {print $2}' "$folder/$second.truth")))"
+        echo "declared changes"
+        grep '^segment' "$folder/$first.truth"
+        awk -v shift="$frames" '/^segment/ {$3 += shift; $4 += shift; print}' "$folder/$second.truth"
+    } >"$folder/$name.truth"
+    rm -f "$folder/$name.list"
+}

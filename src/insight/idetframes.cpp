@@ -1,0 +1,103 @@
+#include "idetframes.h"
+
+#include <limits>
+
+namespace {
+
+// Longer lines are no metadata line: their rest is passed over
+constexpr qsizetype longestLine = 512;
+
+IdetCall callOf(QByteArrayView value)
+{
+    if (value == "tff")
+        return IdetCall::TopFirst;
+    if (value == "bff")
+        return IdetCall::BottomFirst;
+    if (value == "progressive")
+        return IdetCall::Progressive;
+    return IdetCall::Undetermined;
+}
+
+IdetRepeat repeatOf(QByteArrayView value)
+{
+    if (value == "top")
+        return IdetRepeat::Top;
+    if (value == "bottom")
+        return IdetRepeat::Bottom;
+    return IdetRepeat::Neither;
+}
+
+} // namespace
+
+void IdetFrames::feed(QByteArrayView chunk)
+{
+    while (!chunk.isEmpty()) {
+        const qsizetype end = chunk.indexOf('\n');
+        const QByteArrayView piece = end < 0 ? chunk : chunk.first(end);
+        if (m_partial.size() + piece.size() <= longestLine)
+            m_partial.append(piece);
+        else
+            m_partial.resize(longestLine + 1); // marks the line as too long
+        if (end < 0)
+            return;
+        if (m_partial.size() <= longestLine)
+            readLine(m_partial);
+        m_partial.clear();
+        chunk = chunk.sliced(end + 1);
+    }
+}
+
+void IdetFrames::finish()
+{
+    if (!m_partial.isEmpty() && m_partial.size() <= longestLine)
+        readLine(m_partial);
+    m_partial.clear();
+}
+
+IdetFrames IdetFrames::of(std::vector<IdetFrame> frames)
+{
+    IdetFrames result;
+    result.m_frames = std::move(frames);
+    return result;
+}
+
+void IdetFrames::readLine(QByteArrayView line)
+{
+    line = line.trimmed();
+    if (line.startsWith("frame:")) {
+        // The frames come in order from 0; a number out of step starts no new frame
+        const QByteArrayView number = line.sliced(6).trimmed();
+        qsizetype digits = 0;
+        while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9')
+            ++digits;
+        bool ok = false;
+        const qint64 frame = number.first(digits).toLongLong(&ok);
+        m_inFrame = ok && frame == qint64(m_frames.size())
+            && frame < std::numeric_limits<int>::max();
+        if (m_inFrame)
+            m_frames.push_back({});
+        return;
+    }
+    if (!m_inFrame || !line.startsWith("lavfi.idet."))
+        return;
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return;
+    const QByteArrayView key = line.first(equals);
+    const QByteArrayView value = line.sliced(equals + 1);
+    IdetFrame &frame = m_frames.back();
+    if (key == "lavfi.idet.single.current_frame")
+        frame.single = callOf(value);
+    else if (key == "lavfi.idet.multiple.current_frame")
+        frame.multiple = callOf(value);
+    else if (key == "lavfi.idet.repeated.current_frame")
+        frame.repeated = repeatOf(value);
+}
+
+IdetFrames idetFramesOf(QByteArrayView metadataOutput)
+{
+    IdetFrames frames;
+    frames.feed(metadataOutput);
+    frames.finish();
+    return frames;
+}
