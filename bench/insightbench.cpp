@@ -122,6 +122,7 @@ struct Score
     int acrossRight = 0;
     int clips = 0;
     int summaryRight = 0;
+    int answerRight = 0;
     QString summary;
 
     void add(const Score &o)
@@ -134,6 +135,7 @@ struct Score
         acrossRight += o.acrossRight;
         clips += o.clips;
         summaryRight += o.summaryRight;
+        answerRight += o.answerRight;
         windows += o.windows;
         matching += o.matching;
         wrong += o.wrong;
@@ -167,6 +169,9 @@ ScanType labelBy(const WindowFigures &w, Witness witness)
 // The whole file's type, as a summary names it
 QString truthSummaryOf(const Truth &truth)
 {
+    if (!truth.segments.isEmpty() && truth.fps > 0.0
+        && truth.segments.last().endFrame / truth.fps < minimumSeconds)
+        return u"too-short"_s;
     std::map<ScanType, int> frames;
     for (const Segment &s : truth.segments) {
         if (s.type != ScanType::NoMotion)
@@ -214,6 +219,7 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
     }
     score.clips = 1;
     score.summaryRight = insight.summary == truthSummaryOf(truth);
+    score.answerRight = insight.answer.family == truthSummaryOf(truth);
     // Each true boundary against the nearest boundary the timeline found
     QList<int> found;
     for (qsizetype i = 1; i < t.segments.size(); ++i)
@@ -357,6 +363,7 @@ int main(int argc, char *argv[])
            "|-------|--------------|\n";
     Score total, passTotal, idetTotal;
     int headerRight = 0;
+    int verdictRight = 0;
     double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
     qint64 frames = 0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
@@ -410,6 +417,8 @@ int main(int argc, char *argv[])
         // The header's word: interlaced or progressive, never telecine
         const FieldOrder declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s))
                                         .value_or(FieldOrder::Unknown);
+        QString verdictWord = inputs.verdict.section(u' ', 0, 0);
+        verdictRight += verdictWord == truthSummaryOf(truth);
         headerRight += (declared == FieldOrder::Progressive ? u"progressive"_s
                                : declared == FieldOrder::Unknown ? u"unknown"_s
                                                                  : u"interlaced"_s)
@@ -467,6 +476,8 @@ int main(int argc, char *argv[])
     witnessRow(u"the passes alone"_s, passTotal);
     witnessRow(u"the plain idet rule"_s, idetTotal);
     out << u"| ffprobe's header | | | | | %1 of %2 |\n"_s.arg(headerRight).arg(total.clips);
+    out << u"| the 20-rule verdict | | | | | %1 of %2 |\n"_s.arg(verdictRight).arg(total.clips);
+    out << u"| the answer | | | | | %1 of %2 |\n"_s.arg(total.answerRight).arg(total.clips);
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)

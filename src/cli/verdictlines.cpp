@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A line per source: its path and its verdict, or why it has none; a name is escaped so that it
-// can neither split its line nor drive the terminal
+// A line per source: its path and its answer with the verdict beside it, or why it has none; a
+// name is escaped so that it can neither split its line nor drive the terminal
 class VerdictLines : public ResultOutput
 {
 public:
@@ -19,10 +19,14 @@ public:
     void sourceReady(const SourceResult &result) override
     {
         m_out << escapedForTerminal(result.source);
-        if (result.hasVerdict())
+        if (result.hasVerdict() && result.insight) {
+            m_out << u": "_s << result.insight->answer.text() << u" (verdict: "_s
+                  << result.classification->decision.verdict << u')';
+        } else if (result.hasVerdict()) {
             m_out << u": "_s << result.classification->decision.verdict;
-        else
+        } else {
             m_out << u": error: "_s << escapedForTerminal(result.error);
+        }
         m_out << '\n' << Qt::flush;
     }
 };

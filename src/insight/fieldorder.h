@@ -84,6 +84,9 @@ struct FieldOrderFinding
     // The key frames are flagged differently: the declared order is that of the first frames
     // only, not the whole file's
     bool flagsChange = false;
+    // idet names an order, but the timeline finds nothing combed that could show one: sharp
+    // still edges, a star field, look combed to idet
+    bool doubtful = false;
 };
 
 // idet's multi-frame counts decide (its single-frame counts when there are none): one order must

@@ -180,7 +180,7 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
                 .arg(fieldOrderName(fieldOrder.content))});
     }
     if (isInterlacedOrder(fieldOrder.declared) && isInterlacedOrder(fieldOrder.content)
-        && fieldOrder.declared != fieldOrder.content) {
+        && fieldOrder.declared != fieldOrder.content && !fieldOrder.doubtful) {
         warnings.append({u"field-order"_s,
             tr("The header declares %1 fields, but the content is %2.")
                 .arg(fieldOrderName(fieldOrder.declared), fieldOrderName(fieldOrder.content))});
@@ -237,17 +237,41 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
     return warnings;
 }
 
+Pulldown pulldownOfTelecine(const Timeline &timeline)
+{
+    std::map<Pulldown, int> frames;
+    for (const Segment &s : timeline.segments) {
+        if (s.type == ScanType::Telecine)
+            frames[s.pulldown] += s.frames();
+    }
+    const auto most = std::max_element(frames.cbegin(), frames.cend(),
+        [](const auto &a, const auto &b) { return a.second < b.second; });
+    return most == frames.cend() ? Pulldown::None : most->first;
+}
+
 Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, bool wholeSource)
 {
     Suggestion suggestion;
     const FieldOrder order = workingOrder(fieldOrder);
     const QString parity = parityOf(order);
+    // Every chain ends in frames flagged progressive: a deinterlacer that leaves some frames
+    // alone, and field matching, keep the source's interlaced flag otherwise
+    const QString progressiveFlag = u",setfield=prog"_s;
     const QString deinterlace = u"bwdif=mode=send_frame:parity=%1:deint=all"_s.arg(parity);
-    const QString inverseTelecine = u"fieldmatch=order=%1,decimate"_s.arg(parity);
     const QString matchOrDeinterlace
         = u"fieldmatch=order=%1:combmatch=full,bwdif=mode=send_frame:parity=%1:deint=interlaced"_s
               .arg(parity);
+    // Fields matched back into film frames, what stays combed (at an edit) deinterlaced, then
+    // the frame each cycle repeats dropped: one in five of 24p in 60i, one in 25 of 24p in 50i;
+    // a whole repeated frame (2:2:2:4) needs no matching
+    const auto inverseTelecineOf = [&](Pulldown pulldown) -> QString {
+        if (pulldown == Pulldown::TwoTwoTwoFour)
+            return u"decimate"_s + progressiveFlag;
+        return matchOrDeinterlace
+            + (pulldown == Pulldown::TwentyFourInFifty ? u",decimate=cycle=25"_s : u",decimate"_s)
+            + progressiveFlag;
+    };
 
     // A header that names the wrong order, or none, is put right before anything reads it
     QString setField;
@@ -266,28 +290,33 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
         return suggestion;
     }
     if (summary == u"interlaced") {
-        suggestion.filter = setField + deinterlace;
+        suggestion.filter = setField + deinterlace + progressiveFlag;
         suggestion.note = tr("Interlaced: deinterlace every frame.");
     } else if (summary == u"telecine" && timeline.isSoftPulldown()) {
         suggestion.note = tr("Soft pulldown: nothing to undo; FFmpeg decodes the %1 film frames "
                              "a second as they are stored.")
                               .arg(QString::number(timeline.clock.fps, 'f', 3));
     } else if (summary == u"telecine") {
-        suggestion.filter = setField + inverseTelecine;
-        suggestion.note = tr("Telecined: match the fields back into film frames, then drop "
-                             "the duplicate frame of each cycle.");
+        const Pulldown pulldown = pulldownOfTelecine(timeline);
+        suggestion.filter = setField + inverseTelecineOf(pulldown);
+        suggestion.note = pulldown == Pulldown::TwoTwoTwoFour
+            ? tr("Telecined with 2:2:2:4 pulldown: drop the frame that each cycle of five "
+                 "repeats whole.")
+            : tr("Telecined (%1 pulldown): match the fields back into film frames, then drop "
+                 "the duplicate frame of each cycle.")
+                  .arg(pulldownName(pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
     } else if (summary == u"irregular") {
-        suggestion.filter = setField + matchOrDeinterlace;
+        suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
         suggestion.note = tr("Irregular cadence: match the fields where they match and "
                              "deinterlace the frames that stay combed; no frame is dropped.");
     } else if (summary == u"mixed") {
         if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})) {
-            suggestion.filter = setField + matchOrDeinterlace;
+            suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
             suggestion.note = tr("Mixed: match the fields and deinterlace what stays combed over "
                                  "the whole file, or use the chains of the segments.");
         } else if (hasSegment(timeline, {ScanType::Interlaced})) {
             suggestion.filter = setField + deinterlace + u":enable='"_s
-                + enableExpression(timeline, ScanType::Interlaced) + u"'"_s;
+                + enableExpression(timeline, ScanType::Interlaced) + u"'"_s + progressiveFlag;
             suggestion.note = tr("Mixed: deinterlace the interlaced segments' frames only.");
         } else {
             // FFmpeg rejects an empty enable expression; there is nothing it could be given
@@ -295,10 +324,10 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
                                  "found combed; look at the rest before choosing a filter.");
         }
         for (const Segment &s : timeline.segments) {
-            const QString filter = s.type == ScanType::Interlaced ? deinterlace
-                : s.type == ScanType::Telecine                    ? inverseTelecine
-                : s.type == ScanType::Irregular                   ? matchOrDeinterlace
-                                                                  : QString();
+            const QString filter = s.type == ScanType::Interlaced ? deinterlace + progressiveFlag
+                : s.type == ScanType::Telecine                    ? inverseTelecineOf(s.pulldown)
+                : s.type == ScanType::Irregular ? matchOrDeinterlace + progressiveFlag
+                                                : QString();
             suggestion.segments.append(
                 {s, filter.isEmpty() ? filter : QString(setField).append(filter)});
         }
@@ -320,6 +349,94 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     return suggestion;
 }
 
+QString Answer::text() const
+{
+    QStringList parts {family};
+    if (pulldown != Pulldown::None)
+        parts.append(softPulldown ? tr("soft %1").arg(pulldownName(pulldown)) : pulldownName(pulldown));
+    if (isInterlacedOrder(fieldOrder))
+        parts.append(fieldOrderDoubtful ? tr("%1 (doubtful)").arg(fieldOrderName(fieldOrder))
+                                        : fieldOrderName(fieldOrder));
+    return parts.join(u", "_s);
+}
+
+Answer answerOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, const QString &verdict, bool withIdet)
+{
+    Answer answer;
+    answer.family = summary;
+    // Where only part of the video can be told and all of that part is one family, the family
+    // is the answer: nothing seen says otherwise
+    const std::map<ScanType, int> byType = framesByType(timeline);
+    const auto framesOf = [&byType](ScanType type) {
+        const auto it = byType.find(type);
+        return it == byType.end() ? 0 : it->second;
+    };
+    const int moving = timeline.analysedFrames - framesOf(ScanType::NoMotion);
+    int told = 0;
+    ScanType most = ScanType::Undetermined;
+    for (const ScanType type :
+        {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular}) {
+        told += framesOf(type);
+        if (framesOf(type) > framesOf(most) || most == ScanType::Undetermined)
+            most = framesOf(type) > 0 ? type : most;
+    }
+    bool partly = false;
+    if ((summary == u"mixed" || summary == u"undetermined") && told > 0
+        && framesOf(most) >= familyShare * told && told * 2 >= moving) {
+        answer.family = scanTypeName(most);
+        partly = true;
+    }
+
+    const bool family = answer.family == u"progressive" || answer.family == u"interlaced"
+        || answer.family == u"telecine" || answer.family == u"irregular"
+        || answer.family == u"mixed";
+    const bool combed = family && answer.family != u"progressive"
+        && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
+    if (combed) {
+        answer.fieldOrder = workingOrder(fieldOrder);
+        answer.fieldOrderDoubtful = !isInterlacedOrder(fieldOrder.content);
+    } else if (answer.family == u"progressive") {
+        answer.fieldOrder = FieldOrder::Progressive;
+    }
+    if (answer.family == u"telecine") {
+        answer.softPulldown = timeline.isSoftPulldown();
+        answer.pulldown = pulldownOfTelecine(timeline);
+        if (answer.pulldown == Pulldown::None)
+            answer.pulldown = Pulldown::ThreeTwo;
+    }
+
+    const QString word = verdictWord(verdict);
+    if (family)
+        answer.restsOn.append(u"timeline"_s);
+    if (family && withIdet)
+        answer.restsOn.append(u"idet"_s);
+    if (family && word == answer.family)
+        answer.restsOn.append(u"verdict"_s);
+
+    const QString undetermined = partly
+        ? tr(" (%1 s of it cannot be told)")
+              .arg(seconds(timeline.clock.duration(moving - told)))
+        : QString();
+    if (!family) {
+        answer.why = answer.family == u"too-short"
+            ? tr("Too little video to tell; the verdict's rules name a family from single "
+                 "entries, so it is not taken.")
+            : answer.family == u"no-motion"
+            ? tr("Too little motion to tell; on a still picture the verdict's rules name a "
+                 "family from single entries, so it is not taken.")
+            : tr("The passes and idet disagree, and neither is sure; the verdict is not taken "
+                 "alone.");
+    } else if (word == answer.family) {
+        answer.why = tr("The timeline and the verdict agree%1.").arg(undetermined);
+    } else {
+        answer.why = tr("The verdict says %1, but the timeline finds %2%3; the timeline is "
+                        "followed: on the labelled clips it is right more often.")
+                         .arg(verdict, answer.family, undetermined);
+    }
+    return answer;
+}
+
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs)
 {
     Insight insight;
@@ -328,12 +445,24 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
+    // Progressive frames in a stream flagged interlaced are carried 2:2
+    if (isInterlacedOrder(insight.fieldOrder.declared)) {
+        for (Segment &segment : insight.timeline.segments) {
+            if (segment.type == ScanType::Progressive)
+                segment.pulldown = Pulldown::TwoTwo;
+        }
+    }
     insight.summary = summaryOf(insight.timeline);
+    insight.fieldOrder.doubtful = isInterlacedOrder(insight.fieldOrder.content)
+        && !hasSegment(
+            insight.timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
     insight.warnings += inputs.notes;
     insight.suggestion
         = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
+    insight.answer = answerOf(insight.summary, insight.timeline, insight.fieldOrder,
+        inputs.verdict, !inputs.idetFrames.isEmpty());
     return insight;
 }
 
@@ -342,9 +471,12 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     const Timeline &t = insight.timeline;
     QJsonArray segments;
     for (const Segment &s : t.segments) {
-        segments.append(QJsonObject {{u"type"_s, scanTypeName(s.type)},
-            {u"firstFrame"_s, s.firstFrame}, {u"endFrame"_s, s.endFrame},
-            {u"start"_s, timeJson(t, s.firstFrame)}, {u"end"_s, timeJson(t, s.endFrame)}});
+        QJsonObject segment {{u"type"_s, scanTypeName(s.type)}, {u"firstFrame"_s, s.firstFrame},
+            {u"endFrame"_s, s.endFrame}, {u"start"_s, timeJson(t, s.firstFrame)},
+            {u"end"_s, timeJson(t, s.endFrame)}};
+        if (s.pulldown != Pulldown::None)
+            segment.insert(u"pattern"_s, pulldownName(s.pulldown));
+        segments.append(segment);
     }
     QJsonArray breaks;
     for (const int frame : t.cadenceBreaks)
@@ -369,7 +501,13 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
                 {u"motion"_s, w.motion}, {u"telecineShare"_s, w.telecineShare},
                 {u"within"_s, w.within}, {u"across"_s, w.across}, {u"breakShare"_s, w.breakShare},
                 {u"firstPassEntries"_s, w.firstPassEntries},
-                {u"secondPassEntries"_s, w.secondPassEntries}});
+                {u"secondPassEntries"_s, w.secondPassEntries},
+                {u"passLabel"_s, scanTypeName(w.passLabel)},
+                {u"idetLabel"_s, scanTypeName(w.idetLabel)},
+                {u"idetFrames"_s, w.idetFrames}, {u"idetInterlaced"_s, w.idetSureInterlaced},
+                {u"idetProgressive"_s, w.idetSureProgressive},
+                {u"idetRepeated"_s, w.idetRepeated}, {u"repeatPeriod"_s, w.repeatPeriod},
+                {u"pattern"_s, pulldownName(w.pulldown)}});
         }
         timeline.insert(u"windows"_s, windows);
     }
@@ -390,11 +528,20 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         suggestion.insert(u"segments"_s, segmentFilters);
 
     const FieldOrderFinding &f = insight.fieldOrder;
-    return {{u"summary"_s, insight.summary},
+    const Answer &a = insight.answer;
+    QJsonObject answer {{u"family"_s, a.family}, {u"fieldOrder"_s, fieldOrderName(a.fieldOrder)},
+        {u"fieldOrderDoubtful"_s, a.fieldOrderDoubtful},
+        {u"restsOn"_s, QJsonArray::fromStringList(a.restsOn)}, {u"why"_s, a.why},
+        {u"text"_s, a.text()}};
+    if (a.pulldown != Pulldown::None) {
+        answer.insert(u"pattern"_s, pulldownName(a.pulldown));
+        answer.insert(u"softPulldown"_s, a.softPulldown);
+    }
+    return {{u"answer"_s, answer}, {u"summary"_s, insight.summary},
         {u"fieldOrder"_s,
             QJsonObject {{u"declared"_s, fieldOrderName(f.declared)},
                 {u"content"_s, fieldOrderName(f.content)}, {u"method"_s, f.method},
-                {u"evidence"_s, f.evidence}}},
+                {u"evidence"_s, f.evidence}, {u"doubtful"_s, f.doubtful}}},
         {u"motion"_s, t.motion}, {u"timeline"_s, timeline}, {u"warnings"_s, warnings},
         {u"suggestion"_s, suggestion}};
 }
@@ -403,6 +550,8 @@ QString explainText(const QString &source, const QString &verdict, const Insight
 {
     const Timeline &t = insight.timeline;
     QString text = source + u'\n';
+    text += u"  "_s + tr("answer:") + u' ' + insight.answer.text() + u" ("_s
+        + insight.answer.why + u")\n"_s;
     text += u"  "_s + tr("verdict:") + u' ' + verdict + u'\n';
     const QString rate = t.clock.fps <= 0.0 ? tr("frame rate unknown")
         : t.clock.isVariable()
@@ -416,13 +565,16 @@ QString explainText(const QString &source, const QString &verdict, const Insight
                   seconds(t.clock.duration(t.hopFrames)))
         + u")\n"_s;
     if (!t.segments.isEmpty()) {
-        text += QString::asprintf(
-            "    %-13s %9s %9s  %-12s  %-12s\n", "type", "frame", "to", "start", "end");
+        text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s  %s\n", "type", "frame", "to",
+            "start", "end", "pattern");
         for (const Segment &s : t.segments) {
-            text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s\n",
+            text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
                 qPrintable(scanTypeName(s.type)), s.firstFrame, s.endFrame,
                 qPrintable(timecode(t.seconds(s.firstFrame))),
-                qPrintable(timecode(t.seconds(s.endFrame))));
+                qPrintable(timecode(t.seconds(s.endFrame))), qPrintable(pulldownName(s.pulldown)))
+                        .trimmed()
+                        .prepend(u"    "_s)
+                + u'\n';
         }
     }
     if (!t.cadenceBreaks.isEmpty()) {
@@ -435,6 +587,7 @@ QString explainText(const QString &source, const QString &verdict, const Insight
     text += u"  "_s
         + tr("field order: declared %1, content %2")
               .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
+        + (f.doubtful ? tr(", doubtful: the timeline finds nothing combed") : QString())
         + u" ("_s + f.evidence + u")\n"_s;
     text += u"  "_s + tr("motion:") + u' ' + QString::number(t.motion, 'f', 2) + u'\n';
     for (const InsightWarning &w : insight.warnings)

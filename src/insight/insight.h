@@ -50,6 +50,24 @@ struct Suggestion
     QList<SegmentFilter> segments; // chains segment by segment, for a mixed source
 };
 
+// The one answer a front end leads with: what the video is, in which field order, on what it
+// rests and why, in a few words. It follows the timeline, which is right more often than the
+// 20-rule verdict on the labelled clips (bench/insight-accuracy.sh); the verdict stays beside it.
+struct Answer
+{
+    QString family; // progressive, interlaced, telecine, irregular, mixed, no-motion,
+                    // too-short, undetermined
+    FieldOrder fieldOrder = FieldOrder::Unknown; // the order to take the fields in
+    bool fieldOrderDoubtful = false; // only idet's word, or only the header's
+    Pulldown pulldown = Pulldown::None; // of a telecined answer
+    bool softPulldown = false; // the film's frames are stored whole, with flags
+    QStringList restsOn; // "timeline" (the passes), "idet", "verdict": what agrees with it
+    QString why; // for people
+
+    // "interlaced, top-first", "telecine, 3:2, top-first", "progressive"
+    QString text() const;
+};
+
 struct Insight
 {
     QString summary; // see summaryOf
@@ -57,6 +75,7 @@ struct Insight
     FieldOrderFinding fieldOrder;
     QList<InsightWarning> warnings;
     Suggestion suggestion;
+    Answer answer;
 };
 
 // The least a source must have for a summary that names a family
@@ -77,6 +96,13 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
 // wholeSource: the passes played all of the source, so a larger share would show no more
 Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, bool wholeSource = true);
+
+// The pulldown of most of the telecined frames; none without any
+Pulldown pulldownOfTelecine(const Timeline &timeline);
+
+// withIdet: idet's call on each frame took part in the timeline
+Answer answerOf(const QString &summary, const Timeline &timeline,
+    const FieldOrderFinding &fieldOrder, const QString &verdict, bool withIdet);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
 

@@ -250,7 +250,8 @@ QString fieldOrderLine(const FieldOrderFinding &f)
 
 QString insightToolTip(const QString &verdict, const Insight &insight)
 {
-    return tr("verdict: %1").arg(verdict) + u'\n' + tr("timeline: %1").arg(insight.summary) + u'\n'
+    return tr("answer: %1").arg(insight.answer.text()) + u'\n' + tr("verdict: %1").arg(verdict)
+        + u'\n' + tr("timeline: %1").arg(insight.summary) + u'\n'
         + fieldOrderLine(insight.fieldOrder);
 }
 
@@ -451,7 +452,7 @@ void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insi
 {
     painter.save();
     const Timeline &t = insight.timeline;
-    if (insight.summary == u"mixed" && !t.segments.isEmpty()) {
+    if (insight.answer.family == u"mixed" && !t.segments.isEmpty()) {
         const double frames
             = qMax(1, t.segments.constLast().endFrame - t.segments.constFirst().firstFrame);
         for (const Segment &s : t.segments) {
@@ -465,7 +466,7 @@ void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insi
     } else {
         ScanType type = ScanType::NoMotion; // also too short to tell
         for (const ScanType candidate : allTypes) {
-            if (insight.summary == scanTypeName(candidate))
+            if (insight.answer.family == scanTypeName(candidate))
                 type = candidate;
         }
         painter.fillRect(area, scanTypeColour(type));

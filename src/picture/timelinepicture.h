@@ -26,7 +26,8 @@ QColor scanTypeColour(ScanType type);
 // found)" when FFmpeg could not be asked, or "field order unknown: WHY" when it gave no answer
 QString fieldOrderLine(const FieldOrderFinding &fieldOrder);
 
-// The lines of a source's tooltip: its verdict, the timeline's summary and the field order
+// The lines of a source's tooltip: its answer, its verdict, the timeline's summary and the field
+// order
 QString insightToolTip(const QString &verdict, const Insight &insight);
 
 // The picture, filling area: a title (file name, verdict, summary, field order, warnings), a strip
@@ -39,6 +40,6 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
 qreal timelineHeight(const QFontMetricsF &metrics, qreal width, const TimelineSubject &subject,
     qreal curveLines = 7);
 
-// A small mark of the summary for a list row: the family's colour, or for a mixed source the
+// A small mark of the answer for a list row: the family's colour, or for a mixed source the
 // colours of its segments side by side in their shares
 void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insight);
