@@ -31,6 +31,7 @@ struct Truth
 {
     double fps = 0.0;
     QList<Segment> segments;
+    QList<QString> patterns; // each segment's pulldown, or empty
     QList<int> breaks;
     FieldOrder order = FieldOrder::Unknown;
     bool still = false; // nothing in it moves
@@ -51,8 +52,10 @@ Truth truthOf(const QString &path)
         if (words.size() >= 2 && words[0] == u"fps")
             truth.fps = fpsOfRate(words[1].toLatin1()).value_or(0.0);
         else if (words.size() >= 4 && words[0] == u"segment") {
-            if (const std::optional<ScanType> type = scanTypeNamed(words[1]))
+            if (const std::optional<ScanType> type = scanTypeNamed(words[1])) {
                 truth.segments.append({*type, words[2].toInt(), words[3].toInt()});
+                truth.patterns.append(words.value(4));
+            }
         } else if (words.size() >= 2 && words[0] == u"break")
             truth.breaks.append(words[1].toInt());
         else if (words.size() >= 2 && words[0] == u"order")
@@ -123,6 +126,8 @@ struct Score
     int clips = 0;
     int summaryRight = 0;
     int answerRight = 0;
+    int patterns = 0; // pulldowns made
+    int patternsRight = 0;
     QString summary;
 
     void add(const Score &o)
@@ -136,6 +141,8 @@ struct Score
         clips += o.clips;
         summaryRight += o.summaryRight;
         answerRight += o.answerRight;
+        patterns += o.patterns;
+        patternsRight += o.patternsRight;
         windows += o.windows;
         matching += o.matching;
         wrong += o.wrong;
@@ -215,6 +222,27 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
         } else {
             ++score.acrossWindows;
             score.acrossRight += matches;
+        }
+    }
+    // Each pulldown made against the pattern of the segment found in the middle of it
+    for (qsizetype i = 0; i < truth.segments.size(); ++i) {
+        if (truth.patterns[i].isEmpty() || truth.patterns[i] == u"24in50")
+            continue;
+        ++score.patterns;
+        const int middle = (truth.segments[i].firstFrame + truth.segments[i].endFrame) / 2;
+        for (const Segment &s : t.segments) {
+            if (middle >= s.firstFrame && middle < s.endFrame)
+                score.patternsRight += pulldownName(s.pulldown) == truth.patterns[i];
+        }
+    }
+    for (qsizetype i = 0; i < truth.segments.size(); ++i) {
+        if (truth.patterns[i] != u"24in50")
+            continue;
+        ++score.patterns;
+        const int middle = (truth.segments[i].firstFrame + truth.segments[i].endFrame) / 2;
+        for (const Segment &s : t.segments) {
+            if (middle >= s.firstFrame && middle < s.endFrame)
+                score.patternsRight += s.pulldown == Pulldown::TwentyFourInFifty;
         }
     }
     score.clips = 1;
@@ -478,6 +506,8 @@ int main(int argc, char *argv[])
     out << u"| ffprobe's header | | | | | %1 of %2 |\n"_s.arg(headerRight).arg(total.clips);
     out << u"| the 20-rule verdict | | | | | %1 of %2 |\n"_s.arg(verdictRight).arg(total.clips);
     out << u"| the answer | | | | | %1 of %2 |\n"_s.arg(total.answerRight).arg(total.clips);
+    out << u"\nPulldown patterns named right: %1 of %2\n"_s.arg(total.patternsRight)
+               .arg(total.patterns);
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)

@@ -68,7 +68,8 @@ source_of() {
 #          telecined stream are skipped first, so that joined pieces change the 3:2 phase
 #   tcb    the same, bottom field first
 #   tc2332 2:3:3:2 pulldown of 23.976 frames per second, as some cameras record 24p in 60i
-#   tc2224 2:2:2:4 pulldown of 23.976 frames per second
+#   tc2224 2:2:2:4 pulldown of 23.976 frames per second: a whole frame repeated in five, so
+#          progressive frames
 #   tc50   24 frames per second in 50i: one field repeated every 12 frames (pal only)
 #   still  the source's first picture, repeated
 #   stilli one woven frame of moving interlaced video, repeated: combed, but still
@@ -113,7 +114,7 @@ make_clip() {
         tcb) chain="$picture,telecine=first_field=bottom,trim=start_frame=$offset" label=telecine pattern=3:2
             phase=$(( ((position - offset) % 5 + 5) % 5 )) ;;
         tc2332) chain="$picture,telecine=first_field=top:pattern=2332,trim=start_frame=$offset" label=telecine pattern=2:3:3:2 ;;
-        tc2224) chain="$picture,telecine=first_field=top:pattern=2224,trim=start_frame=$offset" label=telecine pattern=2:2:2:4 ;;
+        tc2224) chain="$picture,telecine=first_field=top:pattern=2224,trim=start_frame=$offset" label=progressive pattern=2:2:2:4 ;;
         tc50) chain="$(source_of "$src" 24 "$size"),telecine=first_field=top:pattern=222222222223,trim=start_frame=$offset" label=telecine pattern=24in50 ;;
         still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;

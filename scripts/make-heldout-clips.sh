@@ -22,7 +22,7 @@ make_clip h-telecine-bff-chart ntsc bb bottom-first tcb:chart:345 &
 make_clip h-telecine-edits ntsc tt top-first tc:grain:119 tc:rgbpan:173:2 tc:chart:141:19 \
     tc:zoom:160:33 &
 make_clip h-telecine-2332-chart ntsc tt top-first tc2332:chart:320 &
-make_clip h-telecine-2224-grain ntsc tt top-first tc2224:grain:330 &
+make_clip h-telecine-2224-grain ntsc tt progressive tc2224:grain:330 &
 make_clip h-telecine-50i-rgbpan pal tt top-first tc50:rgbpan:280 &
 make_clip h-still-chart ntsc tt progressive still:chart:270 &
 make_clip h-still-rgbpan pal progressive progressive still:rgbpan:220 &

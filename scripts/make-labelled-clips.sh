@@ -61,7 +61,7 @@ make_clip fine-detail-life-pal pal tt progressive p:finelife:250 &
 make_clip telecine-flagged-progressive ntsc progressive top-first tc:bars:360 &
 make_clip telecine-mandelbrot-tail ntsc tt top-first p:mandelbrot:200 tc:mandelbrot:240 &
 make_clip telecine-2332-pan ntsc tt top-first tc2332:pan:360 &
-make_clip telecine-2224-life ntsc tt top-first tc2224:life:360 &
+make_clip telecine-2224-life ntsc tt progressive tc2224:life:360 &
 make_clip telecine-50i-pal-pan pal tt top-first tc50:pan:300 &
 make_clip repeated-frames-pan ntsc progressive progressive dup:pan:300 &
 make_clip short-sections ntsc tt top-first p:testsrc2:20 tff:testsrc2:30 p:pan:45 tc:bars:40 \

@@ -280,6 +280,14 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     if (combed && isInterlacedOrder(order) && fieldOrder.declared != order)
         setField = u"setfield=%1,"_s.arg(parity);
 
+    const bool repeatsFrames = std::any_of(timeline.segments.cbegin(), timeline.segments.cend(),
+        [](const Segment &s) { return s.pulldown == Pulldown::TwoTwoTwoFour; });
+    if (summary == u"progressive" && repeatsFrames) {
+        suggestion.filter = inverseTelecineOf(Pulldown::TwoTwoTwoFour);
+        suggestion.note = tr("Progressive, with a whole frame repeated in every five (2:2:2:4): "
+                             "drop the repeated frames to get the film's frames back.");
+        return suggestion;
+    }
     if (summary == u"progressive") {
         if (isInterlacedOrder(fieldOrder.declared)) {
             suggestion.filter = u"setfield=prog"_s;
@@ -299,18 +307,29 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     } else if (summary == u"telecine") {
         const Pulldown pulldown = pulldownOfTelecine(timeline);
         suggestion.filter = setField + inverseTelecineOf(pulldown);
-        suggestion.note = pulldown == Pulldown::TwoTwoTwoFour
-            ? tr("Telecined with 2:2:2:4 pulldown: drop the frame that each cycle of five "
-                 "repeats whole.")
-            : tr("Telecined (%1 pulldown): match the fields back into film frames, then drop "
-                 "the duplicate frame of each cycle.")
-                  .arg(pulldownName(pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
+        suggestion.note = tr("Telecined (%1 pulldown): match the fields back into film frames, "
+                             "then drop the duplicate frame of each cycle.")
+                              .arg(pulldownName(
+                                  pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
     } else if (summary == u"irregular") {
         suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
         suggestion.note = tr("Irregular cadence: match the fields where they match and "
                              "deinterlace the frames that stay combed; no frame is dropped.");
     } else if (summary == u"mixed") {
-        if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})) {
+        if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})
+            && hasSegment(timeline, {ScanType::Interlaced})) {
+            // Matching leaves many frames of interlaced video combed below what it counts as
+            // combed: those frames are deinterlaced whatever it found
+            const QString interlacedFrames = enableExpression(timeline, ScanType::Interlaced);
+            suggestion.filter = setField
+                + u"fieldmatch=order=%1:combmatch=full,bwdif=mode=send_frame:parity=%1:"
+                  "deint=interlaced:enable='not(%2)',bwdif=mode=send_frame:parity=%1:deint=all:"
+                  "enable='%2'"_s.arg(parity, interlacedFrames)
+                + progressiveFlag;
+            suggestion.note = tr("Mixed: match the fields and deinterlace what stays combed over "
+                                 "the whole file, and every frame of the interlaced segments; "
+                                 "or use the chains of the segments.");
+        } else if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})) {
             suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
             suggestion.note = tr("Mixed: match the fields and deinterlace what stays combed over "
                                  "the whole file, or use the chains of the segments.");
@@ -326,6 +345,8 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
         for (const Segment &s : timeline.segments) {
             const QString filter = s.type == ScanType::Interlaced ? deinterlace + progressiveFlag
                 : s.type == ScanType::Telecine                    ? inverseTelecineOf(s.pulldown)
+                : s.pulldown == Pulldown::TwoTwoTwoFour
+                ? inverseTelecineOf(Pulldown::TwoTwoTwoFour)
                 : s.type == ScanType::Irregular ? matchOrDeinterlace + progressiveFlag
                                                 : QString();
             suggestion.segments.append(
@@ -404,6 +425,13 @@ Answer answerOf(const QString &summary, const Timeline &timeline,
         answer.pulldown = pulldownOfTelecine(timeline);
         if (answer.pulldown == Pulldown::None)
             answer.pulldown = Pulldown::ThreeTwo;
+    } else if (answer.family == u"progressive") {
+        // Whole frames repeated one in five, named where most of the frames show it
+        int repeating = 0;
+        for (const Segment &s : timeline.segments)
+            repeating += s.pulldown == Pulldown::TwoTwoTwoFour ? s.frames() : 0;
+        if (repeating * 2 > timeline.analysedFrames)
+            answer.pulldown = Pulldown::TwoTwoTwoFour;
     }
 
     const QString word = verdictWord(verdict);
@@ -448,12 +476,14 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
         for (Segment &segment : insight.timeline.segments) {
-            if (segment.type == ScanType::Progressive)
+            if (segment.type == ScanType::Progressive && segment.pulldown == Pulldown::None)
                 segment.pulldown = Pulldown::TwoTwo;
         }
     }
     insight.summary = summaryOf(insight.timeline);
+    // A header that misled the passes hid the combing from them: then idet's order stands
     insight.fieldOrder.doubtful = isInterlacedOrder(insight.fieldOrder.content)
+        && !settings.pairingMisled
         && !hasSegment(
             insight.timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,

@@ -460,11 +460,24 @@ Rates highestRatesOf(const QList<WindowFigures> &windows, Test test)
     return highest;
 }
 
+// Whether a window's label stands on its own: both witnesses say it, or the filter pairs
+// progressive fields beyond doubt where idet takes sharp edges for combing. A short window's label must, to make a segment: in so few frames a
+// witness that is merely unsure often tips the fused label.
+bool isFirm(const WindowFigures &w, const LabelThresholds &t)
+{
+    if (w.passLabel != w.label)
+        return false;
+    if (w.idetFrames == 0 || w.idetLabel == w.label)
+        return true;
+    return w.label == ScanType::Progressive && w.within >= t.strongWithin;
+}
+
 // Sections shorter than the windows vanish in them: where two or more short windows in a row
-// name another family than the segment they lie in, their frames become a segment of that
-// family, its ends put where the frames' evidence changes sides
+// firmly name another family than the segment they lie in, their frames become a segment of
+// that family, its ends put where the frames' evidence changes sides
 QList<Segment> withShortSections(const QList<Segment> &segments,
-    const QList<WindowFigures> &fineWindows, const std::vector<FrameEvidence> &evidence)
+    const QList<WindowFigures> &fineWindows, const std::vector<FrameEvidence> &evidence,
+    const LabelThresholds &thresholds)
 {
     const int fineFrames = fineWindows.first().endFrame - fineWindows.first().firstFrame;
     const int frames = int(evidence.size());
@@ -481,8 +494,10 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
         types[size_t(frame)] = typeAt(frame);
     for (qsizetype i = 0; i < fineWindows.size();) {
         const ScanType label = fineWindows[i].label;
+        const bool firm = isFirm(fineWindows[i], thresholds);
         qsizetype end = i + 1;
-        while (end < fineWindows.size() && fineWindows[end].label == label)
+        while (end < fineWindows.size() && fineWindows[end].label == label
+            && isFirm(fineWindows[end], thresholds) == firm)
             ++end;
         const int first = fineWindows[i].firstFrame;
         const int last = fineWindows[end - 1].endFrame;
@@ -500,7 +515,7 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
             });
             leavesTelecine = run.steps * 4 <= segment.steps && run.repeats * 4 <= segment.repeats;
         }
-        if (end - i >= 2 && isFamily(label) && label != around && isFamily(around)
+        if (firm && end - i >= 2 && isFamily(label) && label != around && isFamily(around)
             && leavesTelecine) {
             const int slack = fineFrames / 2;
             // A run at either end of the frames starts or ends there
@@ -564,8 +579,10 @@ ScanType labelOf(const WindowFigures &f, const LabelThresholds &t)
         return ScanType::Undetermined;
     if (f.motion < t.minMotion)
         return ScanType::NoMotion;
-    if (f.telecineShare >= t.telecineShare
-        || (f.pulldown != Pulldown::None && f.pulldown != Pulldown::TwoTwo))
+    // A whole frame repeated (2:2:2:4) leaves progressive frames: its pattern is named, but
+    // nothing combed is there to match
+    if (f.telecineShare >= t.telecineShare || f.pulldown == Pulldown::ThreeTwo
+        || f.pulldown == Pulldown::TwoThreeThreeTwo || f.pulldown == Pulldown::TwentyFourInFifty)
         return ScanType::Telecine;
     if (f.telecineShare >= t.irregularShare && f.breakShare >= t.irregularBreaks) {
         const double lower = qMin(f.earlyTelecineShare, f.lateTelecineShare);
@@ -723,7 +740,8 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
         fineWindows.append(figuresOf(firstTotals, secondTotals, idetTotals, at, at + fineFrames,
             settings.thresholds, settings.pairingMisled));
     }
-    timeline.segments = segmentsOf(timeline.windows, first, second, frames, idet, fineWindows);
+    timeline.segments = segmentsOf(
+        timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
     for (const int frame : phaseChanges(first)) {
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
@@ -737,7 +755,7 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
 
 QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames &first,
     const PassFrames &second, int analysedFrames, const IdetFrames &idet,
-    const QList<WindowFigures> &fineWindows)
+    const QList<WindowFigures> &fineWindows, const LabelThresholds &thresholds)
 {
     if (windows.isEmpty() || analysedFrames <= 0)
         return {};
@@ -802,10 +820,11 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         segments.last().endFrame = analysedFrames;
     segments = withoutSlivers(segments, qMax(1, windowFrames / 4));
     if (!fineWindows.isEmpty())
-        segments = withShortSections(segments, fineWindows, evidence);
-    // A telecined segment's pulldown is the one most of its windows show
+        segments = withShortSections(segments, fineWindows, evidence, thresholds);
+    // A telecined segment's pulldown is the one most of its windows show; a progressive one's,
+    // where most of its windows show whole frames repeated one in five
     for (Segment &segment : segments) {
-        if (segment.type != ScanType::Telecine)
+        if (segment.type != ScanType::Telecine && segment.type != ScanType::Progressive)
             continue;
         std::map<Pulldown, int> votes;
         for (const WindowFigures &w : windows) {
@@ -816,6 +835,19 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         }
         const auto most = std::max_element(votes.cbegin(), votes.cend(),
             [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (segment.type == ScanType::Progressive) {
+            int windowsInside = 0;
+            for (const WindowFigures &w : windows) {
+                const int centre = (w.firstFrame + w.endFrame) / 2;
+                windowsInside += centre >= segment.firstFrame && centre < segment.endFrame;
+            }
+            const int repeating = votes.count(Pulldown::TwoTwoTwoFour) > 0
+                ? votes.at(Pulldown::TwoTwoTwoFour)
+                : 0;
+            if (repeating * 2 > windowsInside)
+                segment.pulldown = Pulldown::TwoTwoTwoFour;
+            continue;
+        }
         // Where the filter shows no pattern but idet repeated fields, the common one
         segment.pulldown = most == votes.cend() ? Pulldown::ThreeTwo : most->first;
     }

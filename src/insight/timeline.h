@@ -27,7 +27,7 @@ enum class Pulldown : quint8
     None,
     ThreeTwo, // 24p in 60i: fields 3, 2, 3, 2
     TwoThreeThreeTwo, // 24p in 60i as some cameras record it: 2, 3, 3, 2
-    TwoTwoTwoFour, // 24p in 60i by a whole frame repeated: 2, 2, 2, 4
+    TwoTwoTwoFour, // 24p in 60i by a whole frame repeated: 2, 2, 2, 4; progressive frames
     TwentyFourInFifty, // 24p in 50i: one field repeated every 12 frames
     TwoTwo, // progressive frames carried as interlaced, each frame's two fields together
 };
@@ -130,7 +130,9 @@ struct Segment
     ScanType type = ScanType::Undetermined;
     int firstFrame = 0;
     int endFrame = 0;
-    Pulldown pulldown = Pulldown::None; // of a telecined segment, what most of its windows show
+    // Of a telecined segment, what most of its windows show; of a progressive one, 2:2:2:4 where
+    // most of them repeat a whole frame in five, 2:2 in a stream flagged interlaced
+    Pulldown pulldown = Pulldown::None;
 
     int frames() const { return endFrame - firstFrame; }
     friend bool operator==(const Segment &a, const Segment &b)
@@ -176,7 +178,7 @@ Timeline timelineOf(const PassFrames &first, const PassFrames &second, double he
 // lie in become short segments of their own (none: no such search)
 QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames &first,
     const PassFrames &second, int analysedFrames, const IdetFrames &idet = {},
-    const QList<WindowFigures> &fineWindows = {});
+    const QList<WindowFigures> &fineWindows = {}, const LabelThresholds &thresholds = {});
 
 // The frames of pass 1 where the 3:2 phase changes: the dropped frames (those the filter gave no
 // output for) fall every fifth frame, and a new phase counts once two dropped frames hold it. The

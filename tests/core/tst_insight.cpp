@@ -870,39 +870,66 @@ void TestInsight::suggestion_data()
         << QList<Segment> {{S::Progressive, 0, 900}} << O::TopFirst << O::Progressive
         << u"setfield=prog"_s << 0;
     QTest::newRow("interlaced") << QList<Segment> {{S::Interlaced, 0, 900}} << O::BottomFirst
-                                << O::BottomFirst << u"bwdif=mode=send_frame:parity=bff:deint=all"_s
+                                << O::BottomFirst
+                                << u"bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"_s
                                 << 0;
     QTest::newRow("interlaced, order unknown")
         << QList<Segment> {{S::Interlaced, 0, 900}} << O::Unknown << O::Unknown
-        << u"bwdif=mode=send_frame:parity=auto:deint=all"_s << 0;
+        << u"bwdif=mode=send_frame:parity=auto:deint=all,setfield=prog"_s << 0;
     QTest::newRow("interlaced, the header's order when the content shows none")
         << QList<Segment> {{S::Interlaced, 0, 900}} << O::TopFirst << O::Unknown
-        << u"bwdif=mode=send_frame:parity=tff:deint=all"_s << 0;
+        << u"bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s << 0;
+    // Matched, what stays combed at an edit deinterlaced, the repeated frame dropped
+    const QString inverseTelecine = u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
+                                    "parity=tff:deint=interlaced,decimate,setfield=prog"_s;
     QTest::newRow("telecine") << QList<Segment> {{S::Telecine, 0, 900}} << O::TopFirst
-                              << O::TopFirst << u"fieldmatch=order=tff,decimate"_s << 0;
+                              << O::TopFirst << inverseTelecine << 0;
+    QTest::newRow("telecine 2:3:3:2")
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwoThreeThreeTwo}} << O::TopFirst
+        << O::TopFirst << inverseTelecine << 0;
+    // A whole frame repeated: nothing to match
+    QTest::newRow("telecine 2:2:2:4")
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwoTwoTwoFour}} << O::TopFirst
+        << O::TopFirst << u"decimate,setfield=prog"_s << 0;
+    QTest::newRow("telecine 24p in 50i")
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwentyFourInFifty}} << O::TopFirst
+        << O::TopFirst
+        << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+           "deint=interlaced,decimate=cycle=25,setfield=prog"_s
+        << 0;
     QTest::newRow("telecine flagged progressive")
         << QList<Segment> {{S::Telecine, 0, 900}} << O::Progressive << O::TopFirst
-        << u"setfield=tff,fieldmatch=order=tff,decimate"_s << 0;
+        << u"setfield=tff,"_s + inverseTelecine << 0;
     QTest::newRow("interlaced with the wrong order declared")
         << QList<Segment> {{S::Interlaced, 0, 900}} << O::TopFirst << O::BottomFirst
-        << u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all"_s << 0;
+        << u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"_s << 0;
     QTest::newRow("irregular") << QList<Segment> {{S::Irregular, 0, 900}} << O::TopFirst
                                << O::TopFirst
                                << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
-                                  "parity=tff:deint=interlaced"_s
+                                  "parity=tff:deint=interlaced,setfield=prog"_s
                                << 0;
     QTest::newRow("mixed progressive and interlaced: the interlaced frames only")
         << QList<Segment> {{S::Progressive, 0, 300}, {S::Interlaced, 300, 600},
                {S::Progressive, 600, 700}, {S::Interlaced, 700, 900}}
         << O::TopFirst << O::TopFirst
         << u"bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,300,599)+between(n,"
-           "700,899)'"_s
+           "700,899)',setfield=prog"_s
         << 4;
     QTest::newRow("mixed with telecine")
         << QList<Segment> {{S::Progressive, 0, 300}, {S::Telecine, 300, 900}} << O::TopFirst
         << O::TopFirst
-        << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced"_s
+        << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+           "deint=interlaced,setfield=prog"_s
         << 2;
+    // Matching leaves interlaced frames combed: they are deinterlaced whatever it finds
+    QTest::newRow("mixed with telecine and interlaced")
+        << QList<Segment> {{S::Progressive, 0, 300}, {S::Telecine, 300, 600},
+               {S::Interlaced, 600, 900}}
+        << O::TopFirst << O::TopFirst
+        << u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+           "deint=interlaced:enable='not(between(n,600,899))',bwdif=mode=send_frame:parity=tff:"
+           "deint=all:enable='between(n,600,899)',setfield=prog"_s
+        << 3;
     // Nothing combed among what the timeline can tell: no chain (an empty enable expression is
     // one FFmpeg rejects)
     QTest::newRow("mixed with nothing to deinterlace")
@@ -1012,12 +1039,13 @@ void TestInsight::json()
 
     const QJsonObject json = insightJson(insight, false);
     QCOMPARE(json.keys(),
-        (QStringList {u"fieldOrder"_s, u"motion"_s, u"suggestion"_s, u"summary"_s, u"timeline"_s,
-            u"warnings"_s}));
+        (QStringList {u"answer"_s, u"fieldOrder"_s, u"motion"_s, u"suggestion"_s, u"summary"_s,
+            u"timeline"_s, u"warnings"_s}));
     QCOMPARE(json[u"summary"_s].toString(), u"mixed"_s);
     const QJsonObject fieldOrder = json[u"fieldOrder"_s].toObject();
     QCOMPARE(
-        fieldOrder.keys(), (QStringList {u"content"_s, u"declared"_s, u"evidence"_s, u"method"_s}));
+        fieldOrder.keys(), (QStringList {u"content"_s, u"declared"_s, u"doubtful"_s,
+                               u"evidence"_s, u"method"_s}));
     QCOMPARE(fieldOrder[u"content"_s].toString(), u"unknown"_s);
     QCOMPARE(fieldOrder[u"method"_s].toString(), u"none"_s);
 
@@ -1045,15 +1073,27 @@ void TestInsight::json()
     const QJsonObject suggestion = json[u"suggestion"_s].toObject();
     QCOMPARE(suggestion.keys(), (QStringList {u"filter"_s, u"note"_s, u"segments"_s}));
     QCOMPARE(suggestion[u"segments"_s].toArray()[1].toObject()[u"filter"_s].toString(),
-        u"bwdif=mode=send_frame:parity=auto:deint=all"_s);
+        u"bwdif=mode=send_frame:parity=auto:deint=all,setfield=prog"_s);
+    // The first segment is telecine: its pattern is named
+    QCOMPARE(segments[0].toObject()[u"pattern"_s].toString(), u"3:2"_s);
+
+    // The answer leads: the family, the order to take the fields in, on what it rests and why
+    const QJsonObject answer = json[u"answer"_s].toObject();
+    QCOMPARE(answer.keys(),
+        (QStringList {u"family"_s, u"fieldOrder"_s, u"fieldOrderDoubtful"_s, u"restsOn"_s,
+            u"text"_s, u"why"_s}));
+    QCOMPARE(answer[u"family"_s].toString(), u"mixed"_s);
+    QCOMPARE(answer[u"restsOn"_s].toArray(), QJsonArray {u"timeline"_s});
 
     const QJsonObject withWindows = insightJson(insight, true)[u"timeline"_s].toObject();
     const QJsonArray windows = withWindows[u"windows"_s].toArray();
     QCOMPARE(windows.size(), insight.timeline.windows.size());
     QCOMPARE(windows[0].toObject().keys(),
         (QStringList {u"across"_s, u"breakShare"_s, u"endFrame"_s, u"firstFrame"_s,
-            u"firstPassEntries"_s, u"label"_s, u"motion"_s, u"secondPassEntries"_s,
-            u"telecineShare"_s, u"within"_s}));
+            u"firstPassEntries"_s, u"idetFrames"_s, u"idetInterlaced"_s, u"idetLabel"_s,
+            u"idetProgressive"_s, u"idetRepeated"_s, u"label"_s, u"motion"_s, u"passLabel"_s,
+            u"pattern"_s, u"repeatPeriod"_s, u"secondPassEntries"_s, u"telecineShare"_s,
+            u"within"_s}));
     QCOMPARE(windows[0].toObject()[u"label"_s].toString(), u"telecine"_s);
 }
 
@@ -1081,7 +1121,7 @@ void TestInsight::explain()
     QVERIFY2(text.contains(u"FFmpeg was not found"_s), qPrintable(text));
     QVERIFY2(text.contains(u"The header declares progressive video"_s), qPrintable(text));
     QVERIFY2(text.contains(u"ffmpeg -i SOURCE -vf \"bwdif=mode=send_frame:parity=auto:deint=all:"
-                           "enable='between(n,300,449)'\" OUTPUT"_s),
+                           "enable='between(n,300,449)',setfield=prog\" OUTPUT"_s),
         qPrintable(text));
 }
 

@@ -114,7 +114,8 @@ private:
 
 static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-interlaced"_s,
     u"telecine-edits"_s, u"still-bars"_s, u"lie-bff-flagged-tff"_s,
-    u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s};
+    u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s,
+    u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s};
 
 void NextStepTest::initTestCase()
 {
@@ -145,63 +146,102 @@ void NextStepTest::summaries_data()
     QTest::addColumn<QString>("contentOrder");
     QTest::addColumn<QString>("warning"); // a warning's code that must be there, or none
     QTest::addColumn<QString>("filter"); // the chain for the whole file
+    QTest::addColumn<QString>("answer"); // the answer's text
 
     QTest::newRow("progressive") << "progressive.mpg"
                                  << "progressive"
                                  << ""
                                  << ""
-                                 << "";
+                                 << ""
+        << "progressive";
     QTest::newRow("interlaced") << "interlaced.mpg"
                                 << "interlaced"
                                 << "top-first"
                                 << ""
-                                << "bwdif=mode=send_frame:parity=tff:deint=all";
+                                << "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
+                                << "interlaced, top-first";
+    const char *inverseTelecine = "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
+                                  "parity=tff:deint=interlaced,decimate,setfield=prog";
     QTest::newRow("telecined") << "telecined.mpg"
                                << "telecine"
                                << "top-first"
                                << ""
-                               << "fieldmatch=order=tff,decimate";
+                               << inverseTelecine
+        << "telecine, 3:2, top-first";
     QTest::newRow("telecine with edits") << "telecine-edits.mpg"
                                          << "telecine"
                                          << "top-first"
                                          << ""
-                                         << "fieldmatch=order=tff,decimate";
+                                         << inverseTelecine
+        << "telecine, 3:2, top-first";
+    // The 20 rules know no other pulldown than 3:2; idet sees no combing in this pan, so the
+    // order is the header's word only
+    QTest::newRow("2:3:3:2 pulldown") << "telecine-2332-pan.mpg"
+                                      << "telecine"
+                                      << ""
+                                      << "verdict"
+                                      << inverseTelecine
+        << "telecine, 2:3:3:2, top-first (doubtful)";
+    QTest::newRow("24p in 50i") << "telecine-50i-pal-pan.mpg"
+                                << "telecine"
+                                << "top-first"
+                                << "verdict"
+                                << "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
+                                   "parity=tff:deint=interlaced,decimate=cycle=25,setfield=prog"
+        << "telecine, 2:2:2:2:2:2:2:2:2:2:2:3, top-first";
+    // A whole frame repeated in five: progressive frames, the repeats dropped
+    QTest::newRow("2:2:2:4 pulldown") << "telecine-2224-life.mpg"
+                                      << "progressive"
+                                      << ""
+                                      << "header-interlaced"
+                                      << "decimate,setfield=prog"
+        << "progressive, 2:2:2:4";
     // The 20-rule verdict calls both of these telecine
     QTest::newRow("progressive, interlaced, telecine")
         << "short-mixed.mpg"
         << "mixed"
         << "top-first"
         << "verdict"
-        << "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced";
+        << "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced:"
+           "enable='not(between(n,90,179))',bwdif=mode=send_frame:parity=tff:deint=all:"
+           "enable='between(n,90,179)',setfield=prog"
+        << "mixed, top-first";
     QTest::newRow("progressive, interlaced")
         << "mixed-progressive-interlaced.mpg"
         << "mixed"
         << "top-first"
         << "verdict"
-        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,150,297)'";
+        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,150,297)',setfield=prog"
+        << "mixed, top-first";
     // The verdict names a family where the timeline sees too little motion to tell
     QTest::newRow("still") << "still-bars.mpg"
                            << "no-motion"
                            << ""
                            << "verdict"
-                           << "";
+                           << ""
+        << "no-motion";
     QTest::newRow("progressive flagged interlaced") << "lie-progressive-flagged-interlaced.mpg"
                                                     << "progressive"
                                                     << ""
                                                     << "header-interlaced"
-                                                    << "setfield=prog";
-    // The passes took the fields in the header's wrong order: the scan cannot be told until
-    // the header is put right
-    QTest::newRow("bottom first flagged top first") << "lie-bff-flagged-tff.mpg"
-                                                    << "undetermined"
-                                                    << "bottom-first"
-                                                    << "field-order"
-                                                    << "setfield=bff";
-    QTest::newRow("interlaced flagged progressive") << "lie-interlaced-flagged-progressive.mpg"
-                                                    << "undetermined"
-                                                    << "top-first"
-                                                    << "header-progressive"
-                                                    << "setfield=tff";
+                                                    << "setfield=prog"
+        << "progressive";
+    // The passes took the fields in the header's wrong order; idet's call on each frame tells
+    // the scan, and the header is put right before the deinterlacer reads it
+    QTest::newRow("bottom first flagged top first")
+        << "lie-bff-flagged-tff.mpg"
+        << "interlaced"
+        << "bottom-first"
+        << "field-order"
+        << "setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
+        << "interlaced, bottom-first";
+    QTest::newRow("interlaced flagged progressive")
+        << "lie-interlaced-flagged-progressive.mpg"
+        << "interlaced"
+        << "top-first"
+        << "header-progressive"
+        << "setfield=tff,bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
+        << "interlaced, top-first";
 }
 
 // Summary, field order, warning and command as the clip was made; the segments and the cadence
@@ -232,6 +272,8 @@ void NextStepTest::summaries()
     else
         QVERIFY2(codes.contains(warning), qPrintable(QStringList(codes.values()).join(u' ')));
     QCOMPARE(insight.value(u"suggestion").toObject().value(u"filter").toString(), filter);
+    QFETCH(QString, answer);
+    QCOMPARE(insight.value(u"answer").toObject().value(u"text").toString(), answer);
 
     const ClipTruth truth
         = clipTruthOf(m_clips.filePath(QFileInfo(clip).completeBaseName() + u".truth"));
@@ -372,23 +414,36 @@ void NextStepTest::followingTheSuggestion_data()
                                 << "progressive"
                                 << "progressive"
                                 << "";
+    // The verdict's rule that one entry in hundreds fires calls the result "telecine (1)"
     QTest::newRow("progressive, interlaced, telecine") << "short-mixed.mpg"
                                                        << "progressive"
                                                        << "progressive"
-                                                       << "progressive";
+                                                       << "";
     QTest::newRow("progressive, interlaced") << "mixed-progressive-interlaced.mpg"
                                              << "progressive"
                                              << "progressive"
                                              << "";
-    // The header put right and written interlaced: now the content can be told
+    // The header put right, then deinterlaced
     QTest::newRow("bottom first flagged top first") << "lie-bff-flagged-tff.mpg"
-                                                    << "interlaced"
-                                                    << "bottom-first"
+                                                    << "progressive"
+                                                    << "progressive"
                                                     << "";
     QTest::newRow("interlaced flagged progressive") << "lie-interlaced-flagged-progressive.mpg"
-                                                    << "interlaced"
-                                                    << "top-first"
+                                                    << "progressive"
+                                                    << "progressive"
                                                     << "";
+    QTest::newRow("2:3:3:2 pulldown") << "telecine-2332-pan.mpg"
+                                      << "progressive"
+                                      << "progressive"
+                                      << "";
+    QTest::newRow("24p in 50i") << "telecine-50i-pal-pan.mpg"
+                                << "progressive"
+                                << "progressive"
+                                << "";
+    QTest::newRow("2:2:2:4 pulldown") << "telecine-2224-life.mpg"
+                                      << "progressive"
+                                      << "progressive"
+                                      << "";
 }
 
 // What the suggested chain makes of a clip, analysed again, is what the chain promised

@@ -304,6 +304,7 @@ void TimelinePictureTest::summaryMark_data()
         << u"mixed"_s << colour(ScanType::Progressive) << colour(ScanType::Telecine);
 }
 
+// The row's mark shows the answer's family
 void TimelinePictureTest::summaryMark()
 {
     QFETCH(QString, summary);
@@ -311,7 +312,7 @@ void TimelinePictureTest::summaryMark()
     QFETCH(QColor, right);
 
     Insight insight = threeSections();
-    insight.summary = summary;
+    insight.answer.family = summary;
     QImage mark(30, 10, QImage::Format_RGB32);
     mark.fill(Qt::white);
     QPainter painter(&mark);

@@ -70,7 +70,8 @@ ClipTruth clipTruthOf(const QString &path)
         return truth;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         const QStringList fields = line.split(u' ');
-        if (fields.size() == 4 && fields.at(0) == u"segment") {
+        // A pulldown's pattern may follow the frames
+        if ((fields.size() == 4 || fields.size() == 5) && fields.at(0) == u"segment") {
             const Segment segment {scanTypeNamed(fields.at(1)).value_or(ScanType::Undetermined),
                 fields.at(2).toInt(), fields.at(3).toInt()};
             if (!truth.sections.isEmpty() && truth.sections.last().type == segment.type)

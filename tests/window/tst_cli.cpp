@@ -31,7 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The recorded passes of one second of a telecined clip: "telecine (2)"
+// The recorded passes of one second of a telecined clip: "telecine (2)"; too short for the
+// timeline to tell, so the answer line says so, with the verdict beside it
+const QString shortAnswer = QStringLiteral(": too-short (verdict: telecine (2))\n");
 void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QString())
 {
     StandinPlayer::writeScript(source, QStringLiteral("pass1"),
@@ -191,7 +193,7 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out,
         unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
-            + u": error: MPlayer crashed with error code: 11 -> 1\n" + good + u": telecine (2)\n");
+            + u": error: MPlayer crashed with error code: 11 -> 1\n" + good + shortAnswer);
     // One source after another, each with both passes at once
     QStringList played;
     for (const StandinPlayer::Invocation &invocation : player.invocations()) {
@@ -364,10 +366,10 @@ void CliTest::explanationForPeople()
     const QStringList expectedLines {mixed, u"  verdict: telecine (2)"_s,
         u"    progressive           0        90  00:00:00.000  00:00:03.003"_s,
         u"    interlaced           90       180  00:00:03.003  00:00:06.006"_s,
-        u"    telecine            180       388  00:00:06.006  00:00:12.946"_s,
+        u"    telecine            180       388  00:00:06.006  00:00:12.946  3:2"_s,
         u"  cadence breaks at frames: 300 (00:00:10.010)"_s,
         u"    00:00:03.003 to 00:00:06.006  interlaced    "
-        u"bwdif=mode=send_frame:parity=auto:deint=all"_s,
+        u"bwdif=mode=send_frame:parity=auto:deint=all,setfield=prog"_s,
         unreadable, u"  error: "_s + noFrames(unreadable)};
     const QStringList lines = run.out.split(u'\n');
     qsizetype at = 0;
@@ -450,7 +452,7 @@ void CliTest::sourcesNamedLikeOptions()
     QCOMPARE(cli.exitCode(), 0);
     // The output names the sources as they were given
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
-        QStringLiteral("-vo: telecine (2)\n-: telecine (2)\n"));
+        u"-vo"_s + shortAnswer + u"-"_s + shortAnswer);
 
     const QList<StandinPlayer::Invocation> invocations = player.invocations();
     QCOMPARE(invocations.size(), 4);
@@ -489,7 +491,7 @@ void CliTest::sourcesThatAreNoRegularFiles()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out,
         fifo + u": error: " + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"
-            + good + u": telecine (2)\n" + linkToFifo + u": error: " + linkToFifo
+            + good + shortAnswer + linkToFifo + u": error: " + linkToFifo
             + u" is not a regular file but a FIFO; it is not analysed.\n" + linkToZero
             + u": error: " + linkToZero
             + u" is not a regular file but a character device; it is not analysed.\n");
@@ -517,10 +519,10 @@ void CliTest::namesThatAreNoUtf8()
     QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: too-short (verdict: progressive)"),
+        qPrintable(run.out));
     QVERIFY2(
-        lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: progressive"), qPrintable(run.out));
-    QVERIFY2(
-        lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: progressive"), qPrintable(run.out));
+        lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: too-short (verdict: progressive)"), qPrintable(run.out));
     QCOMPARE(player.invocations().size(), 4);
 
     // Named on the command line, with the bytes the shell gives
@@ -532,7 +534,7 @@ void CliTest::namesThatAreNoUtf8()
     QVERIFY(shell.waitForFinished(20000));
     QCOMPARE(shell.exitCode(), 0);
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    QVERIFY2(out.endsWith(folder.path() + u"/caf\\xE9.mpg: progressive\n"), qPrintable(out));
+    QVERIFY2(out.endsWith(folder.path() + u"/caf\\xE9.mpg: too-short (verdict: progressive)\n"), qPrintable(out));
 
     // The links went with the tool, the files stay
     const QByteArray original = raw + "/caf\xe9.mpg";
@@ -584,7 +586,7 @@ void CliTest::playersThatStopResponding()
                                   QStringLiteral("--percent"), percent, stuck, slow},
         20000);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, stuck + u": error: " + line.arg(stuck) + u'\n' + slow + u": telecine (2)\n");
+    QCOMPARE(run.out, stuck + u": error: " + line.arg(stuck) + u'\n' + slow + shortAnswer);
     QFile pid(pidFile);
     QVERIFY(pid.open(QIODevice::ReadOnly));
     QVERIFY2(!processExists(pid.readAll().trimmed().toLongLong()), "the stuck player still runs");
@@ -608,7 +610,7 @@ void CliTest::foldersWithoutFiles()
 
     const CliRun some = runCli({QStringLiteral("--percent"), QStringLiteral("100"), empty, good});
     QCOMPARE(some.exitCode, 1);
-    QCOMPARE(some.out, good + QStringLiteral(": telecine (2)\n"));
+    QCOMPARE(some.out, good + shortAnswer);
     QCOMPARE(some.err, u"vantrel-cli: " + empty + u": no files in this folder\n");
 
     const CliRun none = runCli({QStringLiteral("--json"), empty});
@@ -693,7 +695,7 @@ void CliTest::severalPlayersAtOnceKeepTheOrder()
     const CliRun together
         = runCli(QStringList {QStringLiteral("--jobs"), QStringLiteral("2")} + sources, 20000);
     QCOMPARE(together.exitCode, 0);
-    QCOMPARE(together.out, slow + u": telecine (2)\n" + fast + u": telecine (2)\n");
+    QCOMPARE(together.out, slow + shortAnswer + fast + shortAnswer);
 
     QFile::remove(fastStarted);
     const CliRun logTogether = runCli(
@@ -922,7 +924,7 @@ void CliTest::picturesThatCannotBeWritten()
         QStringLiteral("--percent"), QStringLiteral("100"), source});
     QCOMPARE(blocked.exitCode, 3);
     QVERIFY2(blocked.err.contains(source + u": no picture: "), qPrintable(blocked.err));
-    QCOMPARE(blocked.out, QString(source + u": telecine (2)\n"));
+    QCOMPARE(blocked.out, QString(source + u": mixed (verdict: telecine (2))\n"_s));
 }
 
 QTEST_MAIN(CliTest)

@@ -126,10 +126,16 @@ void RealPlayerTest::windowAndToolAgree()
                                        QStringLiteral("--percent"), QString::number(percent)}
         + sources);
     QCOMPARE(verdicts.exitCode, 0);
-    QCOMPARE(verdicts.out,
-        m_progressive + u": " + outcomes.value(m_progressive) + u'\n' + m_interlaced + u": "
-            + outcomes.value(m_interlaced) + u'\n' + m_telecined + u": "
-            + outcomes.value(m_telecined) + u'\n');
+    // Each line leads with the answer, of the same family here, and the window's verdict beside
+    const QStringList lines = verdicts.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString verdict = outcomes.value(sources[i]);
+        const QString family = verdict.section(u' ', 0, 0);
+        QVERIFY2(lines[i].startsWith(sources[i] + QStringLiteral(": ") + family)
+                && lines[i].endsWith(QStringLiteral(" (verdict: ") + verdict + u')'),
+            qPrintable(lines[i]));
+    }
 }
 
 void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()

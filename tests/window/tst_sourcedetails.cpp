@@ -149,17 +149,21 @@ void SourceDetailsTest::rowAfterTheSecondPass_data()
 {
     QTest::addColumn<StandinPlayer::Ffmpeg>("ffmpeg");
     QTest::addColumn<QString>("fieldOrder");
+    QTest::addColumn<QString>("answer");
 
-    QTest::newRow("FFmpeg on PATH") << StandinPlayer::Ffmpeg::Standin << fieldOrderKnown;
-    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing;
+    QTest::newRow("FFmpeg on PATH")
+        << StandinPlayer::Ffmpeg::Standin << fieldOrderKnown << u"mixed, top-first"_s;
+    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing
+                               << u"mixed"_s;
 }
 
 // The row keeps its path; its mark shows the sections' colours from left to right, its tooltip
-// the verdict, the summary and the field order
+// the answer, the verdict, the summary and the field order
 void SourceDetailsTest::rowAfterTheSecondPass()
 {
     QFETCH(StandinPlayer::Ffmpeg, ffmpeg);
     QFETCH(QString, fieldOrder);
+    QFETCH(QString, answer);
 
     Rig rig(ffmpeg);
     rig.driver.add({rig.mixed});
@@ -170,7 +174,9 @@ void SourceDetailsTest::rowAfterTheSecondPass()
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
 
     QCOMPARE(row->text(), rig.mixed);
-    QCOMPARE(row->toolTip(), u"verdict: "_s + mixedVerdict + u"\ntimeline: mixed\n"_s + fieldOrder);
+    QCOMPARE(row->toolTip(),
+        u"answer: "_s + answer + u"\nverdict: "_s + mixedVerdict + u"\ntimeline: mixed\n"_s
+            + fieldOrder);
     // 90, 90 and 208 of 388 frames across the mark's 14 pixels
     QCOMPARE(markColourAt(row, 2), scanTypeColour(ScanType::Progressive));
     QCOMPARE(markColourAt(row, 5), scanTypeColour(ScanType::Interlaced));
@@ -267,7 +273,7 @@ void SourceDetailsTest::checkThatIsStopped()
     } else {
         QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
         QCOMPARE(rig.list()->item(0)->toolTip(),
-            u"verdict: "_s + mixedVerdict
+            u"answer: mixed\nverdict: "_s + mixedVerdict
                 + u"\ntimeline: mixed\nfield order unknown: FFmpeg took longer than the passes "
                   "and a stall timeout more, so the content's field order is unknown"_s);
     }
@@ -298,7 +304,7 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
         "mixed."_s);
     const QString command = u"ffmpeg -i '"_s + rig.mixed
         + u"' -vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
-          "deint=interlaced\" OUTPUT"_s;
+          "deint=interlaced,setfield=prog\" OUTPUT"_s;
     QCOMPARE(part<QLineEdit>(details, "command")->text(), command);
     QGuiApplication::clipboard()->clear();
     part<QPushButton>(details, "copy")->click();
