@@ -304,7 +304,8 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
         "mixed."_s);
     const QString command = u"ffmpeg -i '"_s + rig.mixed
         + u"' -vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
-          "deint=interlaced,setfield=prog\" OUTPUT"_s;
+          "deint=interlaced:enable='not(between(n,90,179))',bwdif=mode=send_frame:parity=tff:"
+          "deint=all:enable='between(n,90,179)',setfield=prog\" OUTPUT"_s;
     QCOMPARE(part<QLineEdit>(details, "command")->text(), command);
     QGuiApplication::clipboard()->clear();
     part<QPushButton>(details, "copy")->click();
