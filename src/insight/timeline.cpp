@@ -320,8 +320,13 @@ std::vector<FrameEvidence> evidenceOf(
         const bool telecine = duration == 3 || isStep32(duration, previousDuration);
         if (duration > 0)
             previousDuration = duration;
-        // A single field comes where the filter loses or finds its footing: no evidence
-        if (!e || duration == 1)
+        // A single field comes where the filter loses or finds its footing: no evidence. An
+        // entry that pairs nothing at all is smooth or fine detail as much as interlacing:
+        // where idet calls the frame progressive beyond doubt, it is left to idet.
+        const bool silent = entry.within == 0 && entry.across == 0;
+        const bool idetProgressive = size_t(entry.frame) < idet.frames().size()
+            && idet.frames()[size_t(entry.frame)].isSurelyProgressive();
+        if (!e || duration == 1 || (!telecine && silent && idetProgressive))
             continue;
         quint8 &counter = telecine        ? e->telecineLike
             : entry.within > entry.across ? e->progressiveLike

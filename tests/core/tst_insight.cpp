@@ -20,6 +20,7 @@ Q_DECLARE_METATYPE(ScanType)
 Q_DECLARE_METATYPE(FieldOrder)
 Q_DECLARE_METATYPE(std::optional<FieldOrder>)
 Q_DECLARE_METATYPE(Segment)
+Q_DECLARE_METATYPE(Pulldown)
 
 using ClockSamples = QList<QPair<int, int>>; // frames accounted for, tenths shown
 using FrameTimes = QList<QPair<int, double>>; // a frame and its seconds
@@ -46,6 +47,7 @@ struct SyntheticSource
 {
     QList<QByteArray> firstPass;
     QList<QByteArray> secondPass;
+    std::vector<IdetFrame> idet; // what idet calls each frame, as it calls clean video
     int frames = 0;
 
     // A stretch of a type; for telecine, phase is the decoded frame of the 3:2 cycle where it
@@ -62,6 +64,16 @@ struct SyntheticSource
                 + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
             firstPass << status;
             secondPass << status;
+            // idet: combed frames top first, clean ones progressive, nothing on a still; two
+            // fields of each 3:2 cycle repeated
+            const IdetCall call = type == ScanType::Interlaced ? IdetCall::TopFirst
+                : type == ScanType::Progressive                ? IdetCall::Progressive
+                : type == ScanType::Telecine && (phase + i) % 5 >= 2 && (phase + i) % 5 <= 3
+                ? IdetCall::TopFirst
+                : type == ScanType::Telecine ? IdetCall::Progressive
+                                             : IdetCall::Undetermined;
+            const bool repeated = type == ScanType::Telecine && ((phase + i) % 5 == 1 || (phase + i) % 5 == 3);
+            idet.push_back({call, call, repeated ? IdetRepeat::Top : IdetRepeat::Neither});
             const char *second = type == ScanType::NoMotion ? ".0..1..2..3." : ".0++1..2+.3.";
             secondPass << "affinity: "_ba + second << "breaks:   .0..1..2..3."_ba
                        << "duration: 2"_ba;
@@ -95,11 +107,36 @@ struct SyntheticSource
                   << "duration: "_ba + QByteArray::number(duration);
     }
 
-    Timeline timeline() const
+    Timeline timeline(bool withIdet = false) const
     {
-        return timelineOf(framesOf(firstPass), framesOf(secondPass), ntsc);
+        return timelineOf(framesOf(firstPass), framesOf(secondPass), ntsc, {},
+            withIdet ? IdetFrames::of(idet) : IdetFrames());
     }
 };
+
+// A pass of one output frame per decoded frame, of the given durations in fields, each
+// affinity entry pairing the fields inside its frame unless still
+PassFrames passOfDurations(const QList<int> &durations, const QList<bool> &still = {})
+{
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < durations.size(); ++i) {
+        lines << "V:" + QByteArray::number(i / ntsc, 'f', 1) + ' ' + QByteArray::number(i + 2)
+                + "/ " + QByteArray::number(i + 2) + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
+        const bool isStill = still.value(i, false);
+        lines << "affinity: "_ba + (isStill ? ".0+.1..2..3." : ".0++1..2+.3.")
+              << "breaks:   .0..1..2..3."_ba << "duration: "_ba + QByteArray::number(durations[i]);
+    }
+    return framesOf(lines);
+}
+
+// A cycle of durations repeated to the given count
+QList<int> repeatedCycle(const QList<int> &cycle, int count)
+{
+    QList<int> durations;
+    while (durations.size() < count)
+        durations.append(cycle.at(durations.size() % cycle.size()));
+    return durations;
+}
 
 QByteArray recorded(const char *name)
 {
@@ -159,16 +196,25 @@ private slots:
 
     void label_data();
     void label();
+    void fusedLabel_data();
+    void fusedLabel();
+    void pulldownPatterns_data();
+    void pulldownPatterns();
+    void idetWitness();
+    void shortSections_data();
+    void shortSections();
     void segments_data();
     void segments();
     void tooFewFrames();
     void cadenceBreaks_data();
     void cadenceBreaks();
+    void recordedMixedClip_data();
     void recordedMixedClip();
 
     void declaredFieldOrder_data();
     void declaredFieldOrder();
     void idetSummary();
+    void idetFrames();
     void keyFrameFlags();
     void fieldOrderDecision_data();
     void fieldOrderDecision();
@@ -183,6 +229,8 @@ private slots:
     void tooShortAdvice();
     void misleadingHeaderVoidsPairing_data();
     void misleadingHeaderVoidsPairing();
+    void answer_data();
+    void answer();
     void json();
     void explain();
     void timecodes_data();
@@ -502,6 +550,194 @@ void TestInsight::label()
     QCOMPARE(labelOf(figures, {}), ScanType::Undetermined);
 }
 
+void TestInsight::fusedLabel_data()
+{
+    // The passes' figures as in label(): motion, 3:2 share, within, across; then idet's sure
+    // interlaced and progressive shares, its multi-frame interlaced share and its repeated
+    // fields; -1 for no idet at all
+    QTest::addColumn<QList<double>>("passes");
+    QTest::addColumn<QList<double>>("idet");
+    QTest::addColumn<bool>("pairingMisled");
+    QTest::addColumn<ScanType>("label");
+    using L = QList<double>;
+    const L progressive {1.0, 0.0, 3.0, 0.0};
+    const L weakProgressive {1.0, 0.0, 1.6, 0.0};
+    const L interlaced {1.0, 0.0, 0.5, 0.4};
+    const L silent {1.0, 0.0, 0.0, 0.0};
+    const L undetermined {1.0, 0.0, 0.5, 0.05};
+    const L telecine {1.0, 0.5, 2.0, 0.75};
+    const L still {0.1, 0.0, 0.4, 0.0};
+
+    QTest::newRow("no idet: the passes") << interlaced << L {-1} << false << ScanType::Interlaced;
+    QTest::newRow("both agree") << progressive << L {0, 1, 0, 0} << false << ScanType::Progressive;
+    // idet calls still frames as it calls moving ones
+    QTest::newRow("still, whatever idet says") << still << L {1, 0, 1, 0} << false << ScanType::NoMotion;
+    QTest::newRow("the filter's cadence, whatever idet says")
+        << telecine << L {1, 0, 1, 0} << false << ScanType::Telecine;
+    // The header called it progressive, so the filter found no cadence
+    QTest::newRow("repeated fields: telecine")
+        << progressive << L {0.6, 0.4, 0.6, 0.4} << false << ScanType::Telecine;
+    QTest::newRow("a few repeated fields are no telecine")
+        << progressive << L {0, 1, 0, 0.1} << false << ScanType::Progressive;
+    QTest::newRow("sharp edges idet calls combed")
+        << progressive << L {0.9, 0.1, 0.9, 0} << false << ScanType::Progressive;
+    QTest::newRow("weak pairing and combed frames: a lying order")
+        << weakProgressive << L {0.9, 0.1, 0.9, 0} << false << ScanType::Interlaced;
+    QTest::newRow("smooth pictures fool the pairing")
+        << interlaced << L {0, 1, 0, 0} << false << ScanType::Progressive;
+    QTest::newRow("nothing paired and idet unsure: fine detail")
+        << silent << L {0, 0, 0, 0} << false << ScanType::Undetermined;
+    QTest::newRow("nothing paired, idet's multi-frame call combed")
+        << silent << L {0.1, 0, 0.9, 0} << false << ScanType::Interlaced;
+    QTest::newRow("the passes unsure, idet sure: interlaced")
+        << undetermined << L {0.8, 0, 0.8, 0} << false << ScanType::Interlaced;
+    QTest::newRow("the passes unsure, idet sure: progressive")
+        << undetermined << L {0, 0.8, 0, 0} << false << ScanType::Progressive;
+    // idet's multi-frame call alone carries an old call over frames it cannot tell
+    QTest::newRow("neither sure") << undetermined << L {0.2, 0.2, 0.9, 0} << false
+                                  << ScanType::Undetermined;
+    QTest::newRow("a misleading header voids the pairing, idet unsure")
+        << progressive << L {0.3, 0, 0.3, 0} << true << ScanType::Undetermined;
+    QTest::newRow("a misleading header voids the pairing, idet sure")
+        << progressive << L {0.9, 0, 0.9, 0} << true << ScanType::Interlaced;
+    QTest::newRow("a misleading header, no idet")
+        << progressive << L {-1} << true << ScanType::Undetermined;
+}
+
+void TestInsight::fusedLabel()
+{
+    QFETCH(QList<double>, passes);
+    QFETCH(QList<double>, idet);
+    QFETCH(bool, pairingMisled);
+    WindowFigures f;
+    f.firstFrame = 0;
+    f.endFrame = 60;
+    f.firstPassEntries = 48;
+    f.secondPassEntries = 60;
+    f.motion = passes[0];
+    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
+    f.within = passes[2];
+    f.across = passes[3];
+    f.breakShare = passes[1] > 0.3 ? 0.75 : 0.0;
+    f.passLabel = labelOf(f, {});
+    if (idet.first() >= 0) {
+        f.idetFrames = 60;
+        f.idetSureInterlaced = idet[0];
+        f.idetSureProgressive = idet[1];
+        f.idetInterlaced = idet[2];
+        f.idetProgressive = idet[1];
+        f.idetRepeated = idet[3];
+    }
+    QTEST(fusedLabelOf(f, {}, pairingMisled), "label");
+}
+
+void TestInsight::pulldownPatterns_data()
+{
+    QTest::addColumn<QList<int>>("durations"); // pass 1's, a frame each
+    QTest::addColumn<int>("stillEvery"); // pass 2's still entries: every Nth frame, or 0
+    QTest::addColumn<Pulldown>("pulldown");
+    QTest::addColumn<ScanType>("label"); // the passes' label of the window
+
+    QTest::newRow("3:2") << repeatedCycle({2, 3}, 48) << 0 << Pulldown::ThreeTwo
+                         << ScanType::Telecine;
+    // One 2 after a 3 in four durations: below the 3:2 share, but a pattern of its own
+    QTest::newRow("2:3:3:2") << repeatedCycle({2, 3, 3, 2}, 48) << 0
+                             << Pulldown::TwoThreeThreeTwo << ScanType::Telecine;
+    QTest::newRow("24p in 50i") << repeatedCycle({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 50) << 0
+                                << Pulldown::TwentyFourInFifty << ScanType::Telecine;
+    QTest::newRow("3s at no regular step")
+        << QList<int> {2, 2, 3, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 3,
+               2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}
+        << 0 << Pulldown::None << ScanType::Progressive;
+    // A whole frame repeated in five: the filter pairs it with nothing new, and its frames
+    // stay progressive
+    QTest::newRow("2:2:2:4") << repeatedCycle({2}, 60) << 5 << Pulldown::TwoTwoTwoFour
+                             << ScanType::Progressive;
+    // Frame-rate conversion by duplication: the others' motion decides, not the repeats'
+    QTest::newRow("every third frame repeated")
+        << repeatedCycle({2}, 60) << 3 << Pulldown::None << ScanType::Progressive;
+    QTest::newRow("plain progressive") << repeatedCycle({2}, 60) << 0 << Pulldown::None
+                                       << ScanType::Progressive;
+}
+
+void TestInsight::pulldownPatterns()
+{
+    QFETCH(QList<int>, durations);
+    QFETCH(int, stillEvery);
+    QList<bool> still;
+    for (qsizetype i = 0; i < durations.size(); ++i)
+        still.append(stillEvery > 0 && i % stillEvery == 0);
+    const PassFrames first = passOfDurations(durations, still);
+    const PassFrames second = passOfDurations(repeatedCycle({2}, int(durations.size())), still);
+    const int end = int(durations.size());
+    QTEST(pulldownOf(first, second, 0, end), "pulldown");
+    const WindowFigures figures = windowFigures(first, second, 0, end);
+    QTEST(figures.passLabel, "label");
+    // Two still frames in three leave no motion to the plain share, but the others move
+    if (stillEvery == 3) {
+        QCOMPARE(figures.repeatPeriod, 3);
+        QVERIFY(figures.motion > 0.9);
+    }
+}
+
+// idet's calls tie to the passes' frames: with them, a stretch the pairing cannot tell is told,
+// and without them the passes alone give the timeline they always gave
+void TestInsight::idetWitness()
+{
+    SyntheticSource source;
+    source.add(ScanType::Progressive, 150).add(ScanType::Interlaced, 150);
+    // Smooth pictures: the filter pairs nothing in the progressive stretch, which without idet
+    // reads as interlaced
+    for (QByteArray &line : source.firstPass) {
+        if (line.startsWith("affinity:") && &line - source.firstPass.data() < 150 * 4)
+            line = "affinity: .0..1..2..3.";
+    }
+    const Timeline alone = source.timeline(false);
+    QCOMPARE(alone.segments.size(), 1);
+    QCOMPARE(alone.segments.first().type, ScanType::Interlaced);
+
+    // With idet, the first half is progressive where both are sure, or undetermined at worst:
+    // never interlaced
+    const Timeline both = source.timeline(true);
+    QVERIFY(!both.segments.isEmpty());
+    QCOMPARE(both.segments.last().type, ScanType::Interlaced);
+    QVERIFY2(both.segments.last().firstFrame >= 140 && both.segments.last().firstFrame <= 160,
+        qPrintable(QString::number(both.segments.last().firstFrame)));
+    for (const WindowFigures &w : both.windows) {
+        if (w.endFrame <= 150)
+            QVERIFY(w.label != ScanType::Interlaced);
+    }
+}
+
+void TestInsight::shortSections_data()
+{
+    QTest::addColumn<bool>("withIdet");
+    QTest::newRow("the passes alone") << false;
+    QTest::newRow("with idet") << true;
+}
+
+// A section shorter than the 2 s window is found with short windows, its ends to the frame
+// evidence; a telecined run is not broken by the short windows' lapses
+void TestInsight::shortSections()
+{
+    QFETCH(bool, withIdet);
+    SyntheticSource source;
+    source.add(ScanType::Interlaced, 150).add(ScanType::Progressive, 20).add(ScanType::Interlaced, 150);
+    const Timeline timeline = source.timeline(withIdet);
+    QCOMPARE(timeline.segments.size(), 3);
+    QCOMPARE(timeline.segments[1].type, ScanType::Progressive);
+    QVERIFY2(std::abs(timeline.segments[1].firstFrame - 150) <= 3
+            && std::abs(timeline.segments[1].endFrame - 170) <= 3,
+        qPrintable(u"%1-%2"_s.arg(timeline.segments[1].firstFrame).arg(timeline.segments[1].endFrame)));
+
+    SyntheticSource telecine;
+    telecine.add(ScanType::Telecine, 300, 0).add(ScanType::Telecine, 300, 3);
+    const Timeline edits = telecine.timeline(withIdet);
+    QCOMPARE(edits.segments.size(), 1);
+    QCOMPARE(edits.segments.first().type, ScanType::Telecine);
+    QCOMPARE(edits.segments.first().pulldown, Pulldown::ThreeTwo);
+}
+
 void TestInsight::segments_data()
 {
     QTest::addColumn<QList<Segment>>("layout"); // what the synthetic source is made of
@@ -591,16 +827,27 @@ void TestInsight::cadenceBreaks()
             qPrintable(u"break at %1, not %2"_s.arg(timeline.cadenceBreaks[i]).arg(breaks[i])));
 }
 
+void TestInsight::recordedMixedClip_data()
+{
+    QTest::addColumn<bool>("withIdetFrames");
+    QTest::newRow("the passes and idet's summary") << false;
+    QTest::newRow("with idet's call on each frame") << true;
+}
+
 // Real MPlayer 1.x passes of a labelled clip: 90 frames progressive, 90 interlaced (top field
-// first), 120 telecined, then 90 telecined cut so that the 3:2 phase changes at frame 300
+// first), 120 telecined, then 90 telecined cut so that the 3:2 phase changes at frame 300; and
+// FFmpeg's idet over the same clip
 void TestInsight::recordedMixedClip()
 {
+    QFETCH(bool, withIdetFrames);
     const PassFrames first = recordedPass("mplayer-short-mixed-pass1.txt");
     const PassFrames second = recordedPass("mplayer-short-mixed-pass2.txt");
     InsightInputs inputs;
     inputs.fps = ntsc;
     inputs.declared = FieldOrder::TopFirst;
     inputs.idet = idetSummaryOf(recorded("ffmpeg-idet-short-mixed.txt"));
+    if (withIdetFrames)
+        inputs.idetFrames = idetFramesOf(recorded("ffmpeg-idet-short-mixed-frames.txt"));
     inputs.verdict = u"interlaced (2)"_s;
     const Insight insight = insightOf(first, second, inputs);
     const Timeline &t = insight.timeline;
@@ -623,6 +870,8 @@ void TestInsight::recordedMixedClip()
     QCOMPARE(insight.summary, u"mixed"_s);
     QCOMPARE(insight.fieldOrder.content, FieldOrder::TopFirst);
     QCOMPARE(codesOf(insight.warnings), QStringList {u"verdict"_s});
+    QCOMPARE(insight.answer.text(), u"mixed, top-first"_s);
+    QCOMPARE(insight.timeline.segments.last().pulldown, Pulldown::ThreeTwo);
 }
 
 void TestInsight::declaredFieldOrder_data()
@@ -666,6 +915,52 @@ void TestInsight::idetSummary()
     QCOMPARE(*pieces.multiFrame, (IdetCounts {1, 200, 3, 4}));
     QVERIFY(!pieces.singleFrame);
     QVERIFY(!idetSummaryOf("Input #0, mpeg, from 'a.mpg':\n"_ba).multiFrame);
+}
+
+// idet's call on each frame, as FFmpeg's metadata filter prints it: the counts match idet's own
+// summary of the same run, fed whole or in pieces; lines out of step count nothing
+void TestInsight::idetFrames()
+{
+    const QByteArray recording = recorded("ffmpeg-idet-short-mixed-frames.txt");
+    const IdetFrames whole = idetFramesOf(recording);
+    QCOMPARE(whole.count(), 390);
+    int multiTop = 0, multiBottom = 0, singleProgressive = 0, repeated = 0;
+    for (const IdetFrame &f : whole.frames()) {
+        multiTop += f.multiple == IdetCall::TopFirst;
+        multiBottom += f.multiple == IdetCall::BottomFirst;
+        singleProgressive += f.single == IdetCall::Progressive;
+        repeated += f.repeated != IdetRepeat::Neither;
+    }
+    // idet's summary of the same run: multi TFF 345, BFF 33; single progressive 59
+    QCOMPARE(multiTop, 345);
+    QCOMPARE(multiBottom, 33);
+    QCOMPARE(singleProgressive, 59);
+    QCOMPARE(repeated, 84);
+
+    IdetFrames pieces;
+    for (qsizetype at = 0; at < recording.size(); at += 7)
+        pieces.feed(QByteArrayView(recording).sliced(at, qMin<qsizetype>(7, recording.size() - at)));
+    pieces.finish();
+    QCOMPARE(pieces.count(), whole.count());
+    for (int i = 0; i < whole.count(); ++i)
+        QCOMPARE(pieces.frames()[size_t(i)].multiple, whole.frames()[size_t(i)].multiple);
+
+    // A frame number out of step opens no frame, and its calls go nowhere; a value not known
+    // is undetermined; a line too long is passed over whole
+    const IdetFrames odd = idetFramesOf(QByteArray("frame:0    pts:0\n"
+                                        "lavfi.idet.multiple.current_frame=bff\n"
+                                        "frame:5    pts:9\n"
+                                        "lavfi.idet.multiple.current_frame=tff\n"
+                                        "frame:1    pts:3\n"
+                                        "lavfi.idet.single.current_frame=sideways\n"
+                                        "lavfi.idet.multiple.current_frame=progressive"
+            + QByteArray(600, ' ') + "\nframe:2 pts:6\nlavfi.idet.repeated.current_frame=top"));
+    QCOMPARE(odd.count(), 3);
+    QCOMPARE(odd.frames()[0].multiple, IdetCall::BottomFirst);
+    QCOMPARE(odd.frames()[1].single, IdetCall::Undetermined);
+    QCOMPARE(odd.frames()[1].multiple, IdetCall::Undetermined);
+    QCOMPARE(odd.frames()[2].repeated, IdetRepeat::Top);
+    QVERIFY(idetFramesOf("Input #0, mpeg, from 'a.mpg':\n"_ba).isEmpty());
 }
 
 void TestInsight::keyFrameFlags()
@@ -1024,6 +1319,68 @@ void TestInsight::misleadingHeaderVoidsPairing()
     inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
     QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
         u"progressive"_s);
+}
+
+void TestInsight::answer_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<FieldOrder>("declared");
+    QTest::addColumn<FieldOrder>("content");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("restsOn");
+    QTest::addColumn<QString>("why"); // a part of it
+
+    using S = ScanType;
+    using O = FieldOrder;
+    QTest::newRow("both agree") << QList<Segment> {{S::Interlaced, 0, 900}} << u"interlaced (7)"_s
+                                << O::TopFirst << O::TopFirst << u"interlaced, top-first"_s
+                                << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s}
+                                << u"agree"_s;
+    // The verdict's one-entry rule against the timeline: the timeline is followed, and it says so
+    QTest::newRow("the verdict disagrees")
+        << QList<Segment> {{S::Progressive, 0, 900}} << u"telecine (1)"_s << O::Progressive
+        << O::Progressive << u"progressive"_s << QStringList {u"timeline"_s, u"idet"_s}
+        << u"The verdict says telecine (1), but the timeline finds progressive"_s;
+    QTest::newRow("telecine names its pulldown")
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwoThreeThreeTwo}} << u"telecine (2)"_s
+        << O::TopFirst << O::TopFirst << u"telecine, 2:3:3:2, top-first"_s
+        << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"agree"_s;
+    // Only the header names the order
+    QTest::newRow("an order idet cannot see")
+        << QList<Segment> {{S::Interlaced, 0, 900}} << u"interlaced (7)"_s << O::BottomFirst
+        << O::Unknown << u"interlaced, bottom-first (doubtful)"_s
+        << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"agree"_s;
+    // Nothing seen says otherwise where the rest cannot be told
+    QTest::newRow("one family where the timeline can tell")
+        << QList<Segment> {{S::Progressive, 0, 600}, {S::Undetermined, 600, 900}}
+        << u"progressive"_s << O::Progressive << O::Progressive << u"progressive"_s
+        << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"cannot be told"_s;
+    QTest::newRow("two families: mixed")
+        << QList<Segment> {{S::Progressive, 0, 450}, {S::Interlaced, 450, 900}}
+        << u"interlaced (3)"_s << O::TopFirst << O::TopFirst << u"mixed, top-first"_s
+        << QStringList {u"timeline"_s, u"idet"_s} << u"finds mixed"_s;
+    // A still picture gets no family from the verdict's rules either
+    QTest::newRow("still") << QList<Segment> {{S::NoMotion, 0, 900}} << u"telecine (1)"_s
+                           << O::TopFirst << O::Unknown << u"no-motion"_s << QStringList {}
+                           << u"not taken"_s;
+}
+
+void TestInsight::answer()
+{
+    QFETCH(QList<Segment>, segments);
+    QFETCH(QString, verdict);
+    QFETCH(FieldOrder, declared);
+    QFETCH(FieldOrder, content);
+    FieldOrderFinding finding;
+    finding.declared = declared;
+    finding.content = content;
+    const Timeline timeline = timelineWith(segments);
+    const Answer answer = answerOf(summaryOf(timeline), timeline, finding, verdict, true);
+    QTEST(answer.text(), "text");
+    QTEST(answer.restsOn, "restsOn");
+    QFETCH(QString, why);
+    QVERIFY2(answer.why.contains(why), qPrintable(answer.why));
 }
 
 void TestInsight::json()
