@@ -177,7 +177,9 @@ FieldOrderFinding fieldOrderFinding(
     finding.declared = declared.value_or(FieldOrder::Unknown);
     if (!idet) {
         finding.method = u"none"_s;
-        finding.evidence = u"FFmpeg was not found, so the content's field order is unknown"_s;
+        finding.evidence = u"FFmpeg was not found, so the content's field order is unknown and "
+                           "the timeline rests on the passes alone, without idet's call on each "
+                           "frame"_s;
         return finding;
     }
     finding.method = u"idet"_s;

@@ -472,7 +472,17 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
-    insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
+    // idet's calls are tied to the passes' frames by their numbers: where FFmpeg decoded
+    // another count of frames than the player, the numbers name other frames, and the calls
+    // are left out
+    const int passFrames = qMax(first.entries().empty() ? 0 : first.entries().back().frame,
+                               second.entries().empty() ? 0 : second.entries().back().frame)
+        + 1;
+    const bool idetTied = std::abs(inputs.idetFrames.count() - passFrames)
+        <= 3 + passFrames / 50;
+    const IdetFrames noCalls;
+    const IdetFrames &idetFrames = idetTied ? inputs.idetFrames : noCalls;
+    insight.timeline = timelineOf(first, second, inputs.fps, settings, idetFrames);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
         for (Segment &segment : insight.timeline.segments) {
@@ -489,10 +499,17 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
     insight.warnings += inputs.notes;
+    if (!inputs.idetFrames.isEmpty() && !idetTied) {
+        insight.warnings.append({u"idet-frames"_s,
+            tr("idet counted %1 frames where the passes counted %2, so its call on each frame is "
+               "left out: the timeline rests on the passes alone.")
+                .arg(inputs.idetFrames.count())
+                .arg(passFrames)});
+    }
     insight.suggestion
         = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
-    insight.answer = answerOf(insight.summary, insight.timeline, insight.fieldOrder,
-        inputs.verdict, !inputs.idetFrames.isEmpty());
+    insight.answer = answerOf(
+        insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict, !idetFrames.isEmpty());
     return insight;
 }
 

@@ -12,8 +12,8 @@
 struct InsightWarning
 {
     QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict, timestamps, soft-pulldown; and what was done to play
-                  // the source: cropped, demuxer
+                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames; and what was
+                  // done to play the source: cropped, demuxer
     QString text; // for people
 
     friend bool operator==(const InsightWarning &a, const InsightWarning &b)

@@ -707,6 +707,16 @@ void TestInsight::idetWitness()
         if (w.endFrame <= 150)
             QVERIFY(w.label != ScanType::Interlaced);
     }
+
+    // Calls that FFmpeg made of another count of frames name other frames: left out, and said
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.idetFrames = IdetFrames::of({source.idet.begin(), source.idet.begin() + 200});
+    const Insight untied
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    QVERIFY(codesOf(untied.warnings).contains(u"idet-frames"_s));
+    QCOMPARE(untied.timeline.segments, alone.segments);
+    QCOMPARE(untied.answer.restsOn, QStringList {u"timeline"_s});
 }
 
 void TestInsight::shortSections_data()

@@ -347,6 +347,12 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
         {u"progressive"_s, {{ScanType::Progressive, 0, frames}}},
         {u"interlaced"_s, {{ScanType::Interlaced, 0, frames}}},
         {u"telecine"_s, {{ScanType::Telecine, 0, frames}}},
+        {u"telecine"_s, {{ScanType::Telecine, 0, frames, Pulldown::TwoThreeThreeTwo}}},
+        {u"telecine"_s, {{ScanType::Telecine, 0, frames, Pulldown::TwentyFourInFifty}}},
+        {u"progressive"_s, {{ScanType::Progressive, 0, frames, Pulldown::TwoTwoTwoFour}}},
+        {u"mixed"_s,
+            {{ScanType::Progressive, 0, 50, Pulldown::TwoTwoTwoFour}, {ScanType::Telecine, 50, 100},
+                {ScanType::Interlaced, 100, frames}}},
         {u"irregular"_s, {{ScanType::Irregular, 0, frames}}},
         {u"mixed"_s,
             {{ScanType::Progressive, 0, 50}, {ScanType::Interlaced, 50, 100},
@@ -477,6 +483,15 @@ void NextStepTest::followingTheSuggestion()
         qPrintable(filter + u" gave "_s
             + segmentsText(insight.value(u"timeline").toObject().value(u"segments").toArray())));
     QCOMPARE(insight.value(u"fieldOrder").toObject().value(u"declared").toString(), declared);
+    // Nothing combed is left where the chain promised progressive frames
+    if (summary == u"progressive") {
+        for (const QJsonValue &segment :
+            insight.value(u"timeline").toObject().value(u"segments").toArray()) {
+            const QString type = segment.toObject().value(u"type").toString();
+            QVERIFY2(type == u"progressive" || type == u"no-motion",
+                qPrintable(filter + u" left "_s + type));
+        }
+    }
     if (!verdict.isEmpty())
         QCOMPARE(result.value(u"verdict").toString(), verdict);
     if (summary == u"interlaced") {
