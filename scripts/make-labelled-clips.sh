@@ -77,6 +77,10 @@ CODEC=h264 CONTAINER=mkv make_clip interlaced-pal-h264-mkv pal bb bottom-first b
 CODEC=h264 CONTAINER=m2ts make_clip mixed-h264-m2ts ntsc tt top-first p:bars:150 tff:pan:150 \
     tc:testsrc2:200 &
 CONTAINER=ts make_clip lie-tff-flagged-bff-hd-ts hd25 bb top-first tff:noise:200 &
+# Smooth pictures, where the filter finds neither the pulldown nor much motion
+make_clip telecine-50i-pal-gradients pal tt top-first tc50:gradients:300 &
+CODEC=h264 CONTAINER=mkv make_clip telecine-hd-gradients-h264-mkv hd30 tt top-first \
+    tc:gradients:240 &
 wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*

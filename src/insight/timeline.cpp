@@ -115,6 +115,7 @@ public:
     };
 
     explicit IdetTotals(const IdetFrames &idet)
+        : m_frames(idet.frames())
     {
         m_totals.reserve(idet.frames().size() + 1);
         Counts running;
@@ -139,9 +140,32 @@ public:
             b.sureProgressive - a.sureProgressive};
     }
 
+    // Whether the repeated fields of frames [firstFrame, endFrame) come one every 12 frames
+    // or so, three or more of them: 24 frames a second carried in 50 fields. On smooth
+    // pictures idet misses some: a step of twice or three times 12 is as regular.
+    bool repeatsEveryTwelve(int firstFrame, int endFrame) const
+    {
+        QList<int> at;
+        for (int frame = qMax(0, firstFrame); frame < endFrame && size_t(frame) < m_frames.size();
+             ++frame) {
+            if (m_frames[size_t(frame)].repeated != IdetRepeat::Neither)
+                at.append(frame);
+        }
+        if (at.size() < 3)
+            return false;
+        int regular = 0;
+        for (qsizetype i = 1; i < at.size(); ++i) {
+            const int step = at[i] - at[i - 1];
+            const int cycles = (step + 6) / 12;
+            regular += cycles >= 1 && cycles <= 3 && std::abs(step - 12 * cycles) <= cycles;
+        }
+        return regular * 4 >= (at.size() - 1) * 3;
+    }
+
 private:
     size_t indexOf(int frame) const { return size_t(qBound(0, frame, int(m_totals.size()) - 1)); }
 
+    const std::vector<IdetFrame> &m_frames;
     std::vector<Counts> m_totals;
 };
 
@@ -271,6 +295,10 @@ WindowFigures figuresOf(const PassTotals &first, const PassTotals &second,
         figures.motion = qMax(figures.motion, shareOf(repeats.strongMoving, repeats.moving));
     }
     figures.pulldown = pulldownBetween(firstBegin, firstEnd, repeats, thresholds);
+    // Where the filter misses the one repeated field in twelve frames (smooth pictures), idet
+    // can show it
+    if (figures.pulldown == Pulldown::None && idet.repeatsEveryTwelve(firstFrame, endFrame))
+        figures.pulldown = Pulldown::TwentyFourInFifty;
     const IdetTotals::Counts calls = idet.between(firstFrame, endFrame);
     figures.idetFrames = calls.frames;
     figures.idetInterlaced = shareOf(calls.interlaced, calls.frames);
@@ -481,8 +509,8 @@ bool isFirm(const WindowFigures &w, const LabelThresholds &t)
 // firmly name another family than the segment they lie in, their frames become a segment of
 // that family, its ends put where the frames' evidence changes sides
 QList<Segment> withShortSections(const QList<Segment> &segments,
-    const QList<WindowFigures> &fineWindows, const std::vector<FrameEvidence> &evidence,
-    const LabelThresholds &thresholds)
+    const QList<WindowFigures> &windows, const QList<WindowFigures> &fineWindows,
+    const std::vector<FrameEvidence> &evidence, const LabelThresholds &thresholds)
 {
     const int fineFrames = fineWindows.first().endFrame - fineWindows.first().firstFrame;
     const int frames = int(evidence.size());
@@ -513,12 +541,21 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
         // the rate the segment's purest window shows
         bool leavesTelecine = true;
         if (around == ScanType::Telecine) {
+            // ... nor in less than two of its cycles: 24p in 50i shows 12 frames combed, then
+            // 12 clean
+            const bool longCycle = std::any_of(windows.cbegin(), windows.cend(),
+                [&](const WindowFigures &w) {
+                    return w.pulldown == Pulldown::TwentyFourInFifty
+                        && typeAt((w.firstFrame + w.endFrame) / 2) == around;
+                });
+            const int cycleFrames = longCycle ? 12 : 5;
             const Rates run = meanRatesOf(fineWindows, i, end);
             const Rates segment = highestRatesOf(fineWindows, [&](const WindowFigures &w) {
                 return w.label == ScanType::Telecine
                     && typeAt((w.firstFrame + w.endFrame) / 2) == around;
             });
-            leavesTelecine = run.steps * 4 <= segment.steps && run.repeats * 4 <= segment.repeats;
+            leavesTelecine = run.steps * 4 <= segment.steps && run.repeats * 4 <= segment.repeats
+                && last - first >= 2 * cycleFrames;
         }
         if (firm && end - i >= 2 && isFamily(label) && label != around && isFamily(around)
             && leavesTelecine) {
@@ -626,6 +663,10 @@ ScanType fusedLabelOf(const WindowFigures &f, const LabelThresholds &t, bool pai
         pass = ScanType::Undetermined;
     if (!idetLabelOf(f))
         return pass;
+    // Fields of one frame that idet finds combed come from two moments: motion, where the
+    // filter saw too little (slight motion over a large picture) to pair fields
+    if (pass == ScanType::NoMotion && f.idetSureInterlaced >= t.idetSure)
+        return f.idetRepeated >= t.idetRepeated ? ScanType::Telecine : ScanType::Interlaced;
     // idet calls still frames as it calls moving ones; the filter finds the cadence of any
     // pulldown, whatever the picture
     if (pass == ScanType::NoMotion || pass == ScanType::Telecine)
@@ -747,7 +788,17 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     }
     timeline.segments = segmentsOf(
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
-    for (const int frame : phaseChanges(first)) {
+    // The filter's dropped frames tell the phase; where it drops none (smooth pictures), idet's
+    // repeated top fields tell it
+    QList<int> changes = phaseChanges(first);
+    for (const int frame : repeatPhaseChanges(idet)) {
+        const bool known = std::any_of(changes.cbegin(), changes.cend(),
+            [frame](int c) { return std::abs(c - frame) <= settlingFrames; });
+        if (!known)
+            changes.append(frame);
+    }
+    std::sort(changes.begin(), changes.end());
+    for (const int frame : changes) {
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
                 return s.type == ScanType::Telecine && frame > s.firstFrame && frame < s.endFrame;
@@ -770,6 +821,15 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
     for (qsizetype i = 1; i + 1 < windows.size(); ++i) {
         if (labels[i - 1] == windows[i + 1].label && labels[i] != labels[i - 1])
             labels[i] = labels[i - 1];
+    }
+    // Two windows between two runs of one family are a lapse of the witnesses, not a section:
+    // a section that short is found again by the short windows (withShortSections), where
+    // both witnesses agree on it
+    for (qsizetype i = 1; i + 2 < windows.size(); ++i) {
+        if (isFamily(labels[i - 1]) && labels[i - 1] == windows[i + 2].label
+            && labels[i] != labels[i - 1] && labels[i + 1] != labels[i - 1]) {
+            labels[i] = labels[i + 1] = labels[i - 1];
+        }
     }
 
     // Runs of equal labels, as the indices of their first and last windows
@@ -825,7 +885,7 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         segments.last().endFrame = analysedFrames;
     segments = withoutSlivers(segments, qMax(1, windowFrames / 4));
     if (!fineWindows.isEmpty())
-        segments = withShortSections(segments, fineWindows, evidence, thresholds);
+        segments = withShortSections(segments, windows, fineWindows, evidence, thresholds);
     // A telecined segment's pulldown is the one most of its windows show; a progressive one's,
     // where most of its windows show whole frames repeated one in five
     for (Segment &segment : segments) {
@@ -934,6 +994,50 @@ QList<int> phaseChanges(const PassFrames &first)
             pending = -1;
         } else {
             pending = drop;
+        }
+    }
+    return changes;
+}
+
+QList<int> repeatPhaseChanges(const IdetFrames &idet)
+{
+    QList<int> changes;
+    int phase = -1;
+    int lastRepeat = -1; // the last top field repeat of the phase held
+    int pending = -1; // a repeat at another place of the cycle, waiting for a second one
+    const std::vector<IdetFrame> &frames = idet.frames();
+    for (int frame = 0; size_t(frame) < frames.size(); ++frame) {
+        if (frames[size_t(frame)].repeated != IdetRepeat::Top)
+            continue;
+        // A long stretch without a repeat ends the phase: what comes after starts anew
+        if (lastRepeat >= 0 && frame - lastRepeat > cycleGapFrames) {
+            phase = -1;
+            pending = -1;
+        }
+        const int place = frame % cycleFrames;
+        if (phase < 0) {
+            if (pending >= 0 && frame - pending == cycleFrames) {
+                phase = place;
+                lastRepeat = frame;
+                pending = -1;
+            } else {
+                pending = frame;
+            }
+            continue;
+        }
+        if (place == phase) {
+            lastRepeat = frame;
+            pending = -1;
+        } else if (pending >= 0 && pending % cycleFrames == place) {
+            // The edit lies between the old phase's last repeat and the new one's first
+            const int change = (lastRepeat + pending + 1) / 2;
+            if (changes.isEmpty() || change - changes.last() > settlingFrames)
+                changes.append(change);
+            phase = place;
+            lastRepeat = frame;
+            pending = -1;
+        } else {
+            pending = frame;
         }
     }
     return changes;

@@ -171,8 +171,8 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
 Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
     const TimelineSettings &settings = {}, const IdetFrames &idet = {});
 
-// Windows labelled one by one into segments: runs of a label, a lone window between two equal
-// neighbours taken as theirs, each boundary then moved to the frame where the per-frame evidence
+// Windows labelled one by one into segments: runs of a label, one or two windows between two
+// equal neighbours taken as theirs, each boundary then moved to the frame where the per-frame evidence
 // of the two passes changes sides.
 // fineWindows: windows a quarter as long, whose runs of another family than the segment they
 // lie in become short segments of their own (none: no such search)
@@ -185,6 +185,10 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
 // break is the first frame after the last drop of the old phase that no longer repeats the old
 // cycle.
 QList<int> phaseChanges(const PassFrames &first);
+
+// The same from idet's repeated top fields, one in each 3:2 cycle at a fixed place: the change
+// lies between the old place's last repeat and the new place's first
+QList<int> repeatPhaseChanges(const IdetFrames &idet);
 
 // A time as HH:MM:SS.mmm
 QString timecode(double seconds);

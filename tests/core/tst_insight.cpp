@@ -571,7 +571,11 @@ void TestInsight::fusedLabel_data()
     QTest::newRow("no idet: the passes") << interlaced << L {-1} << false << ScanType::Interlaced;
     QTest::newRow("both agree") << progressive << L {0, 1, 0, 0} << false << ScanType::Progressive;
     // idet calls still frames as it calls moving ones
-    QTest::newRow("still, whatever idet says") << still << L {1, 0, 1, 0} << false << ScanType::NoMotion;
+    QTest::newRow("still, whatever idet says")
+        << still << L {0, 0.9, 0, 0} << false << ScanType::NoMotion;
+    // Fields from two moments are motion, where the filter saw too little to pair them
+    QTest::newRow("combed fields are motion the filter missed")
+        << still << L {0.9, 0, 0.9, 0} << false << ScanType::Interlaced;
     QTest::newRow("the filter's cadence, whatever idet says")
         << telecine << L {1, 0, 1, 0} << false << ScanType::Telecine;
     // The header called it progressive, so the filter found no cadence
