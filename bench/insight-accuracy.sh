@@ -2,7 +2,8 @@
 # The insight's accuracy on labelled clips, and its cost against the passes. Installs what is
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
-# prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead.
+# prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
+# --second-heldout the second held-out set.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -20,6 +21,10 @@ if [ "${1:-}" = --heldout ]; then
     shift
     clips=$VANTREL_BUILD/heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-heldout-clips.sh
+elif [ "${1:-}" = --second-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/second-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
 fi
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null

@@ -158,19 +158,16 @@ struct Score
     }
 };
 
-// Which label of a window is scored: both witnesses', the passes' alone, idet's alone
+// Which label of a window is scored: both witnesses', or idet's alone by the plain rule
 enum class Witness
 {
     Both,
-    Passes,
     Idet,
 };
 
 ScanType labelBy(const WindowFigures &w, Witness witness)
 {
-    return witness == Witness::Both ? w.label
-        : witness == Witness::Passes ? w.passLabel
-                                     : w.idetLabel;
+    return witness == Witness::Both ? w.label : w.idetLabel;
 }
 
 // The whole file's type, as a summary names it
@@ -347,6 +344,33 @@ void twoHourCost(QTextStream &out, const QString &folder)
                .arg(sizeof(PullupEntry));
 }
 
+// The kind of material a clip is of, from its name: the table's rows per kind
+QString kindOf(QString name)
+{
+    for (const QString &prefix : {u"h-"_s, u"s-"_s}) {
+        if (name.startsWith(prefix))
+            name.remove(0, prefix.size());
+    }
+    if (name.contains(u"2332"_s) || name.contains(u"50i"_s))
+        return u"other pulldowns (2:3:3:2, 24p in 50i)"_s;
+    if (name.contains(u"2224"_s) || name.startsWith(u"repeated"_s))
+        return u"repeated frames (2:2:2:4, duplication)"_s;
+    if (name.startsWith(u"lie"_s) || name.contains(u"flagged"_s) || name.startsWith(u"flags"_s))
+        return u"headers that lie"_s;
+    if (name.startsWith(u"mixed"_s) || name.startsWith(u"short"_s) || name.contains(u"-then-"_s)
+        || name.contains(u"-tail"_s))
+        return u"sections, short sections"_s;
+    if (name.startsWith(u"still"_s))
+        return u"still"_s;
+    if (name.startsWith(u"telecine"_s))
+        return u"telecine 3:2, edits"_s;
+    if (name.startsWith(u"interlaced"_s) || name.startsWith(u"blended"_s))
+        return u"interlaced, blended"_s;
+    if (name.startsWith(u"fine"_s))
+        return u"fine detail"_s;
+    return u"progressive"_s;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -390,6 +414,7 @@ int main(int argc, char *argv[])
            "|----------------------------|-------|-------|-------|-------------|-----------|-------"
            "|-------|--------------|\n";
     Score total, passTotal, idetTotal;
+    std::map<QString, std::pair<Score, Score>> byKind; // the insight's and idet's, per kind
     int headerRight = 0;
     int verdictRight = 0;
     double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
@@ -434,8 +459,13 @@ int main(int argc, char *argv[])
 
         const Score score = scoreOf(insight, truth);
         total.add(score);
-        passTotal.add(scoreOf(insight, truth, Witness::Passes));
+        // The passes alone: the insight as it is made without FFmpeg's call on each frame
+        InsightInputs passesOnly = inputs;
+        passesOnly.idetFrames = IdetFrames();
+        passTotal.add(scoreOf(insightOf(a, b, passesOnly), truth));
         Score idetScore = scoreOf(insight, truth, Witness::Idet);
+        byKind[kindOf(truthFile.chopped(6))].first.add(score);
+        byKind[kindOf(truthFile.chopped(6))].second.add(idetScore);
         // The plain idet rule over the whole file names its summary
         const WindowFigures whole = windowFigures(
             a, b, 0, insight.timeline.analysedFrames, settings.thresholds, inputs.idetFrames);
@@ -508,6 +538,16 @@ int main(int argc, char *argv[])
     out << u"| the answer | | | | | %1 of %2 |\n"_s.arg(total.answerRight).arg(total.clips);
     out << u"\nPulldown patterns named right: %1 of %2\n"_s.arg(total.patternsRight)
                .arg(total.patterns);
+    out << u"\n| kind | clips | windows inside a section: the insight right / wrong | the plain "
+           "idet rule right / wrong |\n|---|---|---|---|\n"_s;
+    for (const auto &[kind, scores] : byKind) {
+        out << u"| %1 | %2 | %3 / %4 | %5 / %6 |\n"_s.arg(kind)
+                   .arg(scores.first.clips)
+                   .arg(percent(scores.first.insideRight, scores.first.insideWindows))
+                   .arg(percent(scores.first.insideWrong, scores.first.insideWindows))
+                   .arg(percent(scores.second.insideRight, scores.second.insideWindows))
+                   .arg(percent(scores.second.insideWrong, scores.second.insideWindows));
+    }
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)

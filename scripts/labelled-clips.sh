@@ -51,6 +51,15 @@ source_of() {
     chart) echo "colorchart=rate=$rate:preset=reference,scale=$size,rotate=a='t*0.4':fillcolor=black" ;;
     grain) echo "smptebars=size=$size:rate=$rate,noise=alls=30:allf=t+u:all_seed=37,scroll=horizontal=0.004" ;;
     zoom) echo "mandelbrot=size=$size:rate=$rate:start_scale=2:end_scale=0.05:start_x=-0.743643887037151:start_y=0.131825904205330:outer=normalized_iteration_count" ;;
+    # The second held-out set's sources, made after the rule was fixed again
+    scrolltest) echo "testsrc=size=$size:rate=$rate,scroll=horizontal=0.003:vertical=0.002" ;;
+    yuvpan) echo "yuvtestsrc=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*7,$width)':y=0" ;;
+    palbars) echo "pal75bars=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*3,$width)':y=0" ;;
+    haldspin) echo "haldclutsrc=level=8:rate=$rate,scale=$size,rotate=a='t*0.3':fillcolor=gray" ;;
+    life3) echo "life=size=$((width / 3))x$((height / 3)):rate=$rate:seed=99:mold=25:ratio=0.3:death_color=#103040:life_color=#f0c060,scale=$size:flags=neighbor" ;;
+    softgrad) echo "gradients=size=$size:rate=$rate:speed=0.1:c0=0x802040:c1=0x40c0a0:c2=0x2030f0:nb_colors=3:x0=20:y0=20:x1=$((width - 20)):y1=$((height / 2))" ;;
+    triangle) echo "sierpinski=size=$size:rate=$rate:seed=5:jump=20:type=triangle" ;;
+    rule30) echo "cellauto=size=$width""x$height:rate=$rate:rule=30:seed=7:random_fill_ratio=0.2" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
     esac
 }

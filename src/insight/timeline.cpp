@@ -898,8 +898,6 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
                 && w.pulldown != Pulldown::None)
                 ++votes[w.pulldown];
         }
-        const auto most = std::max_element(votes.cbegin(), votes.cend(),
-            [](const auto &a, const auto &b) { return a.second < b.second; });
         if (segment.type == ScanType::Progressive) {
             int windowsInside = 0;
             for (const WindowFigures &w : windows) {
@@ -913,8 +911,14 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
                 segment.pulldown = Pulldown::TwoTwoTwoFour;
             continue;
         }
-        // Where the filter shows no pattern but idet repeated fields, the common one
-        segment.pulldown = most == votes.cend() ? Pulldown::ThreeTwo : most->first;
+        // Where the filter shows no pattern but idet repeated fields, the common one; a whole
+        // frame repeated is no telecine's pattern
+        votes.erase(Pulldown::TwoTwoTwoFour);
+        votes.erase(Pulldown::TwoTwo);
+        const auto telecineMost = std::max_element(votes.cbegin(), votes.cend(),
+            [](const auto &a, const auto &b) { return a.second < b.second; });
+        segment.pulldown
+            = telecineMost == votes.cend() ? Pulldown::ThreeTwo : telecineMost->first;
     }
     return segments;
 }
