@@ -584,6 +584,51 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
     return result;
 }
 
+// The frames where the 3:2 phase changes, from events that fall once a cycle at its phase (the
+// frames pass 1 drops, or idet's repeated top fields): a new phase counts once two events hold
+// it, and changeAt(last event of the old phase, first of the new) names the frame of the change.
+// A long stretch without events ends the phase: what comes after starts anew.
+template<typename ChangeAt>
+QList<int> changesOfPhase(const std::vector<int> &events, ChangeAt changeAt)
+{
+    QList<int> changes;
+    int phase = -1;
+    int lastEvent = -1; // the last event of the phase held
+    int pending = -1; // an event out of phase, waiting for a second one
+    for (const int event : events) {
+        if (lastEvent >= 0 && event - lastEvent > cycleGapFrames
+            && (pending < 0 || event - pending > cycleGapFrames)) {
+            phase = -1;
+            pending = -1;
+        }
+        const int place = event % cycleFrames;
+        if (phase < 0) {
+            if (pending >= 0 && event - pending == cycleFrames) {
+                phase = place;
+                lastEvent = event;
+                pending = -1;
+            } else {
+                pending = event;
+            }
+            continue;
+        }
+        if (place == phase) {
+            lastEvent = event;
+            pending = -1;
+        } else if (pending >= 0 && pending % cycleFrames == place) {
+            const int change = changeAt(lastEvent, pending);
+            if (changes.isEmpty() || change - changes.last() > settlingFrames)
+                changes.append(change);
+            phase = place;
+            lastEvent = event;
+            pending = -1;
+        } else {
+            pending = event;
+        }
+    }
+    return changes;
+}
+
 } // namespace
 
 QString scanTypeName(ScanType type)
@@ -964,87 +1009,21 @@ QList<int> phaseChanges(const PassFrames &first)
         return firstNewDrop;
     };
 
-    QList<int> changes;
-    int phase = -1;
-    int lastDrop = -1;
-    int pending = -1; // a drop out of phase, waiting for a second one
-    for (const int drop : dropped) {
-        if (lastDrop >= 0 && drop - lastDrop > cycleGapFrames
-            && (pending < 0 || drop - pending > cycleGapFrames)) {
-            phase = -1;
-            pending = -1;
-        }
-        const int dropPhase = drop % cycleFrames;
-        if (phase < 0) {
-            if (pending >= 0 && drop - pending == cycleFrames) {
-                phase = dropPhase;
-                lastDrop = drop;
-                pending = -1;
-            } else {
-                pending = drop;
-            }
-            continue;
-        }
-        if (dropPhase == phase) {
-            lastDrop = drop;
-            pending = -1;
-        } else if (pending >= 0 && pending % cycleFrames == dropPhase) {
-            // After an edit the filter can take a cycle or two to settle on the new phase
-            const int change = firstDeviation(lastDrop, pending);
-            if (changes.isEmpty() || change - changes.last() > settlingFrames)
-                changes.append(change);
-            phase = dropPhase;
-            lastDrop = drop;
-            pending = -1;
-        } else {
-            pending = drop;
-        }
-    }
-    return changes;
+    // After an edit the filter can take a cycle or two to settle on the new phase
+    return changesOfPhase(dropped, firstDeviation);
 }
 
 QList<int> repeatPhaseChanges(const IdetFrames &idet)
 {
-    QList<int> changes;
-    int phase = -1;
-    int lastRepeat = -1; // the last top field repeat of the phase held
-    int pending = -1; // a repeat at another place of the cycle, waiting for a second one
+    std::vector<int> repeats;
     const std::vector<IdetFrame> &frames = idet.frames();
     for (int frame = 0; size_t(frame) < frames.size(); ++frame) {
-        if (frames[size_t(frame)].repeated != IdetRepeat::Top)
-            continue;
-        // A long stretch without a repeat ends the phase: what comes after starts anew
-        if (lastRepeat >= 0 && frame - lastRepeat > cycleGapFrames) {
-            phase = -1;
-            pending = -1;
-        }
-        const int place = frame % cycleFrames;
-        if (phase < 0) {
-            if (pending >= 0 && frame - pending == cycleFrames) {
-                phase = place;
-                lastRepeat = frame;
-                pending = -1;
-            } else {
-                pending = frame;
-            }
-            continue;
-        }
-        if (place == phase) {
-            lastRepeat = frame;
-            pending = -1;
-        } else if (pending >= 0 && pending % cycleFrames == place) {
-            // The edit lies between the old phase's last repeat and the new one's first
-            const int change = (lastRepeat + pending + 1) / 2;
-            if (changes.isEmpty() || change - changes.last() > settlingFrames)
-                changes.append(change);
-            phase = place;
-            lastRepeat = frame;
-            pending = -1;
-        } else {
-            pending = frame;
-        }
+        if (frames[size_t(frame)].repeated == IdetRepeat::Top)
+            repeats.push_back(frame);
     }
-    return changes;
+    // The edit lies between the old phase's last repeat and the new one's first
+    return changesOfPhase(repeats,
+        [](int lastOld, int firstNew) { return (lastOld + firstNew + 1) / 2; });
 }
 
 QString timecode(double seconds)
