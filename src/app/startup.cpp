@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "run/interruptwatch.h"
+#include "run/sourcepaths.h"
 #include "vantrel.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int runMainWindow(QApplication &application)
     // Wayland, the entry the compositor matches the window with
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vantrel.svg")));
     QApplication::setDesktopFileName(QStringLiteral("io.github.vantrel.Vantrel"));
+    // What a killed run left behind goes before this one makes its own
+    sweepStaleLinkFolders();
     Vantrel window;
     QObject::connect(
         &application, &QApplication::lastWindowClosed, &application, &QApplication::quit);

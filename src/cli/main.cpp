@@ -89,6 +89,8 @@ int main(int argc, char *argv[])
         return out.status() == QTextStream::Ok ? AllVerdicts : OutputFailed;
     }
     const CliOptions &options = commandLine.options;
+    // What a killed run left behind goes before this run makes its own
+    sweepStaleLinkFolders();
     const Player player = findPlayer();
     if (!player.isFound()) {
         err << QCoreApplication::applicationName()

@@ -83,6 +83,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const double stallSeconds = parser.value(stallOption).toDouble(&ok);
     if (!ok || !(stallSeconds >= 0.0 && stallSeconds <= 86400.0))
         return usageError(u"--stall-timeout must be a number of seconds from 0 to 86400"_s);
+    // The timer counts whole milliseconds: a shorter wait would round to 0, which means never
+    if (stallSeconds > 0.0 && stallSeconds < 0.001)
+        return usageError(u"--stall-timeout below 0.001 s is shorter than the timer's step; 0 "
+                          "means never"_s);
     options.stallTimeout = std::chrono::milliseconds(qRound64(stallSeconds * 1000.0));
 
     options.format = &outputFormats().front();

@@ -50,10 +50,14 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     });
     // The sources done so far keep their results, whole: a JSON document is closed
     connect(&m_interrupts, &InterruptWatch::interrupted, this, [this](int signalNumber) {
-        m_batch.abort();
-        m_progress->clear();
-        m_output->runEnded();
-        m_ended = true;
+        if (!m_ended) {
+            m_batch.abort();
+            m_progress->clear();
+            // A reader that went away is written nothing more
+            if (signalNumber != InterruptWatch::brokenPipeSignal())
+                m_output->runEnded();
+            m_ended = true;
+        }
         QCoreApplication::exit(128 + signalNumber);
     });
 }
@@ -78,6 +82,11 @@ void CliRunner::checkOutput()
     m_ended = true;
     m_batch.abort();
     m_progress->clear();
+    // The reader has what it wanted (`| head -1`): end as the broken pipe would have, quietly
+    if (InterruptWatch::pipeBroken()) {
+        QCoreApplication::exit(128 + InterruptWatch::brokenPipeSignal());
+        return;
+    }
     m_err << QCoreApplication::applicationName()
           << ": the results cannot be written to standard output: " << m_out.device()->errorString()
           << "\n"

@@ -18,7 +18,8 @@ public:
 
     void sourceReady(const SourceResult &result) override
     {
-        m_out << escapedForTerminal(result.source);
+        // An empty argument is shown as the shell writes it
+        m_out << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
         if (result.hasVerdict() && result.insight) {
             m_out << u": "_s << result.insight->answer.text() << u" (verdict: "_s
                   << result.classification->decision.verdict << u')';

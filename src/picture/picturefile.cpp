@@ -29,6 +29,28 @@ bool isSafe(QChar c)
         || c == u'.' || c == u'-' || c == u'_';
 }
 
+// Text for an SVG element's content: the generator writes its title and description as they
+// are, so markup is escaped here; control characters are written as escapes, as the picture
+// shows them, and what else XML allows nowhere (lone surrogates, U+FFFE, U+FFFF) becomes U+FFFD
+QString xmlText(const QString &text)
+{
+    const QString printable = printableName(text);
+    QString allowed;
+    allowed.reserve(printable.size());
+    for (qsizetype i = 0; i < printable.size(); ++i) {
+        const QChar c = printable[i];
+        if (c.isHighSurrogate() && i + 1 < printable.size() && printable[i + 1].isLowSurrogate()) {
+            allowed += c;
+            allowed += printable[++i];
+        } else if (c.isSurrogate() || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
+            allowed += QChar(QChar::ReplacementCharacter);
+        } else {
+            allowed += c;
+        }
+    }
+    return allowed.toHtmlEscaped();
+}
+
 } // namespace
 
 QString pictureFileName(const QString &source)
@@ -66,8 +88,8 @@ QString writeTimelinePicture(const QString &file, const TimelineSubject &subject
     // Its size is written in millimetres: at 96 dots an inch, as browsers take a pixel, the
     // picture is shown at its width in pixels
     svg.setResolution(96);
-    svg.setTitle(QFileInfo(subject.source).fileName());
-    svg.setDescription(u"The cadence timeline of %1"_s.arg(subject.source));
+    svg.setTitle(xmlText(QFileInfo(subject.source).fileName()));
+    svg.setDescription(xmlText(u"The cadence timeline of %1"_s.arg(subject.source)));
     QPainter painter(&svg);
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     painter.setFont(font);

@@ -248,6 +248,19 @@ QString fieldOrderLine(const FieldOrderFinding &f)
         .arg(fieldOrderName(f.declared), fieldOrderName(f.content));
 }
 
+QString printableName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += u'\\' + QString::number(c.unicode(), 8).rightJustified(3, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString insightToolTip(const QString &verdict, const Insight &insight)
 {
     return tr("answer: %1").arg(insight.answer.text()) + u'\n' + tr("verdict: %1").arg(verdict)
@@ -285,7 +298,8 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
     const QString rest = metrics.elidedText(titleRest(subject), Qt::ElideRight, area.width() * 0.7);
     const qreal nameWidth = area.width() - metrics.horizontalAdvance(rest);
     const QString name
-        = boldMetrics.elidedText(QFileInfo(subject.source).fileName(), Qt::ElideMiddle, nameWidth);
+        = boldMetrics.elidedText(
+            printableName(QFileInfo(subject.source).fileName()), Qt::ElideMiddle, nameWidth);
     painter.setFont(bold);
     painter.drawText(QPointF(area.left(), y + boldMetrics.ascent()), name);
     painter.setFont(font);

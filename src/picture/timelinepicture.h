@@ -18,6 +18,10 @@ struct TimelineSubject
     Insight insight;
 };
 
+// A name as the picture shows it: control characters, which neither a picture nor XML can
+// hold, written as an escape (\001), as the command line writes them
+QString printableName(const QString &name);
+
 // The colour of a segment type: the palette of Okabe and Ito, which people with any common
 // colour vision deficiency tell apart, and greys for what has no family
 QColor scanTypeColour(ScanType type);

@@ -12,12 +12,19 @@ namespace {
 
 #ifdef Q_OS_UNIX
 int signalPipe[2] = {-1, -1};
-constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Besides the interrupts, the signals whose default is to end the process at once, leaving its
+// temporary folder behind: the user signals, an alarm, and a broken pipe (a reader such as
+// `head -1` that has what it wanted)
+constexpr int watchedSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+volatile sig_atomic_t pipeBroken = 0;
 
 // A signal handler may do next to nothing: it writes the signal's number into a pipe, which the
 // event loop reads
 void forwardSignal(int signalNumber)
 {
+    if (signalNumber == SIGPIPE)
+        pipeBroken = 1;
     const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
@@ -57,6 +64,24 @@ InterruptWatch::InterruptWatch()
         if (::read(signalPipe[0], &signalNumber, 1) == 1)
             emit interrupted(signalNumber);
     });
+#endif
+}
+
+bool InterruptWatch::pipeBroken()
+{
+#ifdef Q_OS_UNIX
+    return ::pipeBroken != 0;
+#else
+    return false;
+#endif
+}
+
+int InterruptWatch::brokenPipeSignal()
+{
+#ifdef Q_OS_UNIX
+    return SIGPIPE;
+#else
+    return 13;
 #endif
 }
 

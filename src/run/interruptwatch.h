@@ -6,9 +6,10 @@
 
 class QSocketNotifier;
 
-// Ctrl-C, a termination request, a hang-up and a quit request, delivered through the event loop
-// so that the program can end cleanly and kill its players first. Only one may exist; on a
-// platform without Unix signals it never reports anything.
+// Ctrl-C, a termination request, a hang-up, a quit request, the user signals, an alarm and a
+// broken pipe, delivered through the event loop so that the program can end cleanly, kill its
+// players and remove its temporary folder first. Only one may exist; on a platform without Unix
+// signals it never reports anything.
 class InterruptWatch : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,11 @@ class InterruptWatch : public QObject
 public:
     InterruptWatch();
     ~InterruptWatch() override;
+
+    // Whether a write found its reader gone: the write itself failed at once, before the
+    // signal reaches the event loop
+    static bool pipeBroken();
+    static int brokenPipeSignal();
 
 signals:
     void interrupted(int signalNumber);

@@ -100,6 +100,25 @@ QString notARegularFile(const QString &source, FileKind kind)
     return tr("%1 is not a regular file but %2; it is not analysed.").arg(source, tr(what));
 }
 
+QString emptySource()
+{
+    return tr("An empty argument names no file; it is not analysed.");
+}
+
+QString linkNotMade(const QString &source, const QString &reason)
+{
+    return tr("%1 cannot be given to the player: its name is no UTF-8, and the link to it could "
+              "not be made (%2); it is not analysed.")
+        .arg(source, reason);
+}
+
+QString linkFolderNotMade(const QString &source, const QString &base, const QString &reason)
+{
+    return tr("%1 cannot be given to the player: its name is no UTF-8, and the temporary folder "
+              "for a link to it could not be made in %2 (%3); it is not analysed.")
+        .arg(source, base, reason);
+}
+
 QString playerNotStarted(const QString &error)
 {
     return tr("MPlayer could not be started: %1").arg(error);

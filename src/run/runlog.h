@@ -28,6 +28,11 @@ enum class FileKind
     Socket,
 };
 QString notARegularFile(const QString &source, FileKind kind);
+// A source given as an empty argument
+QString emptySource();
+// A source whose name Qt cannot carry, and whose link could not be made
+QString linkNotMade(const QString &source, const QString &reason);
+QString linkFolderNotMade(const QString &source, const QString &base, const QString &reason);
 QString playerNotStarted(const QString &error);
 // The player wrote nothing for the stall timeout and was stopped
 QString probeStalled(const QString &source, std::chrono::milliseconds timeout);

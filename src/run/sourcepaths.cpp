@@ -5,17 +5,22 @@
 #include "cadence/lineassembler.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -65,14 +70,66 @@ qsizetype utf8SequenceLength(QByteArrayView bytes)
     return length;
 }
 
+constexpr char linkFolderPrefix[] = "vantrel-sources-";
+// The file in a link folder that its program holds locked while it lives: a folder whose lock
+// can be taken was left by a program that was killed
+constexpr char ownerFileName[] = ".owner";
+
+// The folder temporary files go to: TMPDIR where it names a folder that can be written, else
+// the system's
+QString temporaryBase()
+{
+    const QFileInfo chosen(QDir::tempPath());
+    if (chosen.isDir() && chosen.isWritable())
+        return chosen.absoluteFilePath();
+    return u"/tmp"_s;
+}
+
+// Why the link folder could not be made, when it could not
+QString &linkFolderError()
+{
+    static QString error;
+    return error;
+}
+
 // The folder of links to sources whose names Qt cannot carry; made on first need, private to
 // the user, and removed with the links in it (never with what they point to) when the program
-// ends
+// ends. Its owner file is locked for the program's life (before it gets its name, so that a
+// sweep never finds it unlocked).
 QTemporaryDir &linkFolder()
 {
-    static const std::unique_ptr<QTemporaryDir> folder
-        = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/vantrel-sources-XXXXXX"_s);
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto made = std::make_unique<QTemporaryDir>(
+            temporaryBase() + u'/' + QLatin1StringView(linkFolderPrefix) + u"XXXXXX"_s);
+        if (!made->isValid()) {
+            linkFolderError() = made->errorString();
+            return made;
+        }
+        const QByteArray owner = QFile::encodeName(made->path()) + '/' + ownerFileName;
+        const QByteArray unnamed = owner + ".new";
+        const int fd = ::open(unnamed.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0)
+            ::rename(unnamed.constData(), owner.constData());
+        // The descriptor stays open, and the lock held, until the program ends
+        return made;
+    }();
     return *folder;
+}
+
+// Sources whose link could not be made, and why: they are not played
+QHash<QString, QString> &unlinkedSources()
+{
+    static QHash<QString, QString> sources;
+    return sources;
+}
+
+// A path that stands for a source whose link could not be made: its own path as text, with its
+// bytes that are no UTF-8 as \xHH, which names no file, and why it stands alone
+QString unlinked(const QByteArray &rawPath, const QString &why)
+{
+    const QString shown = escapedFileName(rawPath);
+    unlinkedSources().insert(shown, why);
+    return shown;
 }
 #endif
 
@@ -105,12 +162,16 @@ QString carriedPath(const QByteArray &rawPath)
         return QFile::decodeName(rawPath);
 #ifdef Q_OS_UNIX
     struct stat info;
-    QTemporaryDir &folder = linkFolder();
-    if (::lstat(rawPath.constData(), &info) != 0 || !folder.isValid())
+    if (::lstat(rawPath.constData(), &info) != 0)
         return QFile::decodeName(rawPath);
     QByteArray target = rawPath;
     if (!target.startsWith('/'))
         target.prepend(QFile::encodeName(QDir::currentPath()) + '/');
+    QTemporaryDir &folder = linkFolder();
+    if (!folder.isValid()) {
+        return unlinked(target,
+            RunLog::linkFolderNotMade(escapedFileName(target), temporaryBase(), linkFolderError()));
+    }
     // The link's path shows the source's own path, its bytes that are no UTF-8 as \xHH
     const QString shown = escapedFileName(target);
     for (int copy = 0;; ++copy) {
@@ -121,7 +182,7 @@ QString carriedPath(const QByteArray &rawPath)
         if (::symlink(target.constData(), linkBytes.constData()) == 0)
             return link;
         if (errno != EEXIST)
-            return QFile::decodeName(rawPath);
+            return unlinked(target, RunLog::linkNotMade(shown, QString::fromLocal8Bit(::strerror(errno))));
         // The same source reached again keeps its link; another one that shows alike gets one
         // of its own
         QByteArray existing(4096, '\0');
@@ -149,9 +210,16 @@ QString sourcePathOf(const QUrl &url)
 
 std::optional<QString> unplayableSource(const QString &source)
 {
+    // A script's empty variable: the player would be given no file at all
+    if (source.isEmpty())
+        return RunLog::emptySource();
 #ifdef Q_OS_UNIX
+    // The player cannot be given a name Qt cannot carry without its link
+    if (const auto unlinked = unlinkedSources().constFind(source);
+        unlinked != unlinkedSources().constEnd())
+        return unlinked.value();
     struct stat info;
-    if (source.isEmpty() || ::stat(QFile::encodeName(source).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(source).constData(), &info) != 0)
         return std::nullopt;
     if (S_ISFIFO(info.st_mode))
         return RunLog::notARegularFile(source, RunLog::FileKind::Fifo);
@@ -167,37 +235,100 @@ std::optional<QString> unplayableSource(const QString &source)
     return std::nullopt;
 }
 
+QString originalPathOf(const QString &source)
+{
+#ifdef Q_OS_UNIX
+    // Only a link folder that was made holds links: asking does not make one
+    static const QString prefix = u"/"_s + QLatin1StringView(linkFolderPrefix);
+    const qsizetype at = source.indexOf(prefix);
+    if (at >= 0 && source.startsWith(temporaryBase() + prefix)) {
+        const qsizetype end = source.indexOf(u'/', at + 1);
+        if (end > at)
+            return source.sliced(end);
+    }
+#endif
+    return source;
+}
+
+void sweepStaleLinkFolders()
+{
+#ifdef Q_OS_UNIX
+    const QDir base(temporaryBase());
+    const QStringList folders = base.entryList(
+        {QLatin1StringView(linkFolderPrefix) + u"*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        const QString folder = base.filePath(name);
+        struct stat info;
+        const QByteArray folderBytes = QFile::encodeName(folder);
+        // Only the user's own folders, never through a link
+        if (::lstat(folderBytes.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        const QByteArray owner = folderBytes + '/' + ownerFileName;
+        const int fd = ::open(owner.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue; // not yet named, or made by another program: left alone
+        // A lock that can be taken is a dead program's; a live one holds its own
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(folder).removeRecursively();
+        ::close(fd);
+    }
+#endif
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 
-// The walk of QDirIterator with subfolders and its default filter, over the names' bytes: Qt's
-// own iterator leaves out, without a word, every name that is no valid UTF-8. Entries come in
-// the order the folder gives them, each folder's files right after its own entry; hidden
-// entries, FIFOs, devices, sockets and broken links are skipped, links to folders not followed.
-// Gives whether the folder could be read.
+// The walk over the names' bytes (Qt's own iterator leaves out, without a word, every name that
+// is no valid UTF-8), each folder's entries sorted by their bytes, as `LC_ALL=C ls` lists them,
+// so that every machine walks a folder in one order; a folder's files and subfolders in that
+// order, each subfolder's files where it stands. Hidden entries and broken links are skipped
+// and links to folders not followed; FIFOs, devices and sockets are given, so that each gets
+// its line as when it is given directly. Gives whether the folder could be read.
 bool walk(const QByteArray &folder, QStringList &files)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return false;
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const QByteArray path = prefix + entry->d_name;
+        if (entry->d_name[0] != '.')
+            names.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QByteArray &name : names) {
+        const QByteArray path = prefix + name;
         struct stat info;
         if (::stat(path.constData(), &info) != 0)
             continue;
-        if (S_ISREG(info.st_mode)) {
-            files.append(carriedPath(path));
-        } else if (S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
             struct stat link;
             if (::lstat(path.constData(), &link) == 0 && !S_ISLNK(link.st_mode))
                 walk(path, files);
+        } else {
+            files.append(carriedPath(path));
         }
     }
-    ::closedir(dir);
     return true;
+}
+
+} // namespace
+#else
+namespace {
+
+// The same walk through Qt, each folder's entries sorted by name
+void walk(const QString &folder, QStringList &files)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &entry :
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.isDir() && !entry.isSymLink())
+            walk(entry.filePath(), files);
+        else if (!entry.isDir())
+            files.append(entry.filePath());
+    }
 }
 
 } // namespace
@@ -210,13 +341,7 @@ QStringList filesBelow(const QString &folder, bool *readable)
 #ifdef Q_OS_UNIX
     opened = walk(QFile::encodeName(folder), files);
 #else
-    // The iterator's default filter: files and folders, but neither hidden nor system entries
-    QDirIterator it(folder, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!QFileInfo(path).isDir())
-            files.append(path);
-    }
+    walk(folder, files);
     opened = QFileInfo(folder).isReadable();
 #endif
     if (readable)
@@ -244,17 +369,47 @@ QStringList SourcePaths::addFolder(const QString &folder, bool *found, bool *rea
     return added;
 }
 
+namespace {
+
+// What names one file however it is written ("a/x", "$PWD/a/x", "a/../a/x", a link to it): the
+// file system's own resolved path, as bytes, so that names that are no UTF-8 stay apart; for a
+// path that does not resolve (a missing file, a URL), the path made absolute and clean
+QByteArray fileKeyOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray bytes = QFile::encodeName(path);
+    if (char *resolved = ::realpath(bytes.constData(), nullptr)) {
+        QByteArray key(resolved);
+        ::free(resolved);
+        return key;
+    }
+#endif
+    if (path.contains(u"://"_s))
+        return path.toUtf8();
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace
+
 bool SourcePaths::addFile(const QString &path)
 {
     if (m_known.contains(path))
         return false;
-    m_known.insert(path);
+    const QByteArray key = fileKeyOf(path);
+    if (m_keys.contains(key))
+        return false;
+    m_known.insert(path, key);
+    m_keys.insert(key);
     m_paths.append(path);
     return true;
 }
 
 void SourcePaths::remove(const QString &path)
 {
-    if (m_known.remove(path))
-        m_paths.removeAll(path);
+    const auto known = m_known.constFind(path);
+    if (known == m_known.constEnd())
+        return;
+    m_keys.remove(known.value());
+    m_known.erase(known);
+    m_paths.removeAll(path);
 }

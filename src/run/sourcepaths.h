@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,11 @@ class QUrl;
 // names no local file gives an empty path. A name that is no UTF-8 is given by carriedPath.
 QString sourcePathOf(const QUrl &url);
 
-// Every file below folder, at all depths, in the order the directory walk yields them; hidden
-// and system entries are skipped and folders never appear themselves. A file whose name Qt
-// cannot carry is given by carriedPath. readable tells whether the folder could be read.
+// Every file below folder, at all depths, each folder's entries in the order of their names'
+// bytes (as `LC_ALL=C ls` gives them); hidden and system entries are skipped and folders never
+// appear themselves, but FIFOs, devices and sockets do (they are told apart when played). A file
+// whose name Qt cannot carry is given by carriedPath. readable tells whether the folder could
+// be read.
 QStringList filesBelow(const QString &folder, bool *readable = nullptr);
 
 // A path given as the file system's bytes, as Qt and the player can both carry it: decoded, when
@@ -24,17 +28,32 @@ QStringList filesBelow(const QString &folder, bool *readable = nullptr);
 // become one.
 QString carriedPath(const QByteArray &rawPath);
 
+// Where the link cannot be made (a name too long for a link's, a temporary folder that cannot
+// be written), the path as text (escapedFileName), which unplayableSource then says why it is
+// not played: nothing else is played in its place.
+
+// The path a source was given as, for one that carriedPath gave a link: the source's own path,
+// its bytes that are no UTF-8 as \xHH; any other source as it is
+QString originalPathOf(const QString &source);
+
+// Removes the link folders that killed programs left in the temporary folder: those whose owner
+// no longer holds their lock. Another live program's folder is never touched.
+void sweepStaleLinkFolders();
+
 // The bytes of a path as text: UTF-8 decoded, every byte that is no part of valid UTF-8 as \xHH
 QString escapedFileName(QByteArrayView rawPath);
 
 // Why a source cannot be played, when it names, once links are resolved, a local file that is no
 // regular file: a FIFO would block the player in its open for ever, a device such as /dev/zero
-// would feed it for ever. Nothing for a regular file, a folder, a path that does not exist (the
-// player tells that itself) or a network URL.
+// would feed it for ever. An empty path names nothing, and a name without its link (carriedPath)
+// cannot be given. Nothing for a regular file, a folder, a path that does not exist (the player
+// tells that itself) or a network URL.
 std::optional<QString> unplayableSource(const QString &source);
 
-// The sources gathered so far, each path once (compared exactly, letter case included), in
-// the order they were added. The source list and the command-line tool gather through it.
+// The sources gathered so far, each file once however its path is written (resolved as the
+// file system resolves it; compared exactly, letter case included), under the name it was
+// first given, in the order they were added. The source list and the command-line tool gather
+// through it.
 class SourcePaths
 {
 public:
@@ -50,5 +69,8 @@ public:
 
 private:
     QStringList m_paths;
-    QSet<QString> m_known; // the same paths, for a quick duplicate test on large folders
+    // The same paths, for a quick duplicate test on large folders, each with the key of the
+    // file it names
+    QHash<QString, QByteArray> m_known;
+    QSet<QByteArray> m_keys;
 };

@@ -81,19 +81,40 @@ void SourcePathsTest::initTestCase()
 void SourcePathsTest::walkAsQtIteratesWithUtf8Names_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("absolute") << m_tree.path();
-    QTest::newRow("trailing slash") << m_tree.path() + u'/';
-    QTest::newRow("a folder below") << m_tree.filePath(u"sub"_s);
-    QTest::newRow("empty folder") << m_tree.filePath(u"empty"_s);
+    QTest::addColumn<QStringList>("files"); // below the folder, in the walk's order
+    // Each folder's entries by their bytes ("Ä" is two bytes above every ASCII letter), a
+    // subfolder's files where it stands; the link to a file is a file, the link to a folder is
+    // not followed, the broken link is left out, the FIFO is given so that it is told why
+    const QStringList below {u"sub/b.mkv"_s, u"sub/deeper/c.avi"_s, u"sub/with blank.ts"_s};
+    const QStringList whole = QStringList {u"a.mpg"_s, u"link to a.mpg"_s, u"pipe.mpg"_s} + below
+        + QStringList {u"Ärger – 日本.mpg"_s};
+    QTest::newRow("absolute") << m_tree.path() << whole;
+    QTest::newRow("trailing slash") << m_tree.path() + u'/' << whole;
+    QTest::newRow("a folder below") << m_tree.filePath(u"sub"_s) << below;
+    QTest::newRow("empty folder") << m_tree.filePath(u"empty"_s) << QStringList {};
 }
 
-// Where every name is UTF-8, the walk gives what the iterator gives, in its order
+// Where every name is UTF-8, the walk gives the files the iterator gives and the FIFO, sorted
+// by name within each folder, so that every machine lists a folder in one order
 void SourcePathsTest::walkAsQtIteratesWithUtf8Names()
 {
     QFETCH(QString, folder);
+    QFETCH(QStringList, files);
     bool readable = false;
-    QCOMPARE(filesBelow(folder, &readable), iteratorFiles(folder));
+    const QStringList walked = filesBelow(folder, &readable);
+    QStringList expected;
+    for (const QString &file : files)
+        expected.append(QDir::cleanPath(m_tree.filePath(file)));
+    QStringList cleaned;
+    for (const QString &file : walked)
+        cleaned.append(QDir::cleanPath(file));
+    QCOMPARE(cleaned, expected);
     QVERIFY(readable);
+    const QStringList iterated = iteratorFiles(folder);
+    for (const QString &file : walked) {
+        if (!file.endsWith(u"pipe.mpg"_s))
+            QVERIFY2(iterated.contains(file), qPrintable(file));
+    }
 
     QVERIFY(filesBelow(m_tree.filePath(u"no such folder"_s), &readable).isEmpty());
     QVERIFY(!readable);

@@ -128,6 +128,9 @@ void CliTest::usageErrors_data()
         << QStringList {"--stall-timeout", "-1", "a.mkv"} << "--stall-timeout";
     QTest::newRow("stall timeout no number")
         << QStringList {"--stall-timeout", "soon", "a.mkv"} << "--stall-timeout";
+    // It would round to 0, which means never
+    QTest::newRow("stall timeout below the timer's step")
+        << QStringList {"--stall-timeout", "0.0004", "a.mkv"} << "timer's step";
     QTest::newRow("explain and log") << QStringList {"--log", "--explain", "a.mkv"} << "combined";
     QTest::newRow("windows without json")
         << QStringList {"--windows", "a.mkv"} << "--windows goes with --json or --jsonl";
