@@ -124,6 +124,7 @@ private:
     // One tool at a time, after the second pass; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;
+    std::chrono::milliseconds m_fieldOrderGrace {0}; // what FFmpeg gets after the passes
     bool m_awaitingFieldOrder = false;
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path

@@ -9,6 +9,7 @@
 #include "insight/insight.h"
 #include "picture/timelinepicture.h"
 #include "run/playercommand.h"
+#include "run/runlog.h"
 #include "ui_vantrel.h"
 
 #include <QPainter>
@@ -64,10 +65,10 @@ void Vantrel::checkFieldOrder()
     m_awaitingFieldOrder = true;
     m_fieldOrder->start(m_currentSource,
         endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
-    // FFmpeg decodes the share once, where the passes decoded it twice
-    const std::chrono::milliseconds stall = PlayerWatchdog::stallTimeout();
-    if (stall.count() > 0)
-        m_fieldOrderDeadline.start(stall + std::chrono::milliseconds(m_passesMs));
+    // FFmpeg decodes the share once, where the passes decoded it twice: it gets their time and
+    // its grace
+    m_fieldOrderGrace = fieldOrderGrace(std::chrono::milliseconds(m_passesMs));
+    m_fieldOrderDeadline.start(m_fieldOrderGrace + std::chrono::milliseconds(m_passesMs));
 }
 
 // evidence: what FFmpeg told, none when it was not there or gave up; evidenceNote: why it gave up
@@ -95,6 +96,8 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     outcome.insight = insightOf(m_firstPassFrames, m_secondPassFrames, inputs);
     if (!evidenceNote.isEmpty())
         outcome.insight.fieldOrder.evidence = evidenceNote;
+    else if (evidence && !evidence->stopped.isEmpty())
+        outcome.insight.fieldOrder.evidence = RunLog::toolStopped(evidence->stopped);
     m_firstPassFrames.clear();
     m_secondPassFrames.clear();
     setOutcome(m_currentSource, outcome);

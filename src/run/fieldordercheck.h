@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -20,11 +21,20 @@ struct FieldOrderEvidence
     std::optional<IdetSummary> idet; // none without FFmpeg
     IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;
+    QString stopped; // the tool that wrote past its bound and was stopped, and why
 };
+
+// How long FFmpeg's look may go on once the passes have taken passes: as long again (it decodes
+// the share once, they decoded it twice), at least 10 s, and no longer than the stall timeout
+// where one is set. A tool that sleeps for ever is given up on, the longer the source the later.
+std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes);
 
 // Runs ffprobe and FFmpeg's idet over a source, one process after the other, and gathers what
 // they tell. FFmpeg is optional: where it is not on PATH the evidence stays empty, and nothing
-// fails.
+// fails. Each tool runs in a process group of its own, which abort() ends whole (a wrapper's
+// children too), and what it writes is read with a bound: the few lines that are needed, idet's
+// call on each frame, and the end of its standard error, which holds its counts. A tool that
+// writes more is stopped, and the evidence says so.
 class FieldOrderCheck : public QObject
 {
     Q_OBJECT
@@ -58,10 +68,14 @@ private:
 
     void runNext();
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void readOutput();
+    void readErrors();
 
     std::vector<std::pair<Step, ToolCommand>> m_steps;
     size_t m_next = 0;
     QProcess *m_process = nullptr;
+    QByteArray m_output; // the tool's standard output, up to its bound
+    QByteArray m_errors; // the end of its standard error
     FieldOrderEvidence m_evidence;
     bool m_done = false;
 };

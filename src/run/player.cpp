@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 Player findPlayer()
@@ -42,7 +44,7 @@ Player findPlayer()
 #endif
 }
 
-void makeChildOfThisProgram(QProcess &process)
+void makeChildOfThisProgram(QProcess &process, ProcessGroup group)
 {
     // Nothing is ever written to a child; one that reads its input (a player given a source
     // named "-", a key press it waits for) gets its end at once instead of waiting forever
@@ -51,12 +53,34 @@ void makeChildOfThisProgram(QProcess &process)
     // The child dies with the program, however the program ends: killed, crashed or ended by a
     // signal it does not catch. A player blocked in its open would otherwise stay for ever.
     const pid_t program = ::getpid();
-    process.setChildProcessModifier([program] {
+    const bool ownGroup = group == ProcessGroup::Own;
+    process.setChildProcessModifier([program, ownGroup] {
+        if (ownGroup)
+            ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != program)
             ::_exit(127);
     });
+#else
+    Q_UNUSED(group)
 #endif
+}
+
+void killProcessGroup(QProcess &process)
+{
+#ifdef Q_OS_UNIX
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+#endif
+    process.kill();
+}
+
+void stopProcessGroup(QProcess *&process)
+{
+    if (process && process->state() != QProcess::NotRunning)
+        killProcessGroup(*process);
+    stopPlayer(process);
 }
 
 void startPlayer(

@@ -25,9 +25,23 @@ Player findPlayer();
 
 struct PlayerCommand;
 
+// Whether a child gets a process group of its own, so that it can be ended with everything it
+// starts (a wrapper script's children)
+enum class ProcessGroup
+{
+    Shared,
+    Own,
+};
+
 // Readies a process of this program's (a player, FFmpeg): its standard input is the null
 // device, and on Linux it is killed when the program ends, however that happens.
-void makeChildOfThisProgram(QProcess &process);
+void makeChildOfThisProgram(QProcess &process, ProcessGroup group = ProcessGroup::Shared);
+
+// Kills a child that has a process group of its own with that whole group; on a platform
+// without process groups, the child alone
+void killProcessGroup(QProcess &process);
+// stopPlayer for such a child: its group is killed first
+void stopProcessGroup(QProcess *&process);
 
 // What becomes of a player's standard error. Left in its channel and not read, it would pile up
 // in memory for a whole pass: who keeps it reads it as it comes (PlayerErrors).

@@ -138,16 +138,34 @@ QString passStalled(int pass, const QString &source, std::chrono::milliseconds t
         .arg(source, QString::number(pass), seconds(timeout));
 }
 
-QString fieldOrderTimedOut()
+namespace {
+
+QString secondsOf(std::chrono::milliseconds ms)
 {
-    return tr("FFmpeg had not finished a stall timeout after the passes, so the content's field "
-              "order is unknown");
+    return QString::number(ms.count() / 1000.0, 'f', ms.count() % 1000 == 0 ? 0 : 1);
 }
 
-QString fieldOrderCheckTimedOut()
+} // namespace
+
+QString fieldOrderTimedOut(std::chrono::milliseconds grace)
 {
-    return tr("FFmpeg took longer than the passes and a stall timeout more, so the content's "
-              "field order is unknown");
+    return tr("FFmpeg had not finished %1 s after the passes, so the content's field order is "
+              "unknown")
+        .arg(secondsOf(grace));
+}
+
+QString fieldOrderCheckTimedOut(std::chrono::milliseconds grace)
+{
+    return tr("FFmpeg took longer than the passes and %1 s more, so the content's field order "
+              "is unknown")
+        .arg(secondsOf(grace));
+}
+
+QString toolStopped(const QString &tool)
+{
+    return tr("%1 wrote far more than any answer of its holds, so it was stopped, and the "
+              "content's field order is unknown")
+        .arg(tool);
 }
 
 QString analyseFinished()

@@ -240,8 +240,10 @@ void SourceAnalysis::settle()
         return;
     }
     m_stage = Stage::WaitingForFieldOrder;
-    if (PlayerWatchdog::stallTimeout().count() > 0)
-        m_fieldOrderDeadline.start(PlayerWatchdog::stallTimeout());
+    // The passes ran beside each other: the longer one is the time they took
+    m_fieldOrderGrace = fieldOrderGrace(std::chrono::milliseconds(
+        qMax(first.timer.elapsed(), second.timer.elapsed())));
+    m_fieldOrderDeadline.start(m_fieldOrderGrace);
 }
 
 void SourceAnalysis::fieldOrderChecked()
@@ -251,7 +253,7 @@ void SourceAnalysis::fieldOrderChecked()
 }
 
 // The insight of the source from both passes, frame by frame, and what FFmpeg told; when FFmpeg
-// is still at work a stall timeout after the passes, its field order stays unknown
+// is still at work its grace after the passes (fieldOrderGrace), its field order stays unknown
 void SourceAnalysis::finishInsight()
 {
     const bool checked = m_fieldOrder.isDone();
@@ -277,7 +279,9 @@ void SourceAnalysis::finishInsight()
     }
     m_result.insight = insightOf(first.frames, second.frames, inputs);
     if (!checked)
-        m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut();
+        m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut(m_fieldOrderGrace);
+    else if (!m_fieldOrder.evidence().stopped.isEmpty())
+        m_result.insight->fieldOrder.evidence = RunLog::toolStopped(m_fieldOrder.evidence().stopped);
     first.frames.clear();
     second.frames.clear();
     m_stage = Stage::Done;

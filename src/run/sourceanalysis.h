@@ -146,6 +146,7 @@ private:
     int m_passesTold = 0; // the passes whose entries are in the result's log
     FieldOrderCheck m_fieldOrder;
     QTimer m_fieldOrderDeadline; // FFmpeg is not waited for long once the passes are done
+    std::chrono::milliseconds m_fieldOrderGrace {0};
 
     SourceResult m_result;
 };

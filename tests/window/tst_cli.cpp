@@ -482,8 +482,11 @@ void CliTest::sourcesThatAreNoRegularFiles()
     QTemporaryDir folder;
     const QString fifo = folder.filePath(QStringLiteral("pipe.mpg"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A link to another FIFO: a link to the first would name the same file, which is listed once
+    const QString otherFifo = folder.filePath(QStringLiteral("other pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(otherFifo).constData(), 0600), 0);
     const QString linkToFifo = folder.filePath(QStringLiteral("link to pipe.mkv"));
-    QVERIFY(QFile::link(fifo, linkToFifo));
+    QVERIFY(QFile::link(otherFifo, linkToFifo));
     const QString linkToZero = folder.filePath(QStringLiteral("zero.mpg"));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), linkToZero));
     const QString good = writeFile(folder.filePath(QStringLiteral("good.mpg")));
@@ -782,9 +785,12 @@ void CliTest::interruptKillsThePlayer_data()
     QTest::newRow("termination request") << int(SIGTERM) << true;
     QTest::newRow("hang-up") << int(SIGHUP) << true;
     QTest::newRow("quit request") << int(SIGQUIT) << true;
-    // Signals the tool cannot or does not catch: its players must die with it all the same
+    // Their default would end the tool at once, its temporary folder left behind
+    QTest::newRow("user signal 1") << int(SIGUSR1) << true;
+    QTest::newRow("user signal 2") << int(SIGUSR2) << true;
+    QTest::newRow("alarm") << int(SIGALRM) << true;
+    // A signal no program can catch: its players must die with it all the same
     QTest::newRow("killed") << int(SIGKILL) << false;
-    QTest::newRow("user signal") << int(SIGUSR1) << false;
 }
 
 // However the tool ends, no player is left behind

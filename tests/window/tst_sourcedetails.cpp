@@ -275,7 +275,7 @@ void SourceDetailsTest::checkThatIsStopped()
         QCOMPARE(rig.list()->item(0)->toolTip(),
             u"answer: mixed\nverdict: "_s + mixedVerdict
                 + u"\ntimeline: mixed\nfield order unknown: FFmpeg took longer than the passes "
-                  "and a stall timeout more, so the content's field order is unknown"_s);
+                  "and 1 s more, so the content's field order is unknown"_s);
     }
     PlayerWatchdog::setStallTimeout(oldTimeout);
     QVERIFY(runUntil([&] { return !processExists(idet); }, 5000));
