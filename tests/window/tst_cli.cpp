@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +20,12 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +73,28 @@ QString noFrames(const QString &source)
     return u"No video frames were analysed in " + source + u"; the player could not read it.";
 }
 
+// The attacks of the hostile-input table, each a fixture of its own in hostileInput()
+enum class Attack
+{
+    EmptyArgument,
+    OneFileThreeWays,
+    FifoInAWalkedFolder,
+    FolderInNameOrder,
+    MissingTemporaryFolder,
+    NameTooLongForALink,
+    ReaderGoesAway,
+    MarkupInAName,
+    LeftByAKilledRun,
+    ProbeThatFloods,
+    ToolThatSleeps,
+};
+
+// The link folders in a temporary folder
+QStringList linkFoldersIn(const QString &folder)
+{
+    return QDir(folder).entryList({u"vantrel-sources-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class CliTest : public QObject
@@ -105,6 +130,8 @@ private slots:
     void picturesBesideEveryOutput_data();
     void picturesBesideEveryOutput();
     void picturesThatCannotBeWritten();
+    void hostileInput_data();
+    void hostileInput();
 
 private:
     QTemporaryDir m_sources;
@@ -934,6 +961,233 @@ void CliTest::picturesThatCannotBeWritten()
     QCOMPARE(blocked.exitCode, 3);
     QVERIFY2(blocked.err.contains(source + u": no picture: "), qPrintable(blocked.err));
     QCOMPARE(blocked.out, QString(source + u": mixed (verdict: telecine (2))\n"_s));
+}
+
+Q_DECLARE_METATYPE(Attack)
+
+void CliTest::hostileInput_data()
+{
+    QTest::addColumn<Attack>("attack");
+    QTest::newRow("an empty argument") << Attack::EmptyArgument;
+    QTest::newRow("one file named three ways") << Attack::OneFileThreeWays;
+    QTest::newRow("a FIFO inside a walked folder") << Attack::FifoInAWalkedFolder;
+    QTest::newRow("a folder's files made out of order") << Attack::FolderInNameOrder;
+    QTest::newRow("TMPDIR names a missing folder") << Attack::MissingTemporaryFolder;
+    QTest::newRow("a name of 255 bytes that is no UTF-8") << Attack::NameTooLongForALink;
+    QTest::newRow("the reader goes away: | head -1") << Attack::ReaderGoesAway;
+    QTest::newRow("markup and control bytes in a name, --plot") << Attack::MarkupInAName;
+    QTest::newRow("link folders a killed run left") << Attack::LeftByAKilledRun;
+    QTest::newRow("an ffprobe that writes on and on") << Attack::ProbeThatFloods;
+    QTest::newRow("an ffmpeg wrapper that sleeps for ever") << Attack::ToolThatSleeps;
+}
+
+// Input made to break the tool: each attack gets what users expect, and nothing else is lost
+void CliTest::hostileInput()
+{
+    QFETCH(Attack, attack);
+    StandinPlayer player;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString base = folder.path();
+    // A temporary folder of the test's own, to see what the run leaves in it
+    const QString temporary = base + u"/tmp"_s;
+    QVERIFY(QDir().mkpath(temporary));
+    // Taken when a run starts: the stand-in's default script is set in the environment
+    const auto environmentNow = [&temporary] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TMPDIR"_s, temporary);
+        return environment;
+    };
+    const QString good = writeFile(base + u"/good.mpg"_s);
+    scriptTelecinedPasses(good);
+    const QByteArray rawBase = QFile::encodeName(base);
+    auto makeRaw = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+
+    switch (attack) {
+    case Attack::EmptyArgument: {
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, QString(), good}, 20000, environmentNow());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out,
+            u"\"\": error: An empty argument names no file; it is not analysed.\n"_s + good
+                + shortAnswer);
+        break;
+    }
+    case Attack::OneFileThreeWays: {
+        const QString file = writeFile(base + u"/a/x.mpg"_s);
+        scriptTelecinedPasses(file);
+        QDir::setCurrent(base);
+        const CliRun run = runCli(
+            {u"--percent"_s, u"100"_s, u"a/x.mpg"_s, file, u"a/../a/x.mpg"_s}, 20000, environmentNow());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, u"a/x.mpg"_s + shortAnswer);
+        QCOMPARE(player.invocations().size(), 2);
+        break;
+    }
+    case Attack::FifoInAWalkedFolder: {
+        QVERIFY(QDir().mkpath(base + u"/walked"_s));
+        const QString fifo = base + u"/walked/pipe.mpg"_s;
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/walked"_s}, 20000, environmentNow());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out,
+            fifo + u": error: "_s + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"_s);
+        break;
+    }
+    case Attack::FolderInNameOrder: {
+        // Made in another order than their names': the walk sorts them by their bytes. (Every
+        // source plays the default script: scripts beside them would be walked too.)
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+        for (const char *name : {"c.mpg", "a.mpg", "B.mpg", "sub/z.mpg", "b.mpg"})
+            writeFile(base + u"/sorted/"_s + QLatin1StringView(name));
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/sorted"_s}, 20000, environmentNow());
+        QStringList paths;
+        for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            paths.append(line.section(u": "_s, 0, 0));
+        QStringList expected;
+        for (const char *name : {"B.mpg", "a.mpg", "b.mpg", "c.mpg", "sub/z.mpg"})
+            expected.append(base + u"/sorted/"_s + QLatin1StringView(name));
+        QCOMPARE(paths, expected);
+        break;
+    }
+    case Attack::MissingTemporaryFolder: {
+        // A name that is no UTF-8, reached by walking its folder, needs a link
+        QVERIFY(QDir().mkpath(base + u"/raw"_s));
+        QVERIFY(makeRaw(rawBase + "/raw/caf\xe9.mpg"));
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+        QProcessEnvironment environment = environmentNow();
+        environment.insert(u"TMPDIR"_s, base + u"/no such folder"_s);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/raw"_s}, 20000, environment);
+        // The system's temporary folder, and nothing made where TMPDIR pointed
+        QVERIFY2(run.out.startsWith(u"/tmp/vantrel-sources-"_s), qPrintable(run.out));
+        QVERIFY(!QFileInfo::exists(base + u"/no such folder"_s));
+        break;
+    }
+    case Attack::NameTooLongForALink: {
+        QVERIFY(QDir().mkpath(base + u"/long"_s));
+        const QByteArray name = QByteArray(250, '\xe9') + ".mpg";
+        QVERIFY(makeRaw(rawBase + "/long/" + name));
+        const CliRun run
+            = runCli({u"--percent"_s, u"100"_s, base + u"/long"_s, good}, 20000, environmentNow());
+        QCOMPARE(run.exitCode, 1);
+        // Said what failed, and nothing played in its place; the other source is analysed
+        QVERIFY2(run.out.contains(u"the link to it could not be made (File name too long); it "
+                                  "is not analysed."_s),
+            qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(good + shortAnswer), qPrintable(run.out));
+        QCOMPARE(player.invocations().size(), 2);
+        break;
+    }
+    case Attack::ReaderGoesAway: {
+        // A link folder to remove, and more results than the reader wants
+        QVERIFY(QDir().mkpath(base + u"/raw"_s));
+        QVERIFY(makeRaw(rawBase + "/raw/caf\xe9.mpg"));
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+        QStringList arguments {u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"1"_s,
+            base + u"/raw"_s};
+        for (int i = 0; i < 6; ++i) {
+            arguments.append(writeFile(base + u"/more%1.mpg"_s.arg(i)));
+            scriptTelecinedPasses(arguments.last());
+        }
+        QProcess reader;
+        QProcess cli;
+        cli.setProcessEnvironment(environmentNow());
+        cli.setStandardOutputProcess(&reader);
+        reader.start(u"head"_s, {u"-1"_s});
+        cli.start(QStringLiteral(VANTREL_CLI), arguments);
+        QVERIFY(cli.waitForFinished(20000));
+        QVERIFY(reader.waitForFinished(5000));
+        // Ended as the broken pipe would have, its temporary folder removed
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 128 + SIGPIPE);
+        QCOMPARE(linkFoldersIn(temporary), QStringList {});
+        break;
+    }
+    case Attack::MarkupInAName: {
+        QVERIFY(QDir().mkpath(base + u"/named"_s));
+        QVERIFY(makeRaw(rawBase + "/named/a<b&c]]>\x01" "d\xe9.mpg"));
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, u"--plot"_s, base + u"/pictures"_s,
+                                      base + u"/named"_s},
+            20000, environmentNow());
+        const QStringList pictures = QDir(base + u"/pictures"_s).entryList({u"a_*.svg"_s});
+        QVERIFY2(pictures.size() == 1, qPrintable(run.out + run.err));
+        QFile svg(base + u"/pictures/"_s + pictures.first());
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&svg);
+        QString title, description;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title")
+                title = xml.readElementText();
+            else if (xml.isStartElement() && xml.name() == u"desc")
+                description = xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        // The source's own name, not the temporary link's it was played through
+        QCOMPARE(title, u"a<b&c]]>\\001d\\xE9.mpg"_s);
+        QCOMPARE(description,
+            u"The cadence timeline of "_s + base + u"/named/a<b&c]]>\\001d\\xE9.mpg"_s);
+        Q_UNUSED(run)
+        break;
+    }
+    case Attack::LeftByAKilledRun: {
+        // One a killed run left (its lock free), one a live run holds (its lock taken here)
+        const QString dead = temporary + u"/vantrel-sources-dead01"_s;
+        const QString live = temporary + u"/vantrel-sources-live01"_s;
+        writeFile(dead + u"/.owner"_s, QByteArray());
+        writeFile(live + u"/.owner"_s, QByteArray());
+        QVERIFY(QFile::link(good, dead + u"/link.mpg"_s));
+        const int held = ::open(QFile::encodeName(live + u"/.owner"_s).constData(), O_RDONLY);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, good}, 20000, environmentNow());
+        ::close(held);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(linkFoldersIn(temporary), QStringList {u"vantrel-sources-live01"_s});
+        // What the dead run's link pointed to is untouched
+        QVERIFY(QFileInfo::exists(good));
+        break;
+    }
+    case Attack::ProbeThatFloods: {
+        StandinPlayer::writeScript(good, u"fieldorder"_s, u"flood 200000000\n"_s);
+        const CliRun run = runCli({u"--json"_s, u"--percent"_s, u"100"_s, good}, 60000, environmentNow());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject insight
+            = QJsonDocument::fromJson(run.out.toUtf8()).array().at(0)[u"insight"_s].toObject();
+        QVERIFY2(insight[u"fieldOrder"_s][u"evidence"_s].toString().startsWith(
+                     u"ffprobe wrote far more than any answer"_s),
+            qPrintable(run.out.left(2000)));
+        break;
+    }
+    case Attack::ToolThatSleeps: {
+        // A wrapper that starts FFmpeg's stand-in's child and waits: both must end, soon
+        const QString wrappers = base + u"/wrappers"_s;
+        const QString pidFile = base + u"/sleeper.pid"_s;
+        writeFile(wrappers + u"/ffmpeg"_s,
+            (u"#!/bin/sh\nsleep 1000 &\necho $! > '"_s + pidFile + u"'\nwait\n"_s).toUtf8());
+        QFile(wrappers + u"/ffmpeg"_s).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = environmentNow();
+        environment.insert(u"PATH"_s, wrappers + u':' + environment.value(u"PATH"_s));
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun run = runCli(
+            {u"--json"_s, u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"2"_s, good}, 60000,
+            environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        const QJsonObject insight
+            = QJsonDocument::fromJson(run.out.toUtf8()).array().at(0)[u"insight"_s].toObject();
+        QCOMPARE(insight[u"fieldOrder"_s][u"evidence"_s].toString(),
+            u"FFmpeg had not finished 2 s after the passes, so the content's field order is "
+            "unknown"_s);
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const qint64 sleeper = pid.readAll().trimmed().toLongLong();
+        QTRY_VERIFY2_WITH_TIMEOUT(!processExists(sleeper), "the wrapper's child outlived it", 5000);
+        break;
+    }
+    }
 }
 
 QTEST_MAIN(CliTest)
