@@ -190,11 +190,12 @@ void RealPlayerTest::concurrentAnalysesAgree()
     // Eight players to a processor keep every one of them waiting for its turn
     const int copies = 4 * qMax(2, QThread::idealThreadCount());
     QTemporaryDir folder;
+    // Copies, not links: a link names the same file, which is analysed once
     for (int i = 0; i < copies; ++i) {
         for (const QString &clip : {m_progressive, m_telecined}) {
-            const QString link = folder.filePath(
+            const QString copy = folder.filePath(
                 QFileInfo(clip).baseName() + u'-' + QString::number(i) + u".mpg"_qs);
-            QVERIFY(QFile::link(clip, link));
+            QVERIFY(QFile::copy(clip, copy));
         }
     }
 
