@@ -1,4 +1,6 @@
-# bash completion for vantrel-cli: its options, and files or folders for each PATH
+# bash completion for vantrel-cli: its options (never two that exclude each other, nor one
+# given already), the common values of those that take a number, folders for --plot, and files
+# or folders for each PATH
 
 _vantrel_cli()
 {
@@ -6,8 +8,17 @@ _vantrel_cli()
     _init_completion -s || return
 
     case $prev in
-        --percent | --jobs | --stall-timeout)
-            # a number comes next, nothing from the file system
+        # a number comes next: the common ones, nothing from the file system
+        --percent)
+            COMPREPLY=($(compgen -W '10 25 50 100' -- "$cur"))
+            return
+            ;;
+        --jobs)
+            COMPREPLY=($(compgen -W "1 2 4 $(nproc 2>/dev/null || echo 8)" -- "$cur"))
+            return
+            ;;
+        --stall-timeout)
+            COMPREPLY=($(compgen -W '0 30 60 300' -- "$cur"))
             return
             ;;
         -h | --help | -v | --version)
@@ -31,8 +42,31 @@ _vantrel_cli()
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--percent --jobs --stall-timeout --log --json --jsonl --explain
-            --windows --plot -h --help -v --version' -- "$cur"))
+        # One output format at most, --windows only with a JSON one, no option twice
+        local options='--percent --jobs --stall-timeout --log --json --jsonl --explain --windows
+            --plot -h --help -v --version' format= word
+        for word in "${words[@]:1:cword-1}"; do
+            case $word in
+                --log | --json | --jsonl | --explain) format=$word ;;
+            esac
+        done
+        local offered=() option
+        for option in $options; do
+            case $option in
+                --log | --json | --jsonl | --explain)
+                    [[ -n $format ]] && continue
+                    ;;
+                --windows)
+                    [[ -n $format && $format != --json && $format != --jsonl ]] && continue
+                    ;;
+            esac
+            local given
+            for given in "${words[@]:1:cword-1}"; do
+                [[ $given == "$option" ]] && continue 2
+            done
+            offered+=("$option")
+        done
+        COMPREPLY=($(compgen -W "${offered[*]}" -- "$cur"))
         return
     fi
     _filedir

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,17 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool 
     if (!drawsPictures)
         return std::make_unique<QCoreApplication>(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Where no session gives a runtime folder (cron, ssh, a container), Qt warns on every run
+    // that it chose one itself: nothing the tool's user can act on, so it is not said
+    static QtMessageHandler qtHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s))
+                return;
+            if (qtHandler)
+                qtHandler(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        });
     static int programOnly = 1;
     return std::make_unique<QGuiApplication>(programOnly, argv);
 }

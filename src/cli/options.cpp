@@ -23,7 +23,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "the durations are probed first."_s,
         u"P"_s, u"10"_s);
     const QCommandLineOption jobsOption(u"jobs"_s,
-        u"Sources analysed at the same time, one player each (default 1)."_s, u"N"_s, u"1"_s);
+        u"Sources analysed at the same time, each with its two players and FFmpeg beside them "
+        "(default 1)."_s,
+        u"N"_s, u"1"_s);
     const QCommandLineOption stallOption(u"stall-timeout"_s,
         u"Give up on a player that writes nothing for this long; the source gets no verdict "
         "(default 60; 0: never)."_s,
@@ -61,7 +63,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
         commandLine.action = CommandLine::Action::ShowHelp;
-        commandLine.text = parser.helpText();
+        // The options are read before the application object exists, whose arguments would
+        // give the program's name: the help names it itself
+        commandLine.text = parser.helpText().replace(
+            u"<executable_name>"_s, QCoreApplication::applicationName());
         return commandLine;
     }
     if (parser.isSet(versionOption)) {

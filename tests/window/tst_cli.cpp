@@ -186,6 +186,8 @@ void CliTest::helpAndVersion()
 {
     const CliRun help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
+    // The options are read before the application object exists: the name is there all the same
+    QVERIFY2(help.out.startsWith(u"Usage: vantrel-cli [options] PATH..."), qPrintable(help.out));
     QVERIFY(help.out.contains(u"--percent <P>"));
     QVERIFY(help.out.contains(u"--jobs <N>"));
     QVERIFY(help.out.contains(u"-h, --help"));
@@ -884,12 +886,14 @@ void CliTest::picturesBesideEveryOutput()
 
     QTemporaryDir pictures;
     const QString folder = pictures.filePath(QStringLiteral("made/by the tool"));
+    // No display, and no session's runtime folder (cron, ssh): Qt's warning of it is not shown
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
-    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         noDisplay.remove(QLatin1String(variable));
     const CliRun drawn
         = runCli(QStringList {QStringLiteral("--plot"), folder} + arguments, 60000, noDisplay);
     QCOMPARE(drawn.exitCode, 1);
+    QVERIFY2(!drawn.err.contains(u"XDG_RUNTIME_DIR"), qPrintable(drawn.err));
     QCOMPARE(plain.exitCode, 1);
 
     const QHash<QString, QString> said = picturesSaid(drawn.err);
