@@ -27,6 +27,11 @@ void MyListWidget::addFolder(QString path)
     addItems(m_paths.addFolder(path));
 }
 
+void MyListWidget::addPath(const QString &path)
+{
+    addItems(m_paths.add(path));
+}
+
 void MyListWidget::addFile(QString path)
 {
     if (m_paths.addFile(path))

@@ -19,6 +19,8 @@ public:
     void addUrls(QList<QUrl> urls);
     void addFolder(QString path);
     void addFile(QString path);
+    // A file, or every file below a folder, as a drop adds it
+    void addPath(const QString &path);
     void removeItem(QListWidgetItem *item);
 
 protected:

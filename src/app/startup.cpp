@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 
-int runMainWindow(QApplication &application)
+int runMainWindow(QApplication &application, const QStringList &sources)
 {
     // The desktop entry's icon and name (packaging/): the title bar, the task switcher and, on
     // Wayland, the entry the compositor matches the window with
@@ -24,6 +24,7 @@ int runMainWindow(QApplication &application)
     InterruptWatch interrupts;
     QObject::connect(&interrupts, &InterruptWatch::interrupted, &application,
         [](int signalNumber) { QCoreApplication::exit(128 + signalNumber); });
+    window.addSources(sources);
     window.show();
     return application.exec();
 }

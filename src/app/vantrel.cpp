@@ -28,6 +28,12 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ui->listWidget, &QListWidget::itemActivated, this, &Vantrel::showDetails);
 }
 
+void Vantrel::addSources(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        ui->listWidget->addPath(path);
+}
+
 Vantrel::~Vantrel()
 {
     // No slot may run for a player that is going away with the window

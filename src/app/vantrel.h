@@ -41,6 +41,9 @@ public:
     explicit Vantrel(QWidget *parent = nullptr);
     ~Vantrel() override;
 
+    // Adds files, or every file below folders, to the list as drops do
+    void addSources(const QStringList &paths);
+
 private slots:
     void on_removePushButton_clicked();
     void on_analysePushButton_clicked();

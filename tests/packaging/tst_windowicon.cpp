@@ -5,6 +5,7 @@
 #include "app/vantrel.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -69,6 +70,13 @@ void WindowIconTest::desktopFileNameNamesTheEntry()
 {
     QCOMPARE(QGuiApplication::desktopFileName(),
         QFileInfo(QStringLiteral(VANTREL_DESKTOP_FILE)).completeBaseName());
+    // A file manager opens videos with it: it takes files, and says which
+    QFile entry(QStringLiteral(VANTREL_DESKTOP_FILE));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    QVERIFY2(text.contains(u"\nExec=vantrel %F\n"), qPrintable(text));
+    for (const char *type : {"video/mpeg;", "video/mp2t;", "video/mp4;", "video/x-matroska;"})
+        QVERIFY2(text.contains(QLatin1StringView(type)), type);
 }
 
 QTEST_MAIN(WindowIconTest)

@@ -25,17 +25,23 @@ struct ListStep
     {
         DropUrls,
         DropText,
-        Remove
+        Remove,
+        Given, // on the command line, as a file manager starts "vantrel %F"
     };
     Kind kind = DropUrls;
-    // DropUrls: names below the fixture folder, or whole URLs ("scheme://..."); DropText: the
-    // text; Remove: the row to select first, none for no selection
+    // DropUrls, Given: names below the fixture folder, or whole URLs ("scheme://..."); DropText:
+    // the text; Remove: the row to select first, none for no selection
     QStringList items;
 };
 
 ListStep dropOf(const QStringList &names)
 {
     return ListStep {ListStep::DropUrls, names};
+}
+
+ListStep givenOf(const QStringList &names)
+{
+    return ListStep {ListStep::Given, names};
 }
 
 ListStep dropText(const QString &text)
@@ -213,10 +219,11 @@ void MainWindowTest::drops_data()
 {
     QTest::addColumn<QList<ListStep>>("steps");
     QTest::addColumn<QStringList>("rows"); // names below the fixture folder; "" stays empty
-    QTest::addColumn<bool>("anyOrder"); // a folder walk yields its files in no fixed order
+    QTest::addColumn<bool>("anyOrder"); // the rows in any order
 
+    // A folder's entries by name, a subfolder's files where it stands
     const QStringList folderFiles {
-        u"folder/one.avi"_s, u"folder/sub/two.avi"_s, u"folder/sub/deeper/three.avi"_s};
+        u"folder/one.avi"_s, u"folder/sub/deeper/three.avi"_s, u"folder/sub/two.avi"_s};
 
     QTest::newRow("one file") << QList<ListStep> {dropOf({u"a.mkv"_s})} << QStringList {u"a.mkv"_s}
                               << false;
@@ -226,10 +233,13 @@ void MainWindowTest::drops_data()
     QTest::newRow("same file twice") << QList<ListStep> {dropOf({u"a.mkv"_s}), dropOf({u"a.mkv"_s})}
                                      << QStringList {u"a.mkv"_s} << false;
     QTest::newRow("folder: files at all depths, no hidden entries, no folders")
-        << QList<ListStep> {dropOf({u"folder"_s})} << folderFiles << true;
+        << QList<ListStep> {dropOf({u"folder"_s})} << folderFiles << false;
     QTest::newRow("folder, then a file inside it")
         << QList<ListStep> {dropOf({u"folder"_s}), dropOf({u"folder/sub/two.avi"_s})} << folderFiles
-        << true;
+        << false;
+    QTest::newRow("a file and a folder given on the command line, then the file dropped")
+        << QList<ListStep> {givenOf({u"b.avi"_s, u"folder"_s}), dropOf({u"b.avi"_s})}
+        << QStringList {u"b.avi"_s} + folderFiles << false;
     QTest::newRow("paths differing only in letter case")
         << QList<ListStep> {dropOf({u"a.mkv"_s}), dropOf({u"A.mkv"_s})}
         << QStringList {u"a.mkv"_s, u"A.mkv"_s} << false;
@@ -268,6 +278,13 @@ void MainWindowTest::drops()
                     name.contains(u"://"_s) ? QUrl(name) : QUrl::fromLocalFile(fixturePath(name)));
             }
             dropUrls(list->viewport(), urls);
+            break;
+        }
+        case ListStep::Given: {
+            QStringList paths;
+            for (const QString &name : step.items)
+                paths.append(fixturePath(name));
+            window.addSources(paths);
             break;
         }
         case ListStep::DropText: {
