@@ -4,6 +4,7 @@
 #include "timelineview.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,9 +51,11 @@ QString suggestedCommand(const QString &source, const Suggestion &suggestion)
 {
     if (suggestion.filter.isEmpty())
         return QString();
+    const QFileInfo file(source);
+    const QString output = file.dir().filePath(file.completeBaseName() + u"-progressive.mkv"_s);
     // The chains quote their expressions with single quotes, never with double ones
-    return u"ffmpeg -i "_s + shellQuoted(source) + u" -vf \""_s + suggestion.filter
-        + u"\" OUTPUT"_s;
+    return u"ffmpeg -i "_s + shellQuoted(source) + u" -vf \""_s + suggestion.filter + u"\" "_s
+        + shellQuoted(output);
 }
 
 SourceDetails::SourceDetails(const QString &source, QWidget *parent)
@@ -66,6 +71,8 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     layout->addWidget(path);
     m_state = wrappedLabel(u"state"_s, this);
     layout->addWidget(m_state);
+    m_answer = wrappedLabel(u"answer"_s, this);
+    layout->addWidget(m_answer);
 
     m_analysis = new QWidget(this);
     auto *analysis = new QVBoxLayout(m_analysis);
@@ -74,14 +81,22 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_timeline->setObjectName(u"timeline"_s);
     analysis->addWidget(m_timeline, 3);
 
-    m_segments = new QTableWidget(0, 3, m_analysis);
+    m_segments = new QTableWidget(0, 7, m_analysis);
     m_segments->setObjectName(u"segments"_s);
-    m_segments->setHorizontalHeaderLabels({tr("Type"), tr("Start"), tr("End")});
+    m_segments->setHorizontalHeaderLabels({tr("Type"), tr("Start"), tr("End"), tr("Frames"),
+        tr("to"), tr("Pattern"), tr("Chain")});
     m_segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_segments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab moves on to the next part of the window rather than from cell to cell
+    m_segments->setTabKeyNavigation(false);
+    m_segments->setWordWrap(false);
     m_segments->verticalHeader()->hide();
+    m_segments->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_segments->horizontalHeader()->setStretchLastSection(true);
     analysis->addWidget(m_segments, 1);
+
+    m_breaks = wrappedLabel(u"breaks"_s, m_analysis);
+    analysis->addWidget(m_breaks);
 
     m_fieldOrder = wrappedLabel(u"fieldOrder"_s, m_analysis);
     analysis->addWidget(m_fieldOrder);
@@ -93,7 +108,7 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     auto *commandRow = new QHBoxLayout;
     m_command = new QLineEdit(m_analysis);
     m_command->setObjectName(u"command"_s);
-    m_command->setReadOnly(true);
+    // The output's name and the encoder are the user's to choose before copying
     m_command->setPlaceholderText(tr("nothing to do"));
     commandRow->addWidget(m_command, 1);
     m_copy = new QPushButton(tr("Copy"), m_analysis);
@@ -104,7 +119,14 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     layout->addWidget(m_analysis, 1);
 
     setOutcome(SourceOutcome());
-    resize(860, 600);
+    // As large as is comfortable, but never larger than the screen it opens on (a small one, or
+    // a scale factor of 2), so that every part of it can be reached
+    QSize size(860, 600);
+    if (const QScreen *screen = this->screen()) {
+        const QSize available = screen->availableGeometry().size() * 9 / 10;
+        size = size.boundedTo(available);
+    }
+    resize(size);
 }
 
 void SourceDetails::setOutcome(const SourceOutcome &outcome)
@@ -125,23 +147,41 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     }
     const bool analysed = outcome.state == SourceOutcome::State::Analysed;
     m_state->setVisible(!analysed);
+    m_answer->setVisible(analysed);
     m_analysis->setVisible(analysed);
     if (!analysed)
         return;
 
     const Insight &insight = outcome.insight;
     const Timeline &t = insight.timeline;
+    m_answer->setText(tr("answer: %1 (%2); verdict: %3")
+                          .arg(insight.answer.text(), insight.answer.why, outcome.verdict));
     m_timeline->setSubject({m_source, outcome.verdict, insight});
 
     m_segments->setRowCount(int(t.segments.size()));
     for (int row = 0; row < t.segments.size(); ++row) {
         const Segment &s = t.segments.at(row);
+        QString chain;
+        for (const SegmentFilter &f : insight.suggestion.segments) {
+            if (f.segment == s)
+                chain = f.filter;
+        }
         auto *type = new QTableWidgetItem(swatch(s.type), scanTypeName(s.type));
         m_segments->setItem(row, 0, type);
         m_segments->setItem(row, 1, new QTableWidgetItem(timecode(t.seconds(s.firstFrame))));
         m_segments->setItem(row, 2, new QTableWidgetItem(timecode(t.seconds(s.endFrame))));
+        m_segments->setItem(row, 3, new QTableWidgetItem(QString::number(s.firstFrame)));
+        m_segments->setItem(row, 4, new QTableWidgetItem(QString::number(s.endFrame)));
+        m_segments->setItem(row, 5, new QTableWidgetItem(pulldownName(s.pulldown)));
+        m_segments->setItem(row, 6, new QTableWidgetItem(chain));
     }
     m_segments->resizeColumnsToContents();
+
+    QStringList breaks;
+    for (const int frame : t.cadenceBreaks)
+        breaks.append(tr("frame %1 (%2)").arg(frame).arg(timecode(t.seconds(frame))));
+    m_breaks->setText(breaks.isEmpty() ? tr("no cadence breaks")
+                                       : tr("cadence breaks: %1").arg(breaks.join(u", "_s)));
 
     const FieldOrderFinding &f = insight.fieldOrder;
     m_fieldOrder->setText(
@@ -154,6 +194,18 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     m_command->setText(suggestedCommand(m_source, insight.suggestion));
     m_command->setCursorPosition(0);
     m_copy->setEnabled(!m_command->text().isEmpty());
+}
+
+// Escape, the platform's close keys and Ctrl+W close the window: the keys that its parts leave
+// unused come here
+void SourceDetails::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrlW = event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier;
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) || ctrlW) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SourceDetails::copyCommand()

@@ -28,12 +28,15 @@ struct SourceOutcome
 };
 
 // The FFmpeg command line of a suggestion for a source, ready for a shell; empty when there is
-// nothing to do. OUTPUT is for the user to name.
+// nothing to do. It writes beside the source, as SOURCE-progressive.mkv (Matroska takes every
+// codec FFmpeg may choose), never over it.
 QString suggestedCommand(const QString &source, const Suggestion &suggestion);
 
-// The details of one source, in a window of its own beside the main window: its timeline
-// picture, its segments with timecodes, the field order, the warnings and the suggested FFmpeg
-// command with a button that copies it; before its analysis, a line that says so.
+// The details of one source, in a window of its own beside the main window: the answer, its
+// timeline picture, its segments with frames, timecodes, patterns and chains, the cadence
+// breaks, the field order, the warnings and the suggested FFmpeg command, which can be edited,
+// with a button that copies it; before its analysis, a line that says so. Escape and the
+// platform's close key (Ctrl+W) close it; Tab leaves the table.
 class SourceDetails : public QWidget
 {
     Q_OBJECT
@@ -43,14 +46,19 @@ public:
 
     void setOutcome(const SourceOutcome &outcome);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void copyCommand();
 
     QString m_source;
     QLabel *m_state;
+    QLabel *m_answer;
     QWidget *m_analysis; // everything that needs the analysis
     TimelineView *m_timeline;
     QTableWidget *m_segments;
+    QLabel *m_breaks;
     QLabel *m_fieldOrder;
     QLabel *m_warnings;
     QLabel *m_note;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -141,6 +142,7 @@ private slots:
 
     void detailsOfAnAnalysedSource();
     void detailsBeforeTheAnalysisAndOnce();
+    void detailsByKeyboard();
     void detailsFollowARerun_data();
     void detailsFollowARerun();
 };
@@ -292,10 +294,20 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     QCOMPARE(details->windowTitle(), u"mixed.mpg \u2013 Vantrel"_s);
     QVERIFY(!part<QLabel>(details, "state")->isVisible());
 
-    // The clip's sections, at 30000/1001 frames a second; the filter holds its last two frames
+    // The answer leads, the verdict beside it
+    QCOMPARE(part<QLabel>(details, "answer")->text().section(u" ("_s, 0, 0),
+        u"answer: mixed, top-first"_s);
+    QVERIFY(part<QLabel>(details, "answer")->text().endsWith(u"; verdict: "_s + mixedVerdict));
+    // The clip's sections, at 30000/1001 frames a second, with their frames, patterns and chains;
+    // the filter holds its last two frames
+    const QString telecineChain = u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
+                                  "parity=tff:deint=interlaced,decimate,setfield=prog"_s;
     QCOMPARE(tableRows(part<QTableWidget>(details, "segments")),
-        (QStringList {u"progressive 00:00:00.000 00:00:03.003"_s,
-            u"interlaced 00:00:03.003 00:00:06.006"_s, u"telecine 00:00:06.006 00:00:12.946"_s}));
+        (QStringList {u"progressive 00:00:00.000 00:00:03.003 0 90 2:2 "_s,
+            u"interlaced 00:00:03.003 00:00:06.006 90 180  "
+            "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s,
+            u"telecine 00:00:06.006 00:00:12.946 180 388 3:2 "_s + telecineChain}));
+    QCOMPARE(part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
     QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
         fieldOrderKnown
             + u" (multi frame detection: TFF 345, BFF 33, progressive 12, undetermined 0)"_s);
@@ -305,11 +317,18 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     const QString command = u"ffmpeg -i '"_s + rig.mixed
         + u"' -vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
           "deint=interlaced:enable='not(between(n,90,179))',bwdif=mode=send_frame:parity=tff:"
-          "deint=all:enable='between(n,90,179)',setfield=prog\" OUTPUT"_s;
-    QCOMPARE(part<QLineEdit>(details, "command")->text(), command);
+          "deint=all:enable='between(n,90,179)',setfield=prog\" '"_s
+        + QFileInfo(rig.mixed).absolutePath() + u"/mixed-progressive.mkv'"_s;
+    auto *commandLine = part<QLineEdit>(details, "command");
+    QCOMPARE(commandLine->text(), command);
     QGuiApplication::clipboard()->clear();
     part<QPushButton>(details, "copy")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), command);
+    // The command is the user's to change before copying it
+    QVERIFY(!commandLine->isReadOnly());
+    commandLine->setText(command + u" -c:v libx264"_s);
+    part<QPushButton>(details, "copy")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), command + u" -c:v libx264"_s);
 
     // The picture is the one --plot draws: the strip holds the three sections' colours
     auto *timeline = part<TimelineView>(details, "timeline");
@@ -347,6 +366,39 @@ void SourceDetailsTest::detailsBeforeTheAnalysisAndOnce()
     details->close();
     QTRY_COMPARE(rig.window->findChildren<SourceDetails *>().size(), 0);
     QVERIFY(rig.openDetails(0));
+}
+
+// The keyboard reaches every part and closes the window: Tab leaves the table, Escape and
+// Ctrl+W close it; it never opens larger than the screen
+void SourceDetailsTest::detailsByKeyboard()
+{
+    Rig rig;
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(100.0);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QVERIFY(QTest::qWaitForWindowActive(details));
+    const QSize screen = details->screen()->availableGeometry().size();
+    QVERIFY(details->width() <= screen.width() && details->height() <= screen.height());
+
+    auto *table = part<QTableWidget>(details, "segments");
+    QVERIFY(!table->tabKeyNavigation());
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    QTRY_VERIFY(!table->hasFocus());
+
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape),
+             QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SourceDetails *opened = rig.openDetails(0);
+        QVERIFY(opened);
+        QVERIFY(QTest::qWaitForWindowActive(opened));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == opened ? focus : opened, keys.key(),
+            keys.keyboardModifiers());
+        QTRY_VERIFY2(rig.window->findChildren<SourceDetails *>().isEmpty(),
+            qPrintable(QKeySequence(keys).toString()));
+    }
 }
 
 void SourceDetailsTest::detailsFollowARerun_data()
