@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the build folder with CPack, checks its control fields and its
-# files, unpacks it into a temporary root and runs the unpacked vantrel-cli on a sample clip.
+# Makes the Debian package from the build folder with CPack, checks its control fields, its
+# files and the hardening of its programs, unpacks it into a temporary root and runs the
+# unpacked vantrel-cli on a sample clip.
 #   package.sh BUILD_FOLDER SAMPLE_CLIPS_SCRIPT
 set -euo pipefail
 build=$1 make_clips=$2
@@ -94,6 +95,18 @@ for page in vantrel vantrel-cli; do
     gzip --test "$file" || fail "$page.1.gz is not gzip"
     warnings=$(zcat "$file" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "groff warns about $page.1: $warnings"
+done
+
+# The programs are built hardened, as Debian builds its packages: position-independent,
+# relocations read-only and bound at start, canaries on the stack
+# (whole outputs compared: grep -q would end a pipe early, which pipefail counts as failing)
+for program in vantrel vantrel-cli; do
+    file=$root/usr/bin/$program
+    [[ $(readelf -h "$file") == *"Type:"*"DYN"* ]] || fail "$program is not position-independent"
+    [[ $(readelf -l "$file") == *GNU_RELRO* ]] || fail "$program has no read-only relocations"
+    [[ $(readelf -d "$file") == *BIND_NOW* ]] || fail "$program does not bind its symbols at start"
+    [[ $(readelf -W --dyn-syms "$file") == *__stack_chk_fail* ]] ||
+        fail "$program has no stack protector"
 done
 
 # The unpacked programs run from the temporary root, with the player found on PATH
