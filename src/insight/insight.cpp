@@ -382,7 +382,7 @@ QString Answer::text() const
 }
 
 Answer answerOf(const QString &summary, const Timeline &timeline,
-    const FieldOrderFinding &fieldOrder, const QString &verdict, bool withIdet)
+    const FieldOrderFinding &fieldOrder, const QString &verdict)
 {
     Answer answer;
     answer.family = summary;
@@ -437,7 +437,7 @@ Answer answerOf(const QString &summary, const Timeline &timeline,
     const QString word = verdictWord(verdict);
     if (family)
         answer.restsOn.append(u"timeline"_s);
-    if (family && withIdet)
+    if (family && timeline.withIdetCalls)
         answer.restsOn.append(u"idet"_s);
     if (family && word == answer.family)
         answer.restsOn.append(u"verdict"_s);
@@ -472,17 +472,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
-    // idet's calls are tied to the passes' frames by their numbers: where FFmpeg decoded
-    // another count of frames than the player, the numbers name other frames, and the calls
-    // are left out
-    const int passFrames = qMax(first.entries().empty() ? 0 : first.entries().back().frame,
-                               second.entries().empty() ? 0 : second.entries().back().frame)
-        + 1;
-    const bool idetTied = std::abs(inputs.idetFrames.count() - passFrames)
-        <= 3 + passFrames / 50;
-    const IdetFrames noCalls;
-    const IdetFrames &idetFrames = idetTied ? inputs.idetFrames : noCalls;
-    insight.timeline = timelineOf(first, second, inputs.fps, settings, idetFrames);
+    insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
         for (Segment &segment : insight.timeline.segments) {
@@ -499,17 +489,17 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
     insight.warnings += inputs.notes;
-    if (!inputs.idetFrames.isEmpty() && !idetTied) {
+    if (insight.timeline.idetCallsLeftOut) {
         insight.warnings.append({u"idet-frames"_s,
             tr("idet counted %1 frames where the passes counted %2, so its call on each frame is "
                "left out: the timeline rests on the passes alone.")
                 .arg(inputs.idetFrames.count())
-                .arg(passFrames)});
+                .arg(insight.timeline.analysedFrames)});
     }
     insight.suggestion
         = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
-    insight.answer = answerOf(
-        insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict, !idetFrames.isEmpty());
+    insight.answer
+        = answerOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict);
     return insight;
 }
 

@@ -100,9 +100,8 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
 // The pulldown of most of the telecined frames; none without any
 Pulldown pulldownOfTelecine(const Timeline &timeline);
 
-// withIdet: idet's call on each frame took part in the timeline
 Answer answerOf(const QString &summary, const Timeline &timeline,
-    const FieldOrderFinding &fieldOrder, const QString &verdict, bool withIdet);
+    const FieldOrderFinding &fieldOrder, const QString &verdict);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
 

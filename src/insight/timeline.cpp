@@ -790,7 +790,7 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
 }
 
 Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
-    double headerFps, const TimelineSettings &settings, const IdetFrames &idet)
+    double headerFps, const TimelineSettings &settings, const IdetFrames &givenIdet)
 {
     const PassFrames first = alignedFirstPass(firstAsFiltered, second);
     Timeline timeline;
@@ -798,6 +798,15 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     timeline.clock
         = frameClockOf(second.clock().size() >= 2 ? second.clock() : first.clock(), headerFps);
     timeline.analysedFrames = qMax(lastFrameOf(first), lastFrameOf(second)) + 1;
+    // idet's calls are tied to the frames by their numbers: where FFmpeg decoded another count
+    // of frames than the passes (pass 2's, to which pass 1 is aligned), the numbers name other
+    // frames, and the calls are left out
+    static const IdetFrames noCalls;
+    timeline.idetCallsLeftOut = !givenIdet.isEmpty()
+        && std::abs(givenIdet.count() - timeline.analysedFrames)
+            > 3 + timeline.analysedFrames / 50;
+    const IdetFrames &idet = timeline.idetCallsLeftOut ? noCalls : givenIdet;
+    timeline.withIdetCalls = !idet.isEmpty();
     timeline.repeatedFields = repeatedFields(firstAsFiltered, second);
     const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     timeline.windowFrames = qMax(1, int(std::lround(settings.windowSeconds * rate)));

@@ -154,6 +154,10 @@ struct Timeline
     // Fields that soft pulldown flags repeat: the film's frames are stored whole, and the player
     // shows them telecined
     int repeatedFields = 0;
+    // idet's call on each frame took part; or it was left out, FFmpeg having decoded another
+    // count of frames than the passes
+    bool withIdetCalls = false;
+    bool idetCallsLeftOut = false;
 
     // Most of the video is soft pulldown: of a 3:2 cadence, one frame in two repeats a field
     bool isSoftPulldown() const { return repeatedFields * 4 >= analysedFrames && analysedFrames > 0; }
@@ -167,7 +171,7 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
 
 // headerFps: the frame rate the source declares (0: none); the passes' clock may show another, or
 // a variable one. idet: FFmpeg's call on each frame, empty without FFmpeg; its frames are taken
-// as pass 2's, from frame 0 on.
+// as pass 2's, from frame 0 on, and left out where their count is not the passes'.
 Timeline timelineOf(const PassFrames &first, const PassFrames &second, double headerFps,
     const TimelineSettings &settings = {}, const IdetFrames &idet = {});
 

@@ -1389,8 +1389,9 @@ void TestInsight::answer()
     FieldOrderFinding finding;
     finding.declared = declared;
     finding.content = content;
-    const Timeline timeline = timelineWith(segments);
-    const Answer answer = answerOf(summaryOf(timeline), timeline, finding, verdict, true);
+    Timeline timeline = timelineWith(segments);
+    timeline.withIdetCalls = true;
+    const Answer answer = answerOf(summaryOf(timeline), timeline, finding, verdict);
     QTEST(answer.text(), "text");
     QTEST(answer.restsOn, "restsOn");
     QFETCH(QString, why);

@@ -187,6 +187,14 @@ void ContainerTest::copiesAgree()
         insightOf(expected).value(u"summary").toString());
     QCOMPARE(insightOf(got).value(u"fieldOrder").toObject().value(u"content").toString(),
         insightOf(expected).value(u"fieldOrder").toObject().value(u"content").toString());
+    // idet counts the frames the passes count, soft pulldown's flags or not: its call on each
+    // frame takes part in every copy
+    for (const QJsonValue &warning : insightOf(got).value(u"warnings").toArray())
+        QVERIFY2(warning.toObject().value(u"code").toString() != u"idet-frames"_s,
+            qPrintable(warning.toObject().value(u"text").toString()));
+    QVERIFY2(insightOf(got).value(u"answer").toObject().value(u"restsOn").toArray().contains(
+                 u"idet"_s),
+        qPrintable(describe(got)));
 
     const QJsonArray gotSegments = segmentsOf(got);
     const QJsonArray expectedSegments = segmentsOf(expected);
