@@ -772,14 +772,8 @@ QString pulldownName(Pulldown pulldown)
 Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame,
     int endFrame, const LabelThresholds &thresholds)
 {
-    const PassTotals firstTotals(first);
-    const PassTotals secondTotals(second);
-    const auto [secondBegin, secondEnd] = secondTotals.entriesBetween(firstFrame, endFrame);
-    const auto [firstBegin, firstEnd] = firstTotals.entriesBetween(firstFrame, endFrame);
-    Repeats repeats = repeatsOf(secondBegin, secondEnd);
-    if (repeats.period == 0)
-        repeats = repeatsOf(firstBegin, firstEnd);
-    return pulldownBetween(firstBegin, firstEnd, repeats, thresholds);
+    // The passes' part of a window's figures: without idet's calls they are all it rests on
+    return windowFigures(first, second, firstFrame, endFrame, thresholds).pulldown;
 }
 
 WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, int firstFrame,
