@@ -11,7 +11,8 @@ vantrel_packages=(
     mplayer ffmpeg
     time
     libqt6svg6 qt6-svg-dev
-    dpkg-dev file appstream desktop-file-utils bash-completion groff-base
+    dpkg-dev debhelper lintian librsvg2-bin file appstream desktop-file-utils bash-completion
+    groff-base
 )
 
 # vantrel_install_missing [packages...] (default: the project's list above). The package
