@@ -1,5 +1,6 @@
 #include "sourcedetails.h"
 
+#include "paintercanvas.h"
 #include "picture/timelinepicture.h"
 #include "timelineview.h"
 
@@ -41,7 +42,7 @@ QLabel *wrappedLabel(const QString &objectName, QWidget *parent)
 QIcon swatch(ScanType type)
 {
     QPixmap pixmap(12, 12);
-    pixmap.fill(scanTypeColour(type));
+    pixmap.fill(qColorOf(scanTypeColour(type)));
     return QIcon(pixmap);
 }
 

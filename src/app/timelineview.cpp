@@ -1,6 +1,7 @@
 #include "timelineview.h"
 
-#include <QFontMetricsF>
+#include "paintercanvas.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -26,7 +27,7 @@ void TimelineView::setSubject(const TimelineSubject &subject)
 
 int TimelineView::heightFor(int width, qreal curveLines) const
 {
-    const QFontMetricsF metrics(font(), this);
+    const FontTextMetrics metrics(font(), this);
     return int(std::ceil(timelineHeight(metrics, width - 2 * margin, m_subject, curveLines)))
         + 2 * margin;
 }
@@ -52,5 +53,6 @@ void TimelineView::paintEvent(QPaintEvent *)
     // The picture's colours are chosen against white, as in the files
     painter.fillRect(rect(), Qt::white);
     painter.setFont(font());
-    paintTimeline(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin), m_subject);
+    PainterCanvas canvas(painter);
+    paintTimeline(canvas, QRectF(rect()).adjusted(margin, margin, -margin, -margin), m_subject);
 }

@@ -9,11 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTextStream>
-
-#include <cstdio>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -58,30 +54,6 @@ bool gatherSources(const QStringList &paths, SourcePaths &sources, QTextStream &
     return everyFolderGaveFiles;
 }
 
-// Pictures need Qt Gui's fonts, and so an application of Qt Gui; the rest of the tool does
-// without one. They are painted into files and never shown, so the platform is the offscreen
-// one, which needs no display. Qt Gui would take options of its own ("-display") out of the
-// arguments, which are read already: it gets the program's name only.
-std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[], bool drawsPictures)
-{
-    if (!drawsPictures)
-        return std::make_unique<QCoreApplication>(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Where no session gives a runtime folder (cron, ssh, a container), Qt warns on every run
-    // that it chose one itself: nothing the tool's user can act on, so it is not said
-    static QtMessageHandler qtHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"_s))
-                return;
-            if (qtHandler)
-                qtHandler(type, context, message);
-            else
-                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-        });
-    static int programOnly = 1;
-    return std::make_unique<QGuiApplication>(programOnly, argv);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -89,8 +61,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"vantrel-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     const CommandLine commandLine = parseCommandLine(carriedArguments(argc, argv));
-    const std::unique_ptr<QCoreApplication> application
-        = makeApplication(argc, argv, !commandLine.options.plotFolder.isEmpty());
+    QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 

@@ -4,6 +4,7 @@
 
 #include "app/vantrel.h"
 
+#include "app/paintercanvas.h"
 #include "cadence/cadencestats.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
@@ -22,7 +23,11 @@ QIcon markOf(const Insight &insight)
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintSummaryMark(painter, QRectF(1, 3, 14, 10), insight);
+    {
+        PainterCanvas canvas(painter);
+        paintSummaryMark(canvas, QRectF(1, 3, 14, 10), insight);
+    }
+    painter.end();
     return QIcon(pixmap);
 }
 

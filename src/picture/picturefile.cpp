@@ -1,14 +1,11 @@
 #include "picturefile.h"
 
+#include "svgcanvas.h"
 #include "timelinepicture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -27,28 +24,6 @@ bool isSafe(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
         || c == u'.' || c == u'-' || c == u'_';
-}
-
-// Text for an SVG element's content: the generator writes its title and description as they
-// are, so markup is escaped here; control characters are written as escapes, as the picture
-// shows them, and what else XML allows nowhere (lone surrogates, U+FFFE, U+FFFF) becomes U+FFFD
-QString xmlText(const QString &text)
-{
-    const QString printable = printableName(text);
-    QString allowed;
-    allowed.reserve(printable.size());
-    for (qsizetype i = 0; i < printable.size(); ++i) {
-        const QChar c = printable[i];
-        if (c.isHighSurrogate() && i + 1 < printable.size() && printable[i + 1].isLowSurrogate()) {
-            allowed += c;
-            allowed += printable[++i];
-        } else if (c.isSurrogate() || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
-            allowed += QChar(QChar::ReplacementCharacter);
-        } else {
-            allowed += c;
-        }
-    }
-    return allowed.toHtmlEscaped();
 }
 
 } // namespace
@@ -70,34 +45,20 @@ QString pictureFileName(const QString &source)
 
 QString writeTimelinePicture(const QString &file, const TimelineSubject &subject)
 {
-    // CSS's generic family, which every viewer of SVG knows; fontconfig gives its metrics here
-    QFont font(u"sans-serif"_s);
-    font.setPixelSize(fontPixels);
-    const QFontMetricsF metrics(font);
+    const DejaVuSansMetrics metrics(fontPixels);
     const int width = pictureWidth;
     const int height
         = int(std::ceil(timelineHeight(metrics, width - 2 * margin, subject))) + 2 * margin;
+    SvgCanvas svg(width, height, fontPixels, QFileInfo(subject.source).fileName(),
+        u"The cadence timeline of %1"_s.arg(subject.source));
+    svg.fillRect(QRectF(0, 0, width, height), Rgb {0xff, 0xff, 0xff});
+    paintTimeline(svg, QRectF(margin, margin, width - 2 * margin, height - 2 * margin), subject);
 
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return out.errorString();
-    QSvgGenerator svg;
-    svg.setOutputDevice(&out);
-    svg.setSize(QSize(width, height));
-    svg.setViewBox(QRect(0, 0, width, height));
-    // Its size is written in millimetres: at 96 dots an inch, as browsers take a pixel, the
-    // picture is shown at its width in pixels
-    svg.setResolution(96);
-    svg.setTitle(xmlText(QFileInfo(subject.source).fileName()));
-    svg.setDescription(xmlText(u"The cadence timeline of %1"_s.arg(subject.source)));
-    QPainter painter(&svg);
-    painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    painter.setFont(font);
-    paintTimeline(
-        painter, QRectF(margin, margin, width - 2 * margin, height - 2 * margin), subject);
-    painter.end();
-    // The generator says nothing of a write that failed (a full disk); the file does
-    if (!out.flush() || out.error() != QFileDevice::NoError)
+    // A write that failed (a full disk) shows at the flush at the latest
+    if (out.write(svg.document()) < 0 || !out.flush())
         return out.errorString();
     return QString();
 }

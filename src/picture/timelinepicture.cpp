@@ -2,10 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QList>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +26,18 @@ constexpr qreal stripLines = 2.2;
 constexpr qreal axisLines = 1.5; // the ticks and the timecodes under the strip
 constexpr qreal legendRowLines = 1.4;
 
-const QColor textColour(0x20, 0x20, 0x20);
-const QColor warningColour(0xa3, 0x3b, 0x00); // a darker vermillion, readable on white
-const QColor gridColour(0xd8, 0xd8, 0xd8);
+constexpr Rgb white {0xff, 0xff, 0xff};
+constexpr Rgb textColour {0x20, 0x20, 0x20};
+constexpr Rgb warningColour {0xa3, 0x3b, 0x00}; // a darker vermillion, readable on white
+constexpr Rgb gridColour {0xd8, 0xd8, 0xd8};
+constexpr Rgb frameColour {0x90, 0x90, 0x90};
 
 // The window signals, each in a colour and a dash of its own so that they part without colour
 struct Curve
 {
     QString name;
-    QColor colour;
-    Qt::PenStyle style;
+    Rgb colour;
+    Dash dash;
     double (*value)(const WindowFigures &);
 };
 
@@ -55,18 +54,24 @@ double pairingOf(const WindowFigures &w)
 const QList<Curve> &curves()
 {
     static const QList<Curve> all {
-        {tr("motion"), QColor(0x20, 0x20, 0x20), Qt::SolidLine,
+        {tr("motion"), Rgb {0x20, 0x20, 0x20}, Dash::Solid,
             [](const WindowFigures &w) { return w.motion; }},
-        {tr("3:2 share"), scanTypeColour(ScanType::Telecine), Qt::DashLine,
+        {tr("3:2 share"), scanTypeColour(ScanType::Telecine), Dash::Dashed,
             [](const WindowFigures &w) { return w.telecineShare; }},
-        {tr("field pairing"), QColor(0x00, 0x7a, 0x5a), Qt::DotLine, pairingOf},
+        {tr("field pairing"), Rgb {0x00, 0x7a, 0x5a}, Dash::Dotted, pairingOf},
     };
     return all;
 }
 
-bool isDark(const QColor &colour)
+// A colour's relative luminance, as the contrast of text is measured (WCAG 2)
+double luminanceOf(Rgb colour)
 {
-    return 0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF() < 0.45;
+    const auto linear = [](quint8 channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green)
+        + 0.0722 * linear(colour.blue);
 }
 
 QString titleRest(const TimelineSubject &s)
@@ -84,16 +89,11 @@ QStringList noteLines(const TimelineSubject &s)
     return lines;
 }
 
-qreal wrappedHeight(const QFontMetricsF &metrics, qreal width, const QString &text)
+qreal headerHeight(const TextMetrics &metrics, qreal width, const TimelineSubject &s)
 {
-    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
-}
-
-qreal headerHeight(const QFontMetricsF &metrics, qreal width, const TimelineSubject &s)
-{
-    qreal height = metrics.height();
+    qreal height = metrics.lineHeight();
     for (const QString &line : noteLines(s))
-        height += wrappedHeight(metrics, width, line);
+        height += wrappedLines(metrics, line, width).size() * metrics.lineHeight();
     return height;
 }
 
@@ -108,8 +108,8 @@ struct LegendItem
     };
     Kind kind;
     QString name;
-    QColor colour;
-    Qt::PenStyle style = Qt::SolidLine;
+    Rgb colour;
+    Dash dash = Dash::Solid;
     QPointF at; // the sample's top left, once laid out
 };
 
@@ -120,28 +120,28 @@ QList<LegendItem> legendItems()
     QList<LegendItem> items;
     for (const ScanType type : allTypes)
         items.append(
-            {LegendItem::Swatch, scanTypeName(type), scanTypeColour(type), Qt::SolidLine, {}});
-    items.append({LegendItem::BreakMark, tr("cadence break"), textColour, Qt::SolidLine, {}});
+            {LegendItem::Swatch, scanTypeName(type), scanTypeColour(type), Dash::Solid, {}});
+    items.append({LegendItem::BreakMark, tr("cadence break"), textColour, Dash::Solid, {}});
     for (const Curve &c : curves())
-        items.append({LegendItem::CurveSample, c.name, c.colour, c.style, {}});
+        items.append({LegendItem::CurveSample, c.name, c.colour, c.dash, {}});
     return items;
 }
 
-qreal sampleWidth(const QFontMetricsF &metrics)
+qreal sampleWidth(const TextMetrics &metrics)
 {
-    return 1.8 * metrics.height();
+    return 1.8 * metrics.lineHeight();
 }
 
 // Lays the legend out in rows from left within width; gives the rows used
 int layOutLegend(
-    QList<LegendItem> &items, const QFontMetricsF &metrics, QPointF topLeft, qreal width)
+    QList<LegendItem> &items, const TextMetrics &metrics, QPointF topLeft, qreal width)
 {
-    const qreal lh = metrics.height();
+    const qreal lh = metrics.lineHeight();
     qreal x = 0.0;
     int row = 0;
     for (LegendItem &item : items) {
         const qreal itemWidth
-            = sampleWidth(metrics) + 0.4 * lh + metrics.horizontalAdvance(item.name);
+            = sampleWidth(metrics) + 0.4 * lh + metrics.advance(item.name);
         const bool firstCurve = item.kind == LegendItem::CurveSample && &item != &items.front()
             && (&item - 1)->kind != LegendItem::CurveSample;
         if (x > 0.0 && (x + itemWidth > width || firstCurve)) {
@@ -154,10 +154,10 @@ int layOutLegend(
     return row + 1;
 }
 
-qreal legendHeight(const QFontMetricsF &metrics, qreal width)
+qreal legendHeight(const TextMetrics &metrics, qreal width)
 {
     QList<LegendItem> items = legendItems();
-    return layOutLegend(items, metrics, QPointF(), width) * legendRowLines * metrics.height();
+    return layOutLegend(items, metrics, QPointF(), width) * legendRowLines * metrics.lineHeight();
 }
 
 // The axis's step in seconds: the shortest of the usual ones whose labels do not touch
@@ -181,9 +181,9 @@ QString axisLabel(double seconds, bool withMilliseconds)
 // A curve with as many points as a long source has windows (14,400 for two hours) keeps, in
 // each half pixel of width, its first and last point and its highest and lowest: it looks the
 // same, and a file holds a few thousand points in place of tens of thousands
-QPolygonF thinnedOut(const QPolygonF &points)
+QList<QPointF> thinnedOut(const QList<QPointF> &points)
 {
-    QPolygonF kept;
+    QList<QPointF> kept;
     qsizetype first = 0;
     while (first < points.size()) {
         const qreal column = std::floor(points[first].x() * 2);
@@ -205,35 +205,55 @@ QPolygonF thinnedOut(const QPolygonF &points)
     return kept;
 }
 
-void drawBreakMark(QPainter &painter, qreal x, qreal top, qreal height)
+void drawBreakMark(PictureCanvas &canvas, qreal x, qreal top, qreal height)
 {
-    QPainterPath mark;
-    mark.moveTo(x - 0.45 * height, top);
-    mark.lineTo(x + 0.45 * height, top);
-    mark.lineTo(x, top + height);
-    mark.closeSubpath();
-    painter.fillPath(mark, textColour);
+    canvas.fillPolygon(
+        {QPointF(x - 0.45 * height, top), QPointF(x + 0.45 * height, top), QPointF(x, top + height)},
+        textColour);
+}
+
+// Text placed by its box's top left, one line
+void textAt(PictureCanvas &canvas, QPointF topLeft, const QString &text, Rgb colour,
+    bool bold = false)
+{
+    canvas.text(QPointF(topLeft.x(), topLeft.y() + canvas.ascent()), text, colour, bold);
 }
 
 } // namespace
 
-QColor scanTypeColour(ScanType type)
+Rgb scanTypeColour(ScanType type)
 {
     switch (type) {
     case ScanType::Progressive:
-        return QColor(0x00, 0x9e, 0x73); // bluish green
+        return {0x00, 0x9e, 0x73}; // bluish green
     case ScanType::Interlaced:
-        return QColor(0xd5, 0x5e, 0x00); // vermillion
+        return {0xd5, 0x5e, 0x00}; // vermillion
     case ScanType::Telecine:
-        return QColor(0x00, 0x72, 0xb2); // blue
+        return {0x00, 0x72, 0xb2}; // blue
     case ScanType::Irregular:
-        return QColor(0xcc, 0x79, 0xa7); // reddish purple
+        return {0xcc, 0x79, 0xa7}; // reddish purple
     case ScanType::NoMotion:
-        return QColor(0xc8, 0xc8, 0xc8); // light grey
+        return {0xc8, 0xc8, 0xc8}; // light grey
     case ScanType::Undetermined:
         break;
     }
-    return QColor(0xf0, 0xe4, 0x42); // yellow
+    return {0xf0, 0xe4, 0x42}; // yellow
+}
+
+double contrastRatio(Rgb a, Rgb b)
+{
+    const double la = luminanceOf(a), lb = luminanceOf(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+Rgb labelColourOn(Rgb background)
+{
+    // The picture's own text colour or white, whichever stands out more; black where neither
+    // reaches the 4.5:1 that text needs (the vermillion)
+    const Rgb better = contrastRatio(white, background) > contrastRatio(textColour, background)
+        ? white
+        : textColour;
+    return contrastRatio(better, background) >= 4.5 ? better : Rgb {0, 0, 0};
 }
 
 QString fieldOrderLine(const FieldOrderFinding &f)
@@ -269,57 +289,44 @@ QString insightToolTip(const QString &verdict, const Insight &insight)
 }
 
 qreal timelineHeight(
-    const QFontMetricsF &metrics, qreal width, const TimelineSubject &subject, qreal curveLines)
+    const TextMetrics &metrics, qreal width, const TimelineSubject &subject, qreal curveLines)
 {
-    const qreal lh = metrics.height();
+    const qreal lh = metrics.lineHeight();
     return headerHeight(metrics, width, subject)
         + (3 * gapLines + breakMarkLines + stripLines + axisLines + curveLines) * lh
         + legendHeight(metrics, width);
 }
 
-void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject &subject)
+void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubject &subject)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = painter.font();
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetricsF metrics(font, painter.device());
-    const QFontMetricsF boldMetrics(bold, painter.device());
-    const qreal lh = metrics.height();
+    const qreal lh = canvas.lineHeight();
     const Insight &insight = subject.insight;
     const Timeline &t = insight.timeline;
 
     // The title: the file name (shortened in its middle where the width needs it), the verdict
     // and the summary; then the field order and the warnings, wrapped
     qreal y = area.top();
-    painter.setPen(textColour);
-    const QString rest = metrics.elidedText(titleRest(subject), Qt::ElideRight, area.width() * 0.7);
-    const qreal nameWidth = area.width() - metrics.horizontalAdvance(rest);
-    const QString name
-        = boldMetrics.elidedText(
-            printableName(QFileInfo(subject.source).fileName()), Qt::ElideMiddle, nameWidth);
-    painter.setFont(bold);
-    painter.drawText(QPointF(area.left(), y + boldMetrics.ascent()), name);
-    painter.setFont(font);
-    painter.drawText(
-        QPointF(area.left() + boldMetrics.horizontalAdvance(name), y + metrics.ascent()), rest);
+    const QString rest
+        = elidedText(canvas, titleRest(subject), Elision::Right, area.width() * 0.7);
+    const qreal nameWidth = area.width() - canvas.advance(rest);
+    const QString name = elidedText(canvas, printableName(QFileInfo(subject.source).fileName()),
+        Elision::Middle, nameWidth, true);
+    textAt(canvas, QPointF(area.left(), y), name, textColour, true);
+    textAt(canvas, QPointF(area.left() + canvas.advance(name, true), y), rest, textColour);
     y += lh;
     const QStringList notes = noteLines(subject);
     for (qsizetype i = 0; i < notes.size(); ++i) {
-        const qreal height = wrappedHeight(metrics, area.width(), notes[i]);
-        painter.setPen(i == 0 ? textColour : warningColour);
-        painter.drawText(QRectF(area.left(), y, area.width(), height),
-            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notes[i]);
-        y += height;
+        for (const QString &line : wrappedLines(canvas, notes[i], area.width())) {
+            textAt(canvas, QPointF(area.left(), y), line, i == 0 ? textColour : warningColour);
+            y += lh;
+        }
     }
     y += gapLines * lh;
 
     // The plot's width: room for the scale's labels on the left and half a timecode either side
-    const qreal timeWidth = metrics.horizontalAdvance(axisLabel(0.0, true));
+    const qreal timeWidth = canvas.advance(axisLabel(0.0, true));
     const qreal left = area.left()
-        + qMax(metrics.horizontalAdvance(u"0.5"_s) + 0.6 * lh, timeWidth / 2 + 0.2 * lh);
+        + qMax(canvas.advance(u"0.5"_s) + 0.6 * lh, timeWidth / 2 + 0.2 * lh);
     const qreal right = area.right() - timeWidth / 2 - 0.2 * lh;
     const qreal plotWidth = qMax(1.0, right - left);
     int frames = qMax(1, t.analysedFrames);
@@ -331,74 +338,65 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
     const qreal stripTop = y + breakMarkLines * lh;
     const qreal stripHeight = stripLines * lh;
     const QRectF strip(left, stripTop, plotWidth, stripHeight);
-    painter.fillRect(strip, QColor(0xf4, 0xf4, 0xf4));
+    canvas.fillRect(strip, Rgb {0xf4, 0xf4, 0xf4});
     for (const Segment &s : t.segments) {
         const QRectF band(
             xOf(s.firstFrame), stripTop, xOf(s.endFrame) - xOf(s.firstFrame), stripHeight);
-        const QColor colour = scanTypeColour(s.type);
-        painter.fillRect(band, colour);
+        const Rgb colour = scanTypeColour(s.type);
+        canvas.fillRect(band, colour);
         const QString label = scanTypeName(s.type);
-        if (metrics.horizontalAdvance(label) + 0.6 * lh <= band.width()) {
-            painter.setPen(isDark(colour) ? Qt::white : textColour);
-            painter.drawText(band, Qt::AlignCenter, label);
-        }
+        if (canvas.advance(label) + 0.6 * lh <= band.width())
+            canvas.centredText(band, label, labelColourOn(colour));
     }
     // A thin white seam between bands keeps two neighbours of one colour family apart
-    painter.setPen(QPen(Qt::white, 1.0));
     for (qsizetype i = 1; i < t.segments.size(); ++i) {
         const qreal x = xOf(t.segments[i].firstFrame);
-        painter.drawLine(QPointF(x, stripTop), QPointF(x, stripTop + stripHeight));
+        canvas.line(QPointF(x, stripTop), QPointF(x, stripTop + stripHeight), {white, 1.0});
     }
-    if (t.segments.isEmpty()) {
-        painter.setPen(textColour);
-        painter.drawText(strip, Qt::AlignCenter, tr("no timeline: too little video was analysed"));
-    }
+    if (t.segments.isEmpty())
+        canvas.centredText(strip, tr("no timeline: too little video was analysed"), textColour);
     // Breaks closer than a mark's width share one mark; where they are that close their lines
     // would hide the band, so sparse breaks cross the strip and dense ones only notch its top
     const qreal markHeight = breakMarkLines * lh * 0.85;
     const bool sparse = t.cadenceBreaks.size() * markHeight <= plotWidth;
-    painter.setPen(QPen(textColour, sparse ? 1.5 : 1.0));
+    const Stroke breakLine {textColour, sparse ? 1.5 : 1.0};
     qreal lastMark = -1e9;
     qreal lastLine = -1e9;
     for (const int frame : t.cadenceBreaks) {
         const qreal x = xOf(frame);
         if (x - lastMark >= markHeight) {
-            drawBreakMark(painter, x, y, markHeight);
+            drawBreakMark(canvas, x, y, markHeight);
             lastMark = x;
         }
         if (x - lastLine >= 1.0) {
-            painter.drawLine(QPointF(x, stripTop),
-                QPointF(x, stripTop + (sparse ? stripHeight : stripHeight / 4)));
+            canvas.line(QPointF(x, stripTop),
+                QPointF(x, stripTop + (sparse ? stripHeight : stripHeight / 4)), breakLine);
             lastLine = x;
         }
     }
-    painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(strip);
+    canvas.strokeRect(strip, {frameColour, 1.0});
 
     // The axis: ticks at a step whose timecodes do not touch
     const qreal axisTop = stripTop + stripHeight;
-    painter.setPen(QPen(textColour, 1.0));
     if (t.clock.fps > 0.0 && frames > 0) {
         const double seconds = t.seconds(frames);
         // Whole seconds need no milliseconds, and their shorter labels allow a shorter step
-        double step
-            = axisStep(seconds, plotWidth, metrics.horizontalAdvance(axisLabel(0, false)) + lh);
+        double step = axisStep(seconds, plotWidth, canvas.advance(axisLabel(0, false)) + lh);
         if (step < 1.0)
             step = axisStep(seconds, plotWidth, timeWidth + lh);
         for (int i = 0; i * step <= seconds + 1e-9; ++i) {
             // The strip is drawn by frames, which a variable rate spreads unevenly over time
             const qreal x = left + plotWidth * t.clock.frameAt(i * step) / frames;
-            painter.drawLine(QPointF(x, axisTop), QPointF(x, axisTop + 0.35 * lh));
+            canvas.line(QPointF(x, axisTop), QPointF(x, axisTop + 0.35 * lh), {textColour, 1.0});
             const QString label = axisLabel(i * step, step < 1.0);
-            const qreal width = metrics.horizontalAdvance(label);
-            painter.drawText(QPointF(x - width / 2, axisTop + 0.35 * lh + metrics.ascent()), label);
+            textAt(canvas, QPointF(x - canvas.advance(label) / 2, axisTop + 0.35 * lh), label,
+                textColour);
         }
     }
 
     // The curves of the windows, on one scale from 0 to 1
     const qreal curvesTop = axisTop + (axisLines + gapLines) * lh;
-    const qreal legendTop = area.bottom() - legendHeight(metrics, area.width());
+    const qreal legendTop = area.bottom() - legendHeight(canvas, area.width());
     const qreal curvesBottom = qMax(curvesTop + lh, legendTop - gapLines * lh);
     const QRectF plot(left, curvesTop, plotWidth, curvesBottom - curvesTop);
     // A curve at 0 or 1 runs inside the frame, not on it
@@ -406,65 +404,57 @@ void paintTimeline(QPainter &painter, const QRectF &area, const TimelineSubject 
     const auto yOf = [&](double value) {
         return scale.bottom() - scale.height() * std::clamp(value, 0.0, 1.0);
     };
-    painter.fillRect(plot, QColor(0xfc, 0xfc, 0xfc));
+    // A text's baseline that centres its letters on a height
+    const qreal centring = (canvas.ascent() - canvas.descent()) / 2;
+    canvas.fillRect(plot, Rgb {0xfc, 0xfc, 0xfc});
     for (const double level : {0.0, 0.5, 1.0}) {
-        painter.setPen(QPen(gridColour, 1.0));
-        painter.drawLine(QPointF(plot.left(), yOf(level)), QPointF(plot.right(), yOf(level)));
+        canvas.line(QPointF(plot.left(), yOf(level)), QPointF(plot.right(), yOf(level)),
+            {gridColour, 1.0});
         const QString label = level == 0.5 ? u"0.5"_s : QString::number(int(level));
-        painter.setPen(textColour);
-        painter.drawText(QPointF(plot.left() - 0.3 * lh - metrics.horizontalAdvance(label),
-                             yOf(level) + metrics.ascent() / 2 - metrics.descent() / 2),
-            label);
+        canvas.text(QPointF(plot.left() - 0.3 * lh - canvas.advance(label), yOf(level) + centring),
+            label, textColour);
     }
     // The segments' bounds run on through the curves, faintly, to show which signal made them
-    painter.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 1.0, Qt::DashLine));
     for (qsizetype i = 1; i < t.segments.size(); ++i) {
         const qreal x = xOf(t.segments[i].firstFrame);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        canvas.line(QPointF(x, plot.top()), QPointF(x, plot.bottom()),
+            {Rgb {0xb0, 0xb0, 0xb0}, 1.0, Dash::Dashed});
     }
     for (const Curve &curve : curves()) {
-        QPolygonF points;
+        QList<QPointF> points;
+        points.reserve(t.windows.size());
         for (const WindowFigures &w : t.windows)
             points.append(QPointF(xOf((w.firstFrame + w.endFrame) / 2.0), yOf(curve.value(w))));
-        points = thinnedOut(points);
-        painter.setPen(QPen(curve.colour, 1.8, curve.style, Qt::FlatCap, Qt::RoundJoin));
-        painter.drawPolyline(points);
+        canvas.polyline(thinnedOut(points), {curve.colour, 1.8, curve.dash});
     }
-    painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
-    painter.drawRect(plot);
+    canvas.strokeRect(plot, {frameColour, 1.0});
 
     // The legend: every type's colour, the break mark and the curves
     QList<LegendItem> items = legendItems();
-    layOutLegend(items, metrics, QPointF(area.left(), legendTop + 0.2 * lh), area.width());
-    const qreal sample = sampleWidth(metrics);
+    layOutLegend(items, canvas, QPointF(area.left(), legendTop + 0.2 * lh), area.width());
+    const qreal sample = sampleWidth(canvas);
     for (const LegendItem &item : items) {
         const QRectF box(item.at, QSizeF(sample, 0.8 * lh));
         switch (item.kind) {
         case LegendItem::Swatch:
-            painter.fillRect(box, item.colour);
-            painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
-            painter.drawRect(box);
+            canvas.fillRect(box, item.colour);
+            canvas.strokeRect(box, {frameColour, 1.0});
             break;
         case LegendItem::BreakMark:
-            drawBreakMark(painter, box.center().x(), box.top(), box.height());
+            drawBreakMark(canvas, box.center().x(), box.top(), box.height());
             break;
         case LegendItem::CurveSample:
-            painter.setPen(QPen(item.colour, 1.8, item.style, Qt::FlatCap));
-            painter.drawLine(
-                QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+            canvas.line(QPointF(box.left(), box.center().y()),
+                QPointF(box.right(), box.center().y()), {item.colour, 1.8, item.dash});
             break;
         }
-        painter.setPen(textColour);
-        painter.drawText(QPointF(box.right() + 0.4 * lh,
-                             box.center().y() + metrics.ascent() / 2 - metrics.descent() / 2),
-            item.name);
+        canvas.text(QPointF(box.right() + 0.4 * lh, box.center().y() + centring), item.name,
+            textColour);
     }
-    painter.restore();
 }
 
-void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insight)
+void paintSummaryMark(PictureCanvas &canvas, const QRectF &area, const Insight &insight)
 {
-    painter.save();
     const Timeline &t = insight.timeline;
     if (insight.answer.family == u"mixed" && !t.segments.isEmpty()) {
         const double frames
@@ -474,7 +464,7 @@ void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insi
                 + area.width() * (s.firstFrame - t.segments.constFirst().firstFrame) / frames;
             const qreal x1 = area.left()
                 + area.width() * (s.endFrame - t.segments.constFirst().firstFrame) / frames;
-            painter.fillRect(
+            canvas.fillRect(
                 QRectF(x0, area.top(), x1 - x0, area.height()), scanTypeColour(s.type));
         }
     } else {
@@ -483,10 +473,7 @@ void paintSummaryMark(QPainter &painter, const QRectF &area, const Insight &insi
             if (insight.answer.family == scanTypeName(candidate))
                 type = candidate;
         }
-        painter.fillRect(area, scanTypeColour(type));
+        canvas.fillRect(area, scanTypeColour(type));
     }
-    painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.restore();
+    canvas.strokeRect(area.adjusted(0.5, 0.5, -0.5, -0.5), {Rgb {0x50, 0x50, 0x50}, 1.0});
 }

@@ -55,6 +55,13 @@ if ! lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
 $(grep -v '^running with root privileges' "$work/lintian.log")"
 fi
 
+# The overrides of hardening-no-fortify-functions rest on this: every compile of the project's
+# own code had the fortified functions asked for
+compiles=$(grep -E '/c\+\+ .* -c /' "$work/first/build.log" || true)
+[ -n "$compiles" ] || fail "the build log shows no compile line"
+unfortified=$(grep -v -- '-D_FORTIFY_SOURCE=2' <<<"$compiles" | grep -o -- '-c [^ ]*' || true)
+[ -z "$unfortified" ] || fail "compiled without -D_FORTIFY_SOURCE=2: $unfortified"
+
 field() { dpkg-deb --field "$(deb_of "$1")" "$2"; }
 # The packages a relation field names, one per line, versions and alternatives dropped
 relations() { field "$1" "$2" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'; }
@@ -75,13 +82,21 @@ for wanted in libqt6widgets6 libqt6svg6; do
     relations vantrel Depends | grep -qx "$wanted" ||
         fail "vantrel: Depends has no $wanted: $(field vantrel Depends)"
 done
-# What installing vantrel-cli alone brings in, as apt would resolve it on this archive
+# vantrel-cli links Qt Core alone; what installing it brings in, as apt would resolve it on this
+# archive, holds no Qt Gui and no Qt Widgets (the player brings a display stack of its own)
+for unwanted in libqt6gui6 libqt6svg6 libqt6widgets6; do
+    if relations vantrel-cli Depends | grep -qx "$unwanted"; then
+        fail "vantrel-cli depends on $unwanted: $(field vantrel-cli Depends)"
+    fi
+done
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
     --no-replaces --no-enhances $(relations vantrel-cli Depends) 2>/dev/null | grep -v '^ ' | sort -u)
 [ -n "$closure" ] || fail "apt-cache resolves nothing for vantrel-cli's Depends"
-if grep -qx libqt6widgets6 <<<"$closure"; then
-    fail "installing vantrel-cli pulls in Qt Widgets"
-fi
+for unwanted in libqt6gui6 libqt6widgets6; do
+    if grep -qx "$unwanted" <<<"$closure"; then
+        fail "installing vantrel-cli pulls in $unwanted"
+    fi
+done
 
 # Every file each package holds, and nothing else (no test programs, no build leftovers)
 files_of() { dpkg-deb --contents "$(deb_of "$1")" | awk '$1 !~ /^d/ {print $6}' | sort; }
@@ -97,6 +112,7 @@ expect_files vantrel-cli <<EOF
 ./usr/share/bash-completion/completions/vantrel-cli
 ./usr/share/doc/vantrel-cli/changelog.gz
 ./usr/share/doc/vantrel-cli/copyright
+./usr/share/lintian/overrides/vantrel-cli
 ./usr/share/man/man1/vantrel-cli.1.gz
 EOF
 expect_files vantrel <<EOF

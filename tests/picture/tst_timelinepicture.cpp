@@ -1,11 +1,15 @@
-// The timeline picture on its own, offscreen: where its bands and marks fall, what its SVG file
-// says, the names of the files, and the texts and marks the window shares with it.
+// The timeline picture on its own, offscreen: where its bands and marks fall, drawn by the
+// window's painter and written as SVG, what its SVG file says, how its texts are cut and
+// wrapped, the names of the files, and the texts and marks the window shares with it.
 
+#include "app/paintercanvas.h"
 #include "picture/picturefile.h"
+#include "picture/svgcanvas.h"
 #include "picture/timelinepicture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -57,21 +61,59 @@ const TimelineSubject subject {
 
 QFont pictureFont()
 {
-    QFont font(u"sans-serif"_s);
+    QFont font(u"DejaVu Sans"_s);
     font.setPixelSize(13);
     return font;
 }
 
-QImage painted(const TimelineSubject &s, int width)
+QColor colourOf(ScanType type)
 {
-    const QFontMetricsF metrics(pictureFont());
-    QImage image(width, int(std::ceil(timelineHeight(metrics, width, s))), QImage::Format_RGB32);
+    return qColorOf(scanTypeColour(type));
+}
+
+// The two canvases the picture is drawn on
+enum class Canvas
+{
+    Painter,
+    Svg
+};
+
+// The picture at a width, filling the image
+QImage painted(const TimelineSubject &s, int width, Canvas canvas)
+{
+    if (canvas == Canvas::Svg) {
+        const int height = int(std::ceil(timelineHeight(DejaVuSansMetrics(13), width, s)));
+        SvgCanvas svg(width, height, 13, s.source, QString());
+        paintTimeline(svg, QRectF(0, 0, width, height), s);
+        QSvgRenderer renderer(svg.document());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    }
+    QImage image(width, 1, QImage::Format_RGB32);
+    const int height = int(std::ceil(timelineHeight(FontTextMetrics(pictureFont(), &image), width, s)));
+    image = QImage(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(pictureFont());
-    paintTimeline(painter, QRectF(image.rect()), s);
+    PainterCanvas painterCanvas(painter);
+    paintTimeline(painterCanvas, QRectF(image.rect()), s);
     return image;
 }
+
+// Every character one pixel wide, a line ten pixels high: cuts and breaks can be counted
+class CharacterMetrics : public TextMetrics
+{
+public:
+    qreal advance(const QString &text, bool bold) const override
+    {
+        return text.size() * (bold ? 2.0 : 1.0);
+    }
+    qreal ascent() const override { return 8.0; }
+    qreal descent() const override { return 2.0; }
+};
 
 // The first row, from the top, where the colour is met; -1 if nowhere
 int rowWith(const QImage &image, const QColor &colour)
@@ -101,6 +143,10 @@ std::pair<int, int> runOf(const QImage &image, int y, const QColor &colour)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Canvas)
+Q_DECLARE_METATYPE(ScanType)
+Q_DECLARE_METATYPE(Elision)
+
 class TimelinePictureTest : public QObject
 {
     Q_OBJECT
@@ -108,7 +154,14 @@ class TimelinePictureTest : public QObject
 private slots:
     void bandsAndBreaksWhereTheFramesAre_data();
     void bandsAndBreaksWhereTheFramesAre();
+    void denseBreaksLeaveTheBandVisible_data();
     void denseBreaksLeaveTheBandVisible();
+    void elided_data();
+    void elided();
+    void wrapped_data();
+    void wrapped();
+    void svgMetricsAreTheFont_data();
+    void svgMetricsAreTheFont();
     void svgFile();
     void fileThatCannotBeWritten();
     void fileNames_data();
@@ -118,26 +171,32 @@ private slots:
     void fieldOrderLine();
     void summaryMark_data();
     void summaryMark();
+    void labelsStandOut_data();
+    void labelsStandOut();
 };
 
 void TimelinePictureTest::bandsAndBreaksWhereTheFramesAre_data()
 {
+    QTest::addColumn<Canvas>("canvas");
     QTest::addColumn<int>("width");
 
-    QTest::newRow("a file's width") << 1000;
-    QTest::newRow("a narrow window") << 420;
+    QTest::newRow("painter, a file's width") << Canvas::Painter << 1000;
+    QTest::newRow("painter, a narrow window") << Canvas::Painter << 420;
+    QTest::newRow("SVG, a file's width") << Canvas::Svg << 1000;
+    QTest::newRow("SVG, narrow") << Canvas::Svg << 420;
 }
 
 // The bands share the strip as the segments share the frames, in order, and the break's mark
 // stands at its frame; at any width
 void TimelinePictureTest::bandsAndBreaksWhereTheFramesAre()
 {
+    QFETCH(Canvas, canvas);
     QFETCH(int, width);
-    const QImage image = painted(subject, width);
+    const QImage image = painted(subject, width, canvas);
 
-    const QColor progressive = scanTypeColour(ScanType::Progressive);
-    const QColor interlaced = scanTypeColour(ScanType::Interlaced);
-    const QColor telecine = scanTypeColour(ScanType::Telecine);
+    const QColor progressive = colourOf(ScanType::Progressive);
+    const QColor interlaced = colourOf(ScanType::Interlaced);
+    const QColor telecine = colourOf(ScanType::Telecine);
     // Through the strip's bottom part, below its labels
     const int top = rowWith(image, progressive);
     QVERIFY(top >= 0);
@@ -163,10 +222,19 @@ void TimelinePictureTest::bandsAndBreaksWhereTheFramesAre()
         QCOMPARE(image.pixelColor(image.width() - 1, row), QColor(Qt::white));
 }
 
+void TimelinePictureTest::denseBreaksLeaveTheBandVisible_data()
+{
+    QTest::addColumn<Canvas>("canvas");
+
+    QTest::newRow("painter") << Canvas::Painter;
+    QTest::newRow("SVG") << Canvas::Svg;
+}
+
 // Two hours of telecine with a break every second (a cut-up broadcast): the marks merge, and the
 // band with its label stays to be seen below them
 void TimelinePictureTest::denseBreaksLeaveTheBandVisible()
 {
+    QFETCH(Canvas, canvas);
     TimelineSubject film = subject;
     Timeline &t = film.insight.timeline;
     t.analysedFrames = 216000;
@@ -175,9 +243,9 @@ void TimelinePictureTest::denseBreaksLeaveTheBandVisible()
     t.cadenceBreaks.clear();
     for (int frame = 30; frame < 216000; frame += 30)
         t.cadenceBreaks.append(frame);
-    const QImage image = painted(film, 1000);
+    const QImage image = painted(film, 1000, canvas);
 
-    const QColor telecine = scanTypeColour(ScanType::Telecine);
+    const QColor telecine = colourOf(ScanType::Telecine);
     const int top = rowWith(image, telecine);
     QVERIFY(top >= 0);
     const qreal stripHeight = 2.2 * QFontMetricsF(pictureFont()).height();
@@ -213,7 +281,105 @@ void TimelinePictureTest::svgFile()
     svg.render(&painter);
     painter.end();
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
-        QVERIFY2(rowWith(rendered, scanTypeColour(type)) >= 0, qPrintable(scanTypeName(type)));
+        QVERIFY2(rowWith(rendered, colourOf(type)) >= 0, qPrintable(scanTypeName(type)));
+}
+
+void TimelinePictureTest::elided_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Elision>("where");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("fits") << u"clip.mpg"_s << Elision::Middle << 8.0 << false << u"clip.mpg"_s;
+    QTest::newRow("cut at its end") << u"verdict: interlaced"_s << Elision::Right << 8.0 << false
+                                    << u"verdict\u2026"_s;
+    QTest::newRow("cut in its middle, both ends kept")
+        << u"wedding-1998.mpg"_s << Elision::Middle << 9.0 << false << u"wedd\u2026.mpg"_s;
+    QTest::newRow("bold is wider") << u"abcdefgh"_s << Elision::Right << 8.0 << true
+                                   << u"abc\u2026"_s;
+    // U+1F3AC, a clapper board: two UTF-16 units that must not be parted
+    QTest::newRow("a surrogate pair stays whole")
+        << u"ab\U0001F3ACcd"_s << Elision::Right << 4.0 << false << u"ab\u2026"_s;
+    QTest::newRow("nothing fits") << u"abc"_s << Elision::Right << 0.5 << false << u"\u2026"_s;
+}
+
+void TimelinePictureTest::elided()
+{
+    QFETCH(QString, text);
+    QFETCH(Elision, where);
+    QFETCH(qreal, width);
+    QFETCH(bool, bold);
+    QFETCH(QString, shown);
+    QCOMPARE(elidedText(CharacterMetrics(), text, where, width, bold), shown);
+}
+
+void TimelinePictureTest::wrapped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("one line") << u"no warnings"_s << 20.0 << QStringList {u"no warnings"_s};
+    QTest::newRow("at blanks")
+        << u"the verdict says interlaced"_s << 12.0
+        << QStringList {u"the verdict"_s, u"says"_s, u"interlaced"_s};
+    QTest::newRow("a word longer than a line is broken")
+        << u"see /media/archive/tape.mpg now"_s << 10.0
+        << QStringList {u"see"_s, u"/media/arc"_s, u"hive/tape."_s, u"mpg now"_s};
+    QTest::newRow("empty") << QString() << 10.0 << QStringList {QString()};
+}
+
+void TimelinePictureTest::wrapped()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, width);
+    QFETCH(QStringList, lines);
+    const QStringList got = wrappedLines(CharacterMetrics(), text, width);
+    QCOMPARE(got, lines);
+    for (const QString &line : got)
+        QVERIFY2(line.size() <= width, qPrintable(line));
+}
+
+void TimelinePictureTest::svgMetricsAreTheFont_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("a title") << u"wedding 1998.mpg  \u2014  verdict: interlaced (2)"_s << false;
+    QTest::newRow("a bold name") << u"Tape_07 (Final) [PAL].mkv"_s << true;
+    QTest::newRow("every ASCII character") << [] {
+        QString all;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            all += QChar(c);
+        return all;
+    }() << false;
+    QTest::newRow("every ASCII character, bold") << [] {
+        QString all;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            all += QChar(c);
+        return all;
+    }() << true;
+}
+
+// The SVG is laid out with DejaVu Sans's own widths: as wide as Qt sets the font unkerned (a
+// viewer's kerning only narrows a text)
+void TimelinePictureTest::svgMetricsAreTheFont()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(130);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    if (QFontInfo(font).family() != u"DejaVu Sans"_s)
+        QSKIP("DejaVu Sans is not installed (Debian's fonts-dejavu-core)");
+    font.setBold(bold);
+    const qreal qt = QFontMetricsF(font).horizontalAdvance(text);
+    const qreal svg = DejaVuSansMetrics(130).advance(text, bold);
+    QVERIFY2(std::abs(svg - qt) <= 0.005 * qt, qPrintable(u"%1 against %2"_s.arg(svg).arg(qt)));
+    QVERIFY(std::abs(DejaVuSansMetrics(130).ascent() - QFontMetricsF(font).ascent()) < 1.5);
 }
 
 void TimelinePictureTest::fileThatCannotBeWritten()
@@ -292,7 +458,7 @@ void TimelinePictureTest::summaryMark_data()
     QTest::addColumn<QColor>("left");
     QTest::addColumn<QColor>("right");
 
-    const auto colour = [](ScanType type) { return scanTypeColour(type); };
+    const auto colour = [](ScanType type) { return colourOf(type); };
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
              ScanType::Irregular, ScanType::Undetermined, ScanType::NoMotion}) {
         QTest::addRow("%s", qPrintable(scanTypeName(type)))
@@ -316,11 +482,31 @@ void TimelinePictureTest::summaryMark()
     QImage mark(30, 10, QImage::Format_RGB32);
     mark.fill(Qt::white);
     QPainter painter(&mark);
-    paintSummaryMark(painter, QRectF(mark.rect()), insight);
+    {
+        PainterCanvas canvas(painter);
+        paintSummaryMark(canvas, QRectF(mark.rect()), insight);
+    }
     painter.end();
     QCOMPARE(mark.pixelColor(3, 5), left);
     QCOMPARE(mark.pixelColor(26, 5), right);
     QVERIFY(mark.pixelColor(0, 0).lightness() < 128); // an outline keeps light marks visible
+}
+
+void TimelinePictureTest::labelsStandOut_data()
+{
+    QTest::addColumn<ScanType>("type");
+    for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,
+             ScanType::Irregular, ScanType::NoMotion, ScanType::Undetermined})
+        QTest::addRow("%s", qPrintable(scanTypeName(type))) << type;
+}
+
+// A band's label reaches the contrast text needs, on every type's colour
+void TimelinePictureTest::labelsStandOut()
+{
+    QFETCH(ScanType, type);
+    const Rgb band = scanTypeColour(type);
+    const double contrast = contrastRatio(labelColourOn(band), band);
+    QVERIFY2(contrast >= 4.5, qPrintable(u"%1:1"_s.arg(contrast, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TimelinePictureTest)

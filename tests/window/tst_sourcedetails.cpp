@@ -3,6 +3,7 @@
 // (timeline, segments, field order, warnings, the suggested command and its Copy button), the
 // field-order check between one source's passes and the next source's, and what stops it.
 
+#include "app/paintercanvas.h"
 #include "app/timelineview.h"
 #include "picture/timelinepicture.h"
 #include "run/playerwatchdog.h"
@@ -180,9 +181,9 @@ void SourceDetailsTest::rowAfterTheSecondPass()
         u"answer: "_s + answer + u"\nverdict: "_s + mixedVerdict + u"\ntimeline: mixed\n"_s
             + fieldOrder);
     // 90, 90 and 208 of 388 frames across the mark's 14 pixels
-    QCOMPARE(markColourAt(row, 2), scanTypeColour(ScanType::Progressive));
-    QCOMPARE(markColourAt(row, 5), scanTypeColour(ScanType::Interlaced));
-    QCOMPARE(markColourAt(row, 12), scanTypeColour(ScanType::Telecine));
+    QCOMPARE(markColourAt(row, 2), qColorOf(scanTypeColour(ScanType::Progressive)));
+    QCOMPARE(markColourAt(row, 5), qColorOf(scanTypeColour(ScanType::Interlaced)));
+    QCOMPARE(markColourAt(row, 12), qColorOf(scanTypeColour(ScanType::Telecine)));
     QCOMPARE(rig.player.toolInvocations().size(), ffmpeg == StandinPlayer::Ffmpeg::Standin ? 3 : 0);
     QCOMPARE(rig.boxes.boxes().size(), 0);
 
@@ -341,7 +342,7 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
             colours.insert(picture.pixel(x, y));
     }
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
-        QVERIFY2(colours.contains(scanTypeColour(type).rgb()), qPrintable(scanTypeName(type)));
+        QVERIFY2(colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
 }
 
 // Before its analysis the details say so; a second opening, with Enter, shows the same window
@@ -457,7 +458,7 @@ void SourceDetailsTest::detailsFollowARerun()
     }
     QCOMPARE(part<QTableWidget>(details, "segments")->rowCount(), segments);
     QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, u"too-short"_s);
-    QCOMPARE(markColourAt(rig.list()->item(0), 8), scanTypeColour(ScanType::NoMotion));
+    QCOMPARE(markColourAt(rig.list()->item(0), 8), qColorOf(scanTypeColour(ScanType::NoMotion)));
 }
 
 QTEST_MAIN(SourceDetailsTest)
