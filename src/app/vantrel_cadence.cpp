@@ -1,6 +1,6 @@
 // The main window's capture of an analysis pass and its evaluation once the player has finished.
 
-#include "app/vantrel.h"
+#include "vantrel.h"
 
 #include "cadence/cadencestats.h"
 #include "run/runlog.h"

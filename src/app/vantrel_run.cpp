@@ -2,7 +2,7 @@
 // another, the duration probes that come first when only a share of each source is analysed,
 // and the player processes they start.
 
-#include "app/vantrel.h"
+#include "vantrel.h"
 
 #include "run/playercommand.h"
 #include "run/runlog.h"

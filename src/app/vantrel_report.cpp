@@ -1,6 +1,6 @@
 // The main window's report of a source, comparing its second pass with the first.
 
-#include "app/vantrel.h"
+#include "vantrel.h"
 
 #include "cadence/cadencestats.h"
 #include "classification/classification.h"

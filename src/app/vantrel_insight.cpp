@@ -2,12 +2,12 @@
 // order once its passes are done, the timeline made of them, a mark on its row and its details
 // window. Nothing of it reaches the log.
 
-#include "app/vantrel.h"
+#include "vantrel.h"
 
-#include "app/paintercanvas.h"
 #include "cadence/cadencestats.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "paintercanvas.h"
 #include "picture/timelinepicture.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
