@@ -2,7 +2,7 @@
 
 #include "app/sourcedetails.h"
 #include "cadence/pullupcapture.h"
-#include "insight/passframes.h"
+#include "cadence/passframes.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playercommand.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cadencestats.h"
-#include "insight/passframes.h"
+#include "passframes.h"
 #include "lineassembler.h"
 #include "playerheader.h"
 

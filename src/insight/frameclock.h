@@ -1,6 +1,6 @@
 #pragma once
 
-#include "passframes.h"
+#include "cadence/passframes.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 
 #include "frameclock.h"
 #include "idetframes.h"
-#include "passframes.h"
+#include "cadence/passframes.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "passframes.h"
 
-#include "cadence/lineassembler.h"
+#include "lineassembler.h"
 
 #include <cstdlib>
 
