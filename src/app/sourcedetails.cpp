@@ -139,6 +139,11 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     case SourceOutcome::State::Analysing:
         m_state->setText(tr("This source is being analysed\u2026"));
         break;
+    case SourceOutcome::State::CheckingFieldOrder:
+        m_state->setText(
+            tr("The passes are done (verdict: %1); FFmpeg is checking the field order\u2026")
+                .arg(outcome.verdict));
+        break;
     case SourceOutcome::State::Failed:
         m_state->setText(tr("This source has no timeline: %1").arg(outcome.error));
         break;

@@ -18,6 +18,7 @@ struct SourceOutcome
     {
         NotAnalysed,
         Analysing,
+        CheckingFieldOrder, // the passes are done (verdict holds theirs); FFmpeg looks on
         Analysed,
         Failed, // the passes gave no verdict; error says why
     };

@@ -31,6 +31,24 @@ QIcon markOf(const Insight &insight)
     return QIcon(pixmap);
 }
 
+// The mark of a row whose field order FFmpeg is still checking: three dots, as of work going on
+QIcon checkingMark()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.0));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(1.5, 3.5, 13, 9));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x20, 0x20, 0x20));
+    for (const qreal x : {4.5, 8.0, 11.5})
+        painter.drawEllipse(QPointF(x, 8.0), 1.2, 1.2);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 // A source's pass 1 starts: what was known of it goes, its details window follows the new run
@@ -65,7 +83,11 @@ void Vantrel::checkFieldOrder()
         finishInsight(nullptr, QString());
         return;
     }
-    // Analyse waits for the tools as it waits for a pass
+    // Analyse waits for the tools as it waits for a pass; the row shows that they run
+    SourceOutcome checking;
+    checking.state = SourceOutcome::State::CheckingFieldOrder;
+    checking.verdict = m_verdict;
+    setOutcome(m_currentSource, checking);
     m_busy = true;
     m_awaitingFieldOrder = true;
     m_fieldOrder->start(m_currentSource,
@@ -122,9 +144,15 @@ void Vantrel::sourceFailed(const QString &source, const QString &why)
 void Vantrel::setOutcome(const QString &source, const SourceOutcome &outcome)
 {
     m_outcomes.insert(source, outcome);
-    const bool analysed = outcome.state == SourceOutcome::State::Analysed;
-    const QIcon mark = analysed ? markOf(outcome.insight) : QIcon();
-    const QString tip = analysed ? insightToolTip(outcome.verdict, outcome.insight) : outcome.error;
+    QIcon mark;
+    QString tip = outcome.error;
+    if (outcome.state == SourceOutcome::State::Analysed) {
+        mark = markOf(outcome.insight);
+        tip = insightToolTip(outcome.verdict, outcome.insight);
+    } else if (outcome.state == SourceOutcome::State::CheckingFieldOrder) {
+        mark = checkingMark();
+        tip = tr("verdict: %1\nfield order: FFmpeg is checking it\u2026").arg(outcome.verdict);
+    }
     for (QListWidgetItem *item : ui->listWidget->findItems(source, Qt::MatchExactly)) {
         item->setIcon(mark);
         item->setToolTip(tip);

@@ -231,6 +231,15 @@ void SourceDetailsTest::nextSourceWaitsForTheCheck()
     QVERIFY(rig.waitForTool(3));
     QCOMPARE(rig.player.invocations().size(), 2);
     QCOMPARE(rig.driver.runningPlayers(), 1);
+    // The row and its details show that the check runs
+    QListWidgetItem *row = rig.list()->item(0);
+    QVERIFY(!row->icon().isNull());
+    QCOMPARE(row->toolTip(),
+        u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    QCOMPARE(part<QLabel>(details, "state")->text(),
+        u"The passes are done (verdict: telecine (2)); FFmpeg is checking the field order\u2026"_s);
     const QString logSoFar = rig.driver.log();
     QVERIFY(logSoFar.contains(u" => telecine (2)"_s));
     QVERIFY(!logSoFar.contains(u"for "_s + other));
@@ -242,6 +251,7 @@ void SourceDetailsTest::nextSourceWaitsForTheCheck()
     QCOMPARE(rig.player.invocations().size(), 4);
     QCOMPARE(rig.player.toolInvocations().size(), 6);
     QVERIFY(rig.list()->item(0)->toolTip().endsWith(fieldOrderKnown));
+    QVERIFY(!part<QLabel>(details, "state")->isVisible());
 }
 
 void SourceDetailsTest::checkThatIsStopped_data()
@@ -445,8 +455,9 @@ void SourceDetailsTest::detailsFollowARerun()
     writeFile(rig.folder.filePath(u"clips/release"_s));
     QVERIFY(runUntil(
         [&] {
-            return part<QLabel>(details, "state")->text()
-                != u"This source is being analysed\u2026"_s;
+            const QString now = part<QLabel>(details, "state")->text();
+            return now != u"This source is being analysed\u2026"_s
+                && !now.startsWith(u"The passes are done"_s);
         },
         runTimeout));
     QCOMPARE(
