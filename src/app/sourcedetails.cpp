@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +67,18 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("%1 \u2013 Vantrel").arg(QFileInfo(source).fileName()));
 
-    auto *layout = new QVBoxLayout(this);
+    // Everything but the command scrolls where the window is smaller than its parts (a small
+    // screen, a scale factor of 2); the command and its Copy button stay in sight below
+    auto *outer = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     QLabel *path = wrappedLabel(u"source"_s, this);
     path->setText(source);
     layout->addWidget(path);
@@ -106,18 +118,20 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_note = wrappedLabel(u"note"_s, m_analysis);
     analysis->addWidget(m_note);
 
-    auto *commandRow = new QHBoxLayout;
-    m_command = new QLineEdit(m_analysis);
+    m_commandRow = new QWidget(this);
+    auto *commandRow = new QHBoxLayout(m_commandRow);
+    commandRow->setContentsMargins(0, 0, 0, 0);
+    m_command = new QLineEdit(m_commandRow);
     m_command->setObjectName(u"command"_s);
     // The output's name and the encoder are the user's to choose before copying
     m_command->setPlaceholderText(tr("nothing to do"));
     commandRow->addWidget(m_command, 1);
-    m_copy = new QPushButton(tr("Copy"), m_analysis);
+    m_copy = new QPushButton(tr("Copy"), m_commandRow);
     m_copy->setObjectName(u"copy"_s);
     connect(m_copy, &QPushButton::clicked, this, &SourceDetails::copyCommand);
     commandRow->addWidget(m_copy);
-    analysis->addLayout(commandRow);
     layout->addWidget(m_analysis, 1);
+    outer->addWidget(m_commandRow);
 
     setOutcome(SourceOutcome());
     // As large as is comfortable, but never larger than the screen it opens on (a small one, or
@@ -155,6 +169,7 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     m_state->setVisible(!analysed);
     m_answer->setVisible(analysed);
     m_analysis->setVisible(analysed);
+    m_commandRow->setVisible(analysed);
     if (!analysed)
         return;
 

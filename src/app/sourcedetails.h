@@ -63,6 +63,7 @@ private:
     QLabel *m_fieldOrder;
     QLabel *m_warnings;
     QLabel *m_note;
+    QWidget *m_commandRow; // the command and its Copy button, below what scrolls
     QLineEdit *m_command;
     QPushButton *m_copy;
 };

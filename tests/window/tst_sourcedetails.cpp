@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QScreen>
@@ -392,6 +394,19 @@ void SourceDetailsTest::detailsByKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(details));
     const QSize screen = details->screen()->availableGeometry().size();
     QVERIFY(details->width() <= screen.width() && details->height() <= screen.height());
+
+    // Made as small as a 640x480 screen at a scale factor of 2 leaves it, the window scrolls
+    // and its command stays in sight, Copy within reach
+    details->resize(300, 220);
+    QTRY_COMPARE(details->size(), QSize(300, 220));
+    auto *scroll = part<QScrollArea>(details, "scroll");
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    for (QWidget *reachable : {static_cast<QWidget *>(part<QLineEdit>(details, "command")),
+             static_cast<QWidget *>(part<QPushButton>(details, "copy"))}) {
+        const QRect where(reachable->mapTo(details, QPoint(0, 0)), reachable->size());
+        QVERIFY2(reachable->isVisible() && details->rect().contains(where),
+            qPrintable(reachable->objectName()));
+    }
 
     auto *table = part<QTableWidget>(details, "segments");
     QVERIFY(!table->tabKeyNavigation());
