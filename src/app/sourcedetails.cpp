@@ -136,7 +136,7 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     setOutcome(SourceOutcome());
     // As large as is comfortable, but never larger than the screen it opens on (a small one, or
     // a scale factor of 2), so that every part of it can be reached
-    QSize size(860, 600);
+    QSize size(880, 720);
     if (const QScreen *screen = this->screen()) {
         const QSize available = screen->availableGeometry().size() * 9 / 10;
         size = size.boundedTo(available);
@@ -177,7 +177,8 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     const Timeline &t = insight.timeline;
     m_answer->setText(tr("answer: %1 (%2); verdict: %3")
                           .arg(insight.answer.text(), insight.answer.why, outcome.verdict));
-    m_timeline->setSubject({m_source, outcome.verdict, insight});
+    // The field order and the warnings have their own lines below the table
+    m_timeline->setSubject({m_source, outcome.verdict, insight, false});
 
     m_segments->setRowCount(int(t.segments.size()));
     for (int row = 0; row < t.segments.size(); ++row) {

@@ -83,6 +83,8 @@ QString titleRest(const TimelineSubject &s)
 // The lines under the title, each wrapped at the picture's width
 QStringList noteLines(const TimelineSubject &s)
 {
+    if (!s.notes)
+        return {};
     QStringList lines {fieldOrderLine(s.insight.fieldOrder)};
     for (const InsightWarning &w : s.insight.warnings)
         lines.append(tr("warning: %1").arg(w.text));

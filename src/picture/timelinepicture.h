@@ -13,6 +13,9 @@ struct TimelineSubject
     QString source; // the path; the title gives its file name
     QString verdict;
     Insight insight;
+    // The field order and the warnings under the title; left out where they stand beside the
+    // picture already (the window's details)
+    bool notes = true;
 };
 
 // A name as the picture shows it: control characters, which neither a picture nor XML can

@@ -163,6 +163,7 @@ private slots:
     void svgMetricsAreTheFont_data();
     void svgMetricsAreTheFont();
     void svgFile();
+    void notesLeftOut();
     void fileThatCannotBeWritten();
     void fileNames_data();
     void fileNames();
@@ -380,6 +381,24 @@ void TimelinePictureTest::svgMetricsAreTheFont()
     const qreal svg = DejaVuSansMetrics(130).advance(text, bold);
     QVERIFY2(std::abs(svg - qt) <= 0.005 * qt, qPrintable(u"%1 against %2"_s.arg(svg).arg(qt)));
     QVERIFY(std::abs(DejaVuSansMetrics(130).ascent() - QFontMetricsF(font).ascent()) < 1.5);
+}
+
+// Where the field order and the warnings stand beside the picture, it leaves them out and is
+// shorter by their lines; the title stays
+void TimelinePictureTest::notesLeftOut()
+{
+    TimelineSubject bare = subject;
+    bare.notes = false;
+    const DejaVuSansMetrics metrics(13);
+    const qreal full = timelineHeight(metrics, 1000, subject);
+    const qreal shorter = timelineHeight(metrics, 1000, bare);
+    QCOMPARE(full - shorter, 2 * metrics.lineHeight());
+    SvgCanvas svg(1000, int(shorter), 13, bare.source, QString());
+    paintTimeline(svg, QRectF(0, 0, 1000, shorter), bare);
+    const QString contents = QString::fromUtf8(svg.document());
+    QVERIFY(contents.contains(u"verdict: interlaced (2)"_s));
+    QVERIFY(!contents.contains(u"field order"_s));
+    QVERIFY(!contents.contains(u"warning"_s));
 }
 
 void TimelinePictureTest::fileThatCannotBeWritten()
