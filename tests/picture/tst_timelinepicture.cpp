@@ -350,18 +350,11 @@ void TimelinePictureTest::svgMetricsAreTheFont_data()
 
     QTest::newRow("a title") << u"wedding 1998.mpg  \u2014  verdict: interlaced (2)"_s << false;
     QTest::newRow("a bold name") << u"Tape_07 (Final) [PAL].mkv"_s << true;
-    QTest::newRow("every ASCII character") << [] {
-        QString all;
-        for (char16_t c = 0x20; c < 0x7f; ++c)
-            all += QChar(c);
-        return all;
-    }() << false;
-    QTest::newRow("every ASCII character, bold") << [] {
-        QString all;
-        for (char16_t c = 0x20; c < 0x7f; ++c)
-            all += QChar(c);
-        return all;
-    }() << true;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        ascii += QChar(c);
+    QTest::newRow("every ASCII character") << ascii << false;
+    QTest::newRow("every ASCII character, bold") << ascii << true;
 }
 
 // The SVG is laid out with DejaVu Sans's own widths: as wide as Qt sets the font unkerned (a
