@@ -5,7 +5,10 @@
 #      MPEG-2 (120 s): the tool, the two bare passes one after the other (as the tool used to
 #      run them, with the decoder threads its log shows), pass 2 alone as the tool now starts it
 #      (the slower pass: no run of both can be shorter), ffmpeg -vf idet, and plain decode
-#   2. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
+#   2. the window over the same sources (vantrel-window-time, offscreen): its passes run one after
+#      the other, so its time is set against the bare passes one after the other; FFmpeg's look
+#      at the field order runs beside them and should add nothing
+#   3. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
 #      processor count, against idet over the same files with xargs -P
 # Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds. Prints the
 # machine's load before and after: other work on the machine shows in every figure.
@@ -125,6 +128,27 @@ printf 'Goal, 480i-mpeg2: the tool at most 1.3 x idet: %s (%s)\n' \
 printf 'Goal, 1080i-h264: the tool at most 2 x idet: %s (%s)\n' \
     "$(goal "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")" 2)" \
     "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")"
+
+section "The window, one source whole: medians of $rounds interleaved rounds (wall, seconds)"
+declare -A window_walls
+for round in $(seq "$rounds"); do
+    for kind in "${kinds[@]}"; do
+        clip=${clip_of[$kind]}
+        measure env QT_QPA_PLATFORM=offscreen "$bin/vantrel-window-time" "$clip"
+        window_walls[$kind.window]+="$wall "
+        measure bash -c 'bare_passes "$0" >/dev/null' "$clip"
+        window_walls[$kind.bare]+="$wall "
+    done
+    echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
+done
+printf '%-16s %10s %12s %14s\n' source window "bare passes" "window/bare"
+for kind in "${kinds[@]}"; do
+    # shellcheck disable=SC2086
+    w=$(median ${window_walls[$kind.window]}) b=$(median ${window_walls[$kind.bare]})
+    printf '%-16s %10s %12s %14s\n' "$kind" "$w" "$b" "$(ratio "$w" "$b")"
+    printf 'Goal, %s: the window at most 1.05 x its bare passes: %s (%s)\n' "$kind" \
+        "$(goal "$(ratio "$w" "$b")" 1.05)" "$(ratio "$w" "$b")"
+done
 
 section "Batch: 16 clips of 30 s, --jobs against idet under xargs -P (medians of $rounds rounds)"
 batch=$work/batch-16

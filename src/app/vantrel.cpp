@@ -22,7 +22,7 @@ Vantrel::Vantrel(QWidget *parent)
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, [this] {
         m_fieldOrder->abort();
-        finishInsight(nullptr, RunLog::fieldOrderCheckTimedOut(m_fieldOrderGrace));
+        finishInsight(nullptr, RunLog::fieldOrderTimedOut(m_fieldOrderGrace));
     });
     // A double click on a row, or Enter
     connect(ui->listWidget, &QListWidget::itemActivated, this, &Vantrel::showDetails);

@@ -77,7 +77,7 @@ private:
     void appendLog(const QString &text);
 
     // The insight of each source, beside the run and out of its log: the frames of its passes,
-    // FFmpeg's field order after its second pass, a mark on its row and a details window
+    // FFmpeg's field order beside its passes, a mark on its row and a details window
     // (src/insight/vantrel_insight.cpp)
     void sourceStarted();
     void keepFirstPassFrames();
@@ -124,7 +124,7 @@ private:
     QList<InsightWarning> m_passNotes; // what was done to get the current source played
     QString m_verdict; // of the current source, for its insight
     qint64 m_passesMs = 0; // how long the current source's passes took
-    // One tool at a time, after the second pass; a child, so that its tools end with the window
+    // One tool at a time, beside the passes; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;
     std::chrono::milliseconds m_fieldOrderGrace {0}; // what FFmpeg gets after the passes

@@ -1,5 +1,5 @@
 // The main window's insight of each source: the frames of its passes, FFmpeg's look at its field
-// order once its passes are done, the timeline made of them, a mark on its row and its details
+// order beside its passes, the timeline made of them, a mark on its row and its details
 // window. Nothing of it reaches the log.
 
 #include "vantrel.h"
@@ -51,7 +51,9 @@ QIcon checkingMark()
 
 } // namespace
 
-// A source's pass 1 starts: what was known of it goes, its details window follows the new run
+// A source's pass 1 starts: what was known of it goes, its details window follows the new run,
+// and FFmpeg's look at its field order starts beside the passes (FFmpeg is no player: the one
+// player at a time is still one)
 void Vantrel::sourceStarted()
 {
     m_firstPassFrames.clear();
@@ -61,6 +63,10 @@ void Vantrel::sourceStarted()
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysing;
     setOutcome(m_currentSource, outcome);
+    m_fieldOrder->abort();
+    if (FieldOrderCheck::toolsFound())
+        m_fieldOrder->start(m_currentSource,
+            endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
 }
 
 void Vantrel::keepFirstPassFrames()
@@ -70,8 +76,8 @@ void Vantrel::keepFirstPassFrames()
     m_firstPassFrames = m_pullupLines.takeFrames();
 }
 
-// After pass 2: FFmpeg's tools one after the other, as the players are, before the next source's
-// pass; without FFmpeg the insight is made at once
+// After pass 2: the insight, at once where FFmpeg has told already or is not there; else once it
+// tells, before the next source's pass
 void Vantrel::checkFieldOrder()
 {
     if (!m_fps)
@@ -83,19 +89,21 @@ void Vantrel::checkFieldOrder()
         finishInsight(nullptr, QString());
         return;
     }
+    m_awaitingFieldOrder = true;
+    if (m_fieldOrder->isDone()) {
+        finishInsight(&m_fieldOrder->evidence(), QString());
+        return;
+    }
     // Analyse waits for the tools as it waits for a pass; the row shows that they run
     SourceOutcome checking;
     checking.state = SourceOutcome::State::CheckingFieldOrder;
     checking.verdict = m_verdict;
     setOutcome(m_currentSource, checking);
     m_busy = true;
-    m_awaitingFieldOrder = true;
-    m_fieldOrder->start(m_currentSource,
-        endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
-    // FFmpeg decodes the share once, where the passes decoded it twice: it gets their time and
-    // its grace
+    // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
+    // grace
     m_fieldOrderGrace = fieldOrderGrace(std::chrono::milliseconds(m_passesMs));
-    m_fieldOrderDeadline.start(m_fieldOrderGrace + std::chrono::milliseconds(m_passesMs));
+    m_fieldOrderDeadline.start(m_fieldOrderGrace);
 }
 
 // evidence: what FFmpeg told, none when it was not there or gave up; evidenceNote: why it gave up
@@ -134,6 +142,9 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
 
 void Vantrel::sourceFailed(const QString &source, const QString &why)
 {
+    // A source without a verdict needs no field order
+    if (source == m_currentSource)
+        m_fieldOrder->abort();
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Failed;
     outcome.error = why;

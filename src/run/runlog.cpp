@@ -154,13 +154,6 @@ QString fieldOrderTimedOut(std::chrono::milliseconds grace)
         .arg(secondsOf(grace));
 }
 
-QString fieldOrderCheckTimedOut(std::chrono::milliseconds grace)
-{
-    return tr("FFmpeg took longer than the passes and %1 s more, so the content's field order "
-              "is unknown")
-        .arg(secondsOf(grace));
-}
-
 QString toolStopped(const QString &tool)
 {
     return tr("%1 wrote far more than any answer of its holds, so it was stopped, and the "

@@ -39,9 +39,6 @@ QString probeStalled(const QString &source, std::chrono::milliseconds timeout);
 QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout);
 // FFmpeg's look at the field order was given up on, its grace after the passes had ended
 QString fieldOrderTimedOut(std::chrono::milliseconds grace);
-// The window's look at the field order, after the passes, took longer than they had and its
-// grace more
-QString fieldOrderCheckTimedOut(std::chrono::milliseconds grace);
 // A tool of FFmpeg's wrote past its bound and was stopped
 QString toolStopped(const QString &tool);
 QString analyseFinished();

@@ -139,7 +139,7 @@ private slots:
     void rowAfterTheSecondPass_data();
     void rowAfterTheSecondPass();
     void checkAddsNothingToTheLog();
-    void nextSourceWaitsForTheCheck();
+    void checkRunsBesideThePasses();
     void checkThatIsStopped_data();
     void checkThatIsStopped();
 
@@ -218,20 +218,41 @@ void SourceDetailsTest::checkAddsNothingToTheLog()
     QVERIFY(!logs.at(1).contains(u"idet"_s));
 }
 
-// FFmpeg runs after the second pass, and the next source's first pass after FFmpeg, one process
-// at a time; Analyse waits for it as for a pass
-void SourceDetailsTest::nextSourceWaitsForTheCheck()
+// FFmpeg (no player) runs beside a source's passes, still one player at a time: its tools are
+// done while pass 1 is held. Where it takes longer than the passes, the next source's pass 1
+// waits for it, and Analyse waits for it as for a pass.
+void SourceDetailsTest::checkRunsBesideThePasses()
 {
     Rig rig;
     const QString other = writeFile(rig.folder.filePath(u"clips/other.mpg"_s));
     scriptShortTelecine(other);
-    StandinPlayer::writeScript(rig.mixed, u"idet"_s,
-        u"wait release\nfile " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
+    StandinPlayer::writeScript(rig.mixed, u"pass1"_s,
+        u"wait go\nfile " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
     rig.driver.add({rig.mixed, other});
     rig.driver.analyse(100.0);
 
     QVERIFY(rig.waitForTool(3));
-    QCOMPARE(rig.player.invocations().size(), 2);
+    QCOMPARE(rig.player.invocations().size(), 1);
+    QVERIFY(!rig.driver.log().contains(u" => "_s));
+
+    // The second run holds idet instead: the passes end first, and the next source waits
+    writeFile(rig.folder.filePath(u"clips/go"_s));
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    QVERIFY(QFile::remove(rig.folder.filePath(u"clips/go"_s)));
+    StandinPlayer::writeScript(rig.mixed, u"pass1"_s,
+        u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+    StandinPlayer::writeScript(rig.mixed, u"idet"_s,
+        u"wait release\nfile " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
+    const qsizetype playersBefore = rig.player.invocations().size();
+    const qsizetype toolsBefore = rig.player.toolInvocations().size();
+    rig.driver.analyse(100.0);
+    QVERIFY(runUntil(
+        [&] {
+            return rig.driver.log().contains(u" => telecine (2)"_s)
+                && rig.player.toolInvocations().size() == toolsBefore + 3;
+        },
+        runTimeout));
+    QCOMPARE(rig.player.invocations().size(), playersBefore + 2);
     QCOMPARE(rig.driver.runningPlayers(), 1);
     // The row and its details show that the check runs
     QListWidgetItem *row = rig.list()->item(0);
@@ -243,15 +264,14 @@ void SourceDetailsTest::nextSourceWaitsForTheCheck()
     QCOMPARE(part<QLabel>(details, "state")->text(),
         u"The passes are done (verdict: telecine (2)); FFmpeg is checking the field order\u2026"_s);
     const QString logSoFar = rig.driver.log();
-    QVERIFY(logSoFar.contains(u" => telecine (2)"_s));
     QVERIFY(!logSoFar.contains(u"for "_s + other));
     rig.driver.pressAnalyse();
     QCOMPARE(rig.driver.log(), logSoFar);
 
     writeFile(rig.folder.filePath(u"clips/release"_s));
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
-    QCOMPARE(rig.player.invocations().size(), 4);
-    QCOMPARE(rig.player.toolInvocations().size(), 6);
+    QCOMPARE(rig.player.invocations().size(), playersBefore + 4);
+    QCOMPARE(rig.player.toolInvocations().size(), toolsBefore + 6);
     QVERIFY(rig.list()->item(0)->toolTip().endsWith(fieldOrderKnown));
     QVERIFY(!part<QLabel>(details, "state")->isVisible());
 }
@@ -289,8 +309,8 @@ void SourceDetailsTest::checkThatIsStopped()
         QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
         QCOMPARE(rig.list()->item(0)->toolTip(),
             u"answer: mixed\nverdict: "_s + mixedVerdict
-                + u"\ntimeline: mixed\nfield order unknown: FFmpeg took longer than the passes "
-                  "and 1 s more, so the content's field order is unknown"_s);
+                + u"\ntimeline: mixed\nfield order unknown: FFmpeg had not finished 1 s after "
+                  "the passes, so the content's field order is unknown"_s);
     }
     PlayerWatchdog::setStallTimeout(oldTimeout);
     QVERIFY(runUntil([&] { return !processExists(idet); }, 5000));
