@@ -128,6 +128,7 @@ private:
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;
     std::chrono::milliseconds m_fieldOrderGrace {0}; // what FFmpeg gets after the passes
+    bool m_fieldOrderStarted = false; // with the current source's pass 1: FFmpeg was found
     bool m_awaitingFieldOrder = false;
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path

@@ -64,7 +64,8 @@ void Vantrel::sourceStarted()
     outcome.state = SourceOutcome::State::Analysing;
     setOutcome(m_currentSource, outcome);
     m_fieldOrder->abort();
-    if (FieldOrderCheck::toolsFound())
+    m_fieldOrderStarted = FieldOrderCheck::toolsFound();
+    if (m_fieldOrderStarted)
         m_fieldOrder->start(m_currentSource,
             endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
 }
@@ -85,7 +86,7 @@ void Vantrel::checkFieldOrder()
     m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
     m_verdict = classify(firstPassStats(), m_pullupLines.stats()).decision.verdict;
-    if (!FieldOrderCheck::toolsFound()) {
+    if (!m_fieldOrderStarted) {
         finishInsight(nullptr, QString());
         return;
     }
