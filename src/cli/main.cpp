@@ -76,9 +76,14 @@ int main(int argc, char *argv[])
     sweepStaleLinkFolders();
     const Player player = findPlayer();
     if (!player.isFound()) {
-        err << QCoreApplication::applicationName()
-            << ": no player found: MPlayer is needed (mplayer2 or mplayer, beside this program "
-               "or on PATH)\n";
+        // Where the lookup looks: on Windows only mplayer2.exe in the current folder counts
+#ifdef Q_OS_WIN
+        const char *where = "mplayer2.exe in the current folder";
+#else
+        const char *where = "mplayer2 or mplayer, beside this program or on PATH";
+#endif
+        err << QCoreApplication::applicationName() << ": no player found: MPlayer is needed ("
+            << where << ")\n";
         return UsageError;
     }
     SourcePaths sources;
