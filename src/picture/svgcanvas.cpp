@@ -84,6 +84,13 @@ QByteArray strokeOf(const Stroke &s)
     return attributes;
 }
 
+// A rectangle's place and size as attributes
+QByteArray rectOf(const QRectF &r)
+{
+    return "x=\"" + number(r.x()) + "\" y=\"" + number(r.y()) + "\" width=\"" + number(r.width())
+        + "\" height=\"" + number(r.height()) + '"';
+}
+
 QByteArray pointsOf(const QList<QPointF> &points)
 {
     QByteArray text;
@@ -171,16 +178,12 @@ qreal SvgCanvas::descent() const
 
 void SvgCanvas::fillRect(const QRectF &r, Rgb colour)
 {
-    m_body += "<rect x=\"" + number(r.x()) + "\" y=\"" + number(r.y()) + "\" width=\""
-        + number(r.width()) + "\" height=\"" + number(r.height()) + "\" fill=\""
-        + colourOf(colour) + "\"/>\n";
+    m_body += "<rect " + rectOf(r) + " fill=\"" + colourOf(colour) + "\"/>\n";
 }
 
 void SvgCanvas::strokeRect(const QRectF &r, const Stroke &stroke)
 {
-    m_body += "<rect x=\"" + number(r.x()) + "\" y=\"" + number(r.y()) + "\" width=\""
-        + number(r.width()) + "\" height=\"" + number(r.height()) + "\" fill=\"none\""
-        + strokeOf(stroke) + "/>\n";
+    m_body += "<rect " + rectOf(r) + " fill=\"none\"" + strokeOf(stroke) + "/>\n";
 }
 
 void SvgCanvas::line(QPointF from, QPointF to, const Stroke &stroke)

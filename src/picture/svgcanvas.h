@@ -16,7 +16,6 @@ public:
     qreal advance(const QString &text, bool bold = false) const override;
     qreal ascent() const override;
     qreal descent() const override;
-    qreal pixelSize() const { return m_pixelSize; }
 
 private:
     qreal m_pixelSize;
