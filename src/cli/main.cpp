@@ -11,6 +11,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#ifdef Q_OS_WIN
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,6 +29,20 @@ int usageError(QTextStream &err, const QString &message)
     return UsageError;
 }
 
+#ifdef Q_OS_WIN
+// The arguments from the wide command line: argv holds the ANSI code page's bytes, which cannot
+// name every file
+QStringList carriedArguments(int, char *[])
+{
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    QStringList arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.append(QString::fromWCharArray(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+#else
 // The arguments as the file system's bytes give them: a name that is no UTF-8 would come
 // decoded into replacement characters, which name no file
 QStringList carriedArguments(int argc, char *argv[])
@@ -31,6 +52,7 @@ QStringList carriedArguments(int argc, char *argv[])
         arguments.append(carriedPath(QByteArray(argv[i])));
     return arguments;
 }
+#endif
 
 // Gathers the sources as drops on the window's list are gathered, and says which folder gave
 // none; gives whether every folder gave some
@@ -60,6 +82,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(u"vantrel-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+#ifdef Q_OS_WIN
+    // The same bytes on every system: line ends stay LF in the results and the messages
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const CommandLine commandLine = parseCommandLine(carriedArguments(argc, argv));
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
@@ -17,8 +18,11 @@
 Player findPlayer()
 {
 #ifdef Q_OS_WIN
-    if (QFile::exists(QStringLiteral("mplayer2.exe")))
-        return Player {QStringLiteral("mplayer2.exe"), Player::Flavour::MPlayer2};
+    // Started by its whole path: Windows would otherwise look beside the program and in its
+    // own folders first, and might start another file than the one found here
+    const QFileInfo inCurrentFolder(QStringLiteral("mplayer2.exe"));
+    if (inCurrentFolder.isFile())
+        return Player {inCurrentFolder.absoluteFilePath(), Player::Flavour::MPlayer2};
     return Player {};
 #else
     struct Candidate

@@ -19,8 +19,8 @@ struct Player
 };
 
 // Looks for the player in the folder of the running program, then on PATH, under the names
-// mplayer2 and then mplayer. On Windows the player is mplayer2.exe in the current folder, found
-// by the platform's program search. Gives a Player that is not found when there is none.
+// mplayer2 and then mplayer. On Windows the player is mplayer2.exe in the current folder, and
+// only there. Gives a Player that is not found when there is none.
 Player findPlayer();
 
 struct PlayerCommand;

@@ -84,12 +84,7 @@ void toShortPath(QString &path)
 
 QString PlayerCommand::program(const Player &player) const
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(player)
-    return items.value(0);
-#else
     return player.program;
-#endif
 }
 
 bool PlayerCommand::isDemuxerItem(int i) const

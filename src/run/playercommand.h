@@ -52,7 +52,8 @@ struct PlayerCommand
     bool isDemuxerItem(int i) const;
     // Whether the container options name a demuxer, rather than leave it to the player
     bool forcesDemuxer() const;
-    // The program to start: the found player, or on Windows the bare name of the first item
+    // The program to start: the found player, by the path it was found at (the log shows the
+    // command's own first item)
     QString program(const Player &player) const;
     QStringList arguments(const Player &player) const;
 };

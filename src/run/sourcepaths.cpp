@@ -324,6 +324,10 @@ void walk(const QString &folder, QStringList &files)
     const QDir dir(folder);
     for (const QFileInfo &entry :
         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        // Names begun with a dot are hidden as on Linux; the filter leaves out those hidden
+        // by their attribute
+        if (entry.fileName().startsWith(u'.'))
+            continue;
         if (entry.isDir() && !entry.isSymLink())
             walk(entry.filePath(), files);
         else if (!entry.isDir())

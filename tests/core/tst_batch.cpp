@@ -107,10 +107,16 @@ void BatchTest::playersAtATime()
     QFETCH(int, jobs);
     StandinPlayer player;
     QStringList sources;
+#ifdef Q_OS_WIN
+    // Under Wine a process takes a good part of 150 ms to start
+    const QString pause = u"sleep 600\n"_s;
+#else
+    const QString pause = u"sleep 150\n"_s;
+#endif
     for (int i = 0; i < 5; ++i) {
         sources.append(source(u"clip%1.mpg"_s.arg(i)));
-        StandinPlayer::writeScript(sources.last(), u"pass1"_s, u"sleep 150\n"_s + recordedPass(1));
-        StandinPlayer::writeScript(sources.last(), u"pass2"_s, u"sleep 150\n"_s + recordedPass(2));
+        StandinPlayer::writeScript(sources.last(), u"pass1"_s, pause + recordedPass(1));
+        StandinPlayer::writeScript(sources.last(), u"pass2"_s, pause + recordedPass(2));
     }
 
     BatchAnalysis batch(sources, 100.0, jobs, m_player);
@@ -195,8 +201,9 @@ void BatchTest::probesComeFirst()
     QCOMPARE(handed.probes, (QStringList {first, crashing, last}));
     QCOMPARE(handed.sources, (QStringList {first, crashing, last}));
     QCOMPARE(handed.verdictsOrErrors,
-        (QStringList {
-            u"telecine (2)"_s, u"MPlayer crashed with error code: 11 -> 1"_s, u"telecine (2)"_s}));
+        (QStringList {u"telecine (2)"_s,
+            u"MPlayer crashed with error code: %1 -> 1"_s.arg(crashCode("SEGV")),
+            u"telecine (2)"_s}));
 
     const QList<StandinPlayer::Invocation> invocations = player.invocations();
     QCOMPARE(invocations.size(), 3 + 4);

@@ -76,7 +76,7 @@ void PassOrderTest::togetherTellsWhatOneAfterTheOtherTells_data()
                                        << recorded("telecined", 2) << 60000 << u"telecine (2)"_s;
 
     const QString noFrames = RunLog::noFramesAnalysed(u"{source}"_s);
-    const QString crashed = RunLog::crashed(11, 1);
+    const QString crashed = RunLog::crashed(crashCode("SEGV"), 1);
     QTest::newRow("pass 1 crashes") << crashing << recorded("telecined", 2) << 60000 << crashed;
     QTest::newRow("pass 1 reads nothing, pass 2 never ends")
         << unreadable << u"hang\n"_s << 60000 << noFrames;

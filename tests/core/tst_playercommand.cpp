@@ -490,6 +490,19 @@ void TestPlayerCommand::findPlayer_data()
     QTest::addColumn<QString>("found"); // "first/name" or "second/name"; empty: none
     QTest::addColumn<bool>("mplayer1");
 
+#ifdef Q_OS_WIN
+    // Windows: the first folder is the current one, the second is on PATH; only mplayer2.exe in
+    // the current folder counts
+    QTest::newRow("mplayer2.exe in the current folder")
+        << QStringList {u"mplayer2.exe"_s} << QStringList {u"mplayer2.exe"_s}
+        << u"first/mplayer2.exe"_s << false;
+    QTest::newRow("on PATH only") << QStringList {} << QStringList {u"mplayer2.exe"_s} << QString()
+                                  << false;
+    QTest::newRow("other names only")
+        << QStringList {u"mplayer.exe"_s, u"mplayer2"_s} << QStringList {} << QString() << false;
+    QTest::newRow("none") << QStringList {} << QStringList {} << QString() << false;
+    return;
+#endif
     QTest::newRow("mplayer2") << QStringList {u"mplayer2"_s} << QStringList {}
                               << u"first/mplayer2"_s << false;
     QTest::newRow("mplayer is MPlayer 1.x")
@@ -524,8 +537,16 @@ void TestPlayerCommand::findPlayer()
     QVERIFY(makeFiles(second.path(), secondFolder));
 
     const PathGuard pathGuard;
+#ifdef Q_OS_WIN
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(first.path());
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(second.path())));
+    const Player player = ::findPlayer();
+    QDir::setCurrent(current);
+#else
     qputenv("PATH", QFile::encodeName(first.path() + u':' + second.path()));
     const Player player = ::findPlayer();
+#endif
 
     if (found.isEmpty()) {
         QVERIFY2(!player.isFound(), qPrintable(player.program));

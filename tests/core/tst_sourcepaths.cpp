@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace TestSupport;
 using namespace Qt::StringLiterals;
@@ -32,6 +34,7 @@ QStringList iteratorFiles(const QString &folder)
     return files;
 }
 
+#ifdef Q_OS_UNIX
 bool makeRaw(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
@@ -44,6 +47,7 @@ QByteArray linkTarget(const QString &link)
     const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target.data(), 4096);
     return size < 0 ? QByteArray() : target.first(size);
 }
+#endif
 
 } // namespace
 
@@ -72,10 +76,12 @@ void SourcePathsTest::initTestCase()
              ".hidden.mpg", ".cache/d.mpg", "sub/with blank.ts"})
         writeFile(tree.filePath(QString::fromUtf8(name)));
     QVERIFY(tree.mkpath(u"empty"_s));
+#ifdef Q_OS_UNIX
     QVERIFY(QFile::link(u"a.mpg"_s, tree.filePath(u"link to a.mpg"_s)));
     QVERIFY(QFile::link(u"sub"_s, tree.filePath(u"link to sub"_s)));
     QVERIFY(QFile::link(u"nothing"_s, tree.filePath(u"broken.mpg"_s)));
     QCOMPARE(::mkfifo(QFile::encodeName(tree.filePath(u"pipe.mpg"_s)).constData(), 0600), 0);
+#endif
 }
 
 void SourcePathsTest::walkAsQtIteratesWithUtf8Names_data()
@@ -86,8 +92,14 @@ void SourcePathsTest::walkAsQtIteratesWithUtf8Names_data()
     // subfolder's files where it stands; the link to a file is a file, the link to a folder is
     // not followed, the broken link is left out, the FIFO is given so that it is told why
     const QStringList below {u"sub/b.mkv"_s, u"sub/deeper/c.avi"_s, u"sub/with blank.ts"_s};
+#ifdef Q_OS_UNIX
     const QStringList whole = QStringList {u"a.mpg"_s, u"link to a.mpg"_s, u"pipe.mpg"_s} + below
         + QStringList {u"Ärger – 日本.mpg"_s};
+#else
+    // Windows has no such links (QFile::link makes shortcuts) and no FIFOs
+    const QStringList whole
+        = QStringList {u"a.mpg"_s} + below + QStringList {u"Ärger – 日本.mpg"_s};
+#endif
     QTest::newRow("absolute") << m_tree.path() << whole;
     QTest::newRow("trailing slash") << m_tree.path() + u'/' << whole;
     QTest::newRow("a folder below") << m_tree.filePath(u"sub"_s) << below;
@@ -124,6 +136,9 @@ void SourcePathsTest::walkAsQtIteratesWithUtf8Names()
 // that reaches the file
 void SourcePathsTest::namesThatAreNoUtf8()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16: Qt carries every one");
+#else
     QTemporaryDir folder;
     const QByteArray raw = QFile::encodeName(folder.path());
     const QByteArray latin1 = raw + "/caf\xe9.mpg";
@@ -149,10 +164,14 @@ void SourcePathsTest::namesThatAreNoUtf8()
     // A name Qt carries is itself
     QCOMPARE(carriedPath(QFile::encodeName(folder.filePath(u"plain.mpg"_s))),
         folder.filePath(u"plain.mpg"_s));
+#endif
 }
 
 void SourcePathsTest::droppedUrlOfANameThatIsNoUtf8()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16: Qt carries every one");
+#else
     QTemporaryDir folder;
     const QByteArray raw = QFile::encodeName(folder.path()) + "/Fran\xe7ois.mkv";
     QVERIFY(makeRaw(raw));
@@ -164,6 +183,7 @@ void SourcePathsTest::droppedUrlOfANameThatIsNoUtf8()
     // Other URLs as before
     QCOMPARE(sourcePathOf(QUrl::fromLocalFile(u"/clips/a b.mkv "_s)), u"/clips/a b.mkv"_s);
     QCOMPARE(sourcePathOf(QUrl(u"https://example.com/a.mkv"_s)), QString());
+#endif
 }
 
 void SourcePathsTest::escapedFileName_data()
@@ -180,9 +200,13 @@ void SourcePathsTest::escapedFileName_data()
 
 void SourcePathsTest::escapedFileName()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16: there are no bytes to escape");
+#else
     QFETCH(QByteArray, raw);
     QFETCH(QString, shown);
     QCOMPARE(::escapedFileName(raw), shown);
+#endif
 }
 
 QTEST_GUILESS_MAIN(SourcePathsTest)

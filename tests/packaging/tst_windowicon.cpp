@@ -60,10 +60,16 @@ void WindowIconTest::iconIsTheDesktopEntrys()
     QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(shown.pixel(size / 2, size / 2)), 255);
 
+#ifdef Q_OS_WIN
+    // The PNGs rendered from the desktop entry's SVG icon
+    const QImage installed(QStringLiteral(VANTREL_RENDERED_ICONS "/%1x%1/vantrel.png").arg(size));
+#else
     const QImage installed
         = QIcon(QStringLiteral(VANTREL_ICON_FILE)).pixmap(QSize(size, size), 1.0).toImage();
-    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-        installed.convertToFormat(QImage::Format_ARGB32));
+#endif
+    // Compared as a pixmap holds them: premultiplied, as Windows pixmaps are
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void WindowIconTest::desktopFileNameNamesTheEntry()

@@ -23,6 +23,9 @@
 //   signal NAME         ends by the signal (SEGV, KILL, ABRT, TERM)
 //   stdin               reads its standard input to its end
 //   hang                waits until it is killed
+// On Windows it is called mplayer2.exe; a signal ends it with the exception code of the crash
+// (such as an access violation), and the 8.3 short paths the program gives the player are
+// lengthened again to find a source's scripts.
 // Every invocation appends its record to $VANTREL_STANDIN_LOG: "begin PID", the arguments one per
 // line, then "end".
 //
@@ -40,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -47,15 +51,163 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
-void writeAll(const char *data, size_t size, int fd = STDOUT_FILENO)
+#ifdef _WIN32
+constexpr int standardInput = 0;
+constexpr int standardOutput = 1;
+constexpr int standardError = 2;
+
+int writeTo(int fd, const char *data, size_t size)
+{
+    return ::_write(fd, data, unsigned(std::min<size_t>(size, 1 << 20)));
+}
+
+int readFrom(int fd, char *buffer, size_t size)
+{
+    return ::_read(fd, buffer, unsigned(size));
+}
+
+unsigned long processId()
+{
+    return GetCurrentProcessId();
+}
+
+std::string utf8Of(const std::wstring &text)
+{
+    const int size = WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(std::max(size, 0)), '\0');
+    WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring wideOf(const std::string &bytes)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring text(size_t(std::max(size, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), text.data(), size);
+    return text;
+}
+
+// The arguments as they were given, in UTF-8: argv holds them in the ANSI code page
+std::vector<std::string> commandLine()
+{
+    int count = 0;
+    wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> utf8;
+    for (int i = 0; i < count; ++i)
+        utf8.push_back(utf8Of(arguments[i]));
+    LocalFree(arguments);
+    return utf8;
+}
+
+// The program hands the player 8.3 short paths; the scripts are named after the long one
+std::string longPath(const std::string &path)
+{
+    const std::wstring shortPath = wideOf(path);
+    const DWORD needed = GetLongPathNameW(shortPath.c_str(), nullptr, 0);
+    if (needed == 0)
+        return path;
+    std::wstring buffer(needed, L'\0');
+    const DWORD written = GetLongPathNameW(shortPath.c_str(), buffer.data(), needed);
+    if (written == 0 || written >= needed)
+        return path;
+    buffer.resize(written);
+    return utf8Of(buffer);
+}
+
+[[noreturn]] void endBySignal(const std::string &name)
+{
+    // What Windows gives a process that crashed or was ended: an exception code, which
+    // QProcess takes for a crash
+    DWORD code = 0xC0000005; // access violation
+    if (name == "KILL" || name == "TERM")
+        code = 0xC000013A; // ended from outside
+    else if (name == "ABRT")
+        code = 0xC0000409; // a fail-fast abort
+    TerminateProcess(GetCurrentProcess(), code);
+    std::abort();
+}
+
+[[noreturn]] void hang()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+#else
+constexpr int standardInput = STDIN_FILENO;
+constexpr int standardOutput = STDOUT_FILENO;
+constexpr int standardError = STDERR_FILENO;
+
+ssize_t writeTo(int fd, const char *data, size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+ssize_t readFrom(int fd, char *buffer, size_t size)
+{
+    return ::read(fd, buffer, size);
+}
+
+long processId()
+{
+    return long(::getpid());
+}
+
+std::string longPath(const std::string &path)
+{
+    return path;
+}
+
+int signalNamed(const std::string &name)
+{
+    if (name == "KILL")
+        return SIGKILL;
+    if (name == "ABRT")
+        return SIGABRT;
+    if (name == "TERM")
+        return SIGTERM;
+    return SIGSEGV;
+}
+
+[[noreturn]] void endBySignal(const std::string &name)
+{
+    std::signal(signalNamed(name), SIG_DFL);
+    ::raise(signalNamed(name));
+    std::abort();
+}
+
+[[noreturn]] void hang()
+{
+    for (;;)
+        ::pause();
+}
+#endif
+
+std::filesystem::path fsPath(const std::string &utf8)
+{
+    return std::filesystem::u8path(utf8);
+}
+
+bool isAbsolute(const std::string &path)
+{
+    return fsPath(path).is_absolute() || (!path.empty() && path[0] == '/');
+}
+
+void writeAll(const char *data, size_t size, int fd = standardOutput)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const auto written = writeTo(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -112,13 +264,13 @@ std::string unescape(const std::string &text)
 
 bool exists(const std::string &path)
 {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_regular_file(fsPath(path), error);
 }
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fsPath(path), std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
@@ -126,41 +278,28 @@ std::string readFile(const std::string &path)
 
 std::string folderOf(const std::string &path)
 {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-void record(const char *logVariable, int argc, char **argv, const std::string &tool = {})
+void record(
+    const char *logVariable, const std::vector<std::string> &args, const std::string &tool = {})
 {
     const char *logPath = std::getenv(logVariable);
     if (!logPath || !*logPath)
         return;
-    std::string entry = "begin " + std::to_string(::getpid()) + "\n";
+    std::string entry = "begin " + std::to_string(processId()) + "\n";
     if (!tool.empty())
         entry += tool + "\n";
-    for (int i = 1; i < argc; ++i)
-        entry += std::string(argv[i]) + "\n";
+    for (const std::string &arg : args)
+        entry += arg + "\n";
     entry += "end\n";
-    if (FILE *log = std::fopen(logPath, "a")) {
-        std::fwrite(entry.data(), 1, entry.size(), log);
-        std::fclose(log);
-    }
-}
-
-int signalNamed(const std::string &name)
-{
-    if (name == "KILL")
-        return SIGKILL;
-    if (name == "ABRT")
-        return SIGABRT;
-    if (name == "TERM")
-        return SIGTERM;
-    return SIGSEGV;
+    std::ofstream(fsPath(logPath), std::ios::binary | std::ios::app) << entry;
 }
 
 int play(const std::string &scriptPath)
 {
-    std::ifstream script(scriptPath);
+    std::ifstream script(fsPath(scriptPath));
     const std::string folder = folderOf(scriptPath);
     std::string line;
     while (std::getline(script, line)) {
@@ -176,12 +315,12 @@ int play(const std::string &scriptPath)
             writeAll(unescape(rest));
         } else if (command == "err") {
             const std::string bytes = unescape(rest);
-            writeAll(bytes.data(), bytes.size(), STDERR_FILENO);
+            writeAll(bytes.data(), bytes.size(), standardError);
         } else if (command == "file") {
             std::string path;
             long times = 1;
             words >> path >> times;
-            if (path.empty() || path[0] != '/')
+            if (path.empty() || !isAbsolute(path))
                 path = folder + "/" + path;
             const std::string bytes = readFile(path);
             for (long i = 0; i < times; ++i)
@@ -212,22 +351,20 @@ int play(const std::string &scriptPath)
             words >> ms;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         } else if (command == "wait") {
-            const std::string path = !rest.empty() && rest[0] == '/' ? rest : folder + "/" + rest;
+            const std::string path = isAbsolute(rest) ? rest : folder + "/" + rest;
             while (!exists(path))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } else if (command == "pidfile") {
-            std::ofstream(rest) << ::getpid() << "\n";
+            std::ofstream(fsPath(rest)) << processId() << "\n";
         } else if (command == "exit") {
             return std::atoi(rest.c_str());
         } else if (command == "signal") {
-            std::signal(signalNamed(rest), SIG_DFL);
-            ::raise(signalNamed(rest));
+            endBySignal(rest);
         } else if (command == "stdin") {
             char buffer[4096];
-            while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
+            while (readFrom(standardInput, buffer, sizeof buffer) > 0) { }
         } else if (command == "hang") {
-            for (;;)
-                ::pause();
+            hang();
         }
     }
     return 0;
@@ -238,7 +375,7 @@ int play(const std::string &scriptPath)
 // FFmpeg's tools name their input "file:PATH"
 std::string toolSource(const std::string &input)
 {
-    return input.compare(0, 5, "file:") == 0 ? input.substr(5) : input;
+    return longPath(input.compare(0, 5, "file:") == 0 ? input.substr(5) : input);
 }
 
 int playTool(const std::string &tool, const std::vector<std::string> &args)
@@ -251,7 +388,11 @@ int playTool(const std::string &tool, const std::vector<std::string> &args)
             if (args[i] == "-i")
                 source = toolSource(args[i + 1]);
         }
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+#ifdef _WIN32
+        ::_dup2(standardError, standardOutput);
+#else
+        ::dup2(standardError, standardOutput);
+#endif
     } else {
         for (const std::string &arg : args) {
             if (arg == "stream=field_order")
@@ -266,17 +407,38 @@ int playTool(const std::string &tool, const std::vector<std::string> &args)
     return !mode.empty() && !source.empty() && exists(script) ? play(script) : 0;
 }
 
+// The name it was called by, without its folder and, on Windows, its ".exe"
+std::string toolName(std::string name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+#ifdef _WIN32
+    if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0)
+        name.resize(name.size() - 4);
+#endif
+    return name;
+}
+
 int main(int argc, char **argv)
 {
-    const std::string name = argv[0];
-    const std::string tool
-        = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
-    std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    const std::vector<std::string> commandArgs = commandLine();
+    ::_setmode(standardOutput, _O_BINARY);
+    ::_setmode(standardError, _O_BINARY);
+#else
+    const std::vector<std::string> commandArgs(argv, argv + argc);
+#endif
+    const std::string tool = toolName(commandArgs.empty() ? std::string() : commandArgs[0]);
+    std::vector<std::string> args(
+        commandArgs.begin() + (commandArgs.empty() ? 0 : 1), commandArgs.end());
     if (tool == "ffprobe" || tool == "ffmpeg") {
-        record("VANTREL_STANDIN_TOOL_LOG", argc, argv, tool);
+        record("VANTREL_STANDIN_TOOL_LOG", args, tool);
         return playTool(tool, args);
     }
-    record("VANTREL_STANDIN_LOG", argc, argv);
+    record("VANTREL_STANDIN_LOG", args);
 
     std::string mode = "probe";
     std::string variant;
@@ -308,6 +470,7 @@ int main(int argc, char **argv)
         }
     }
 
+    source = source.empty() ? source : longPath(source);
     for (const std::string &candidate :
         {source + "." + mode + variant, source + "." + mode, source + ".any"}) {
         if (!source.empty() && exists(candidate))

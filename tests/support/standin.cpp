@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include "run/playercommand.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,24 +10,53 @@
 #include <cerrno>
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace TestSupport {
+
+namespace {
+
+// The stand-in under another name: a link where links are cheap, a copy on Windows, where the
+// program it runs is chosen by its name (and the player is mplayer2.exe)
+void placeStandin(const QString &folder, const QString &name)
+{
+#ifdef Q_OS_WIN
+    QFile::copy(QStringLiteral(STANDIN_PLAYER), folder + u'/' + name + QLatin1String(".exe"));
+#else
+    QFile::link(QStringLiteral(STANDIN_PLAYER), folder + u'/' + name);
+#endif
+}
+
+} // namespace
 
 StandinPlayer::StandinPlayer(Lookup lookup, Ffmpeg ffmpeg)
     : m_oldPath(qgetenv("PATH"))
     , m_oldLog(qgetenv("VANTREL_STANDIN_LOG"))
     , m_oldScript(qgetenv("VANTREL_STANDIN_SCRIPT"))
     , m_oldToolLog(qgetenv("VANTREL_STANDIN_TOOL_LOG"))
+    , m_oldCurrentFolder(QDir::currentPath())
 {
     if (lookup == Lookup::OnPath)
-        QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QStringLiteral("mplayer2")));
+        placeStandin(m_folder.path(), QStringLiteral("mplayer2"));
     if (ffmpeg == Ffmpeg::Standin) {
         for (const char *tool : {"ffprobe", "ffmpeg"})
-            QFile::link(QStringLiteral(STANDIN_PLAYER), m_folder.filePath(QLatin1String(tool)));
+            placeStandin(m_folder.path(), QLatin1String(tool));
     }
+#ifdef Q_OS_WIN
+    // Windows programs look for mplayer2.exe in the current folder only
+    QDir::setCurrent(m_folder.path());
+    const char pathSeparator = ';';
+#else
+    const char pathSeparator = ':';
+#endif
     if (lookup == Lookup::OnPath && ffmpeg == Ffmpeg::Standin)
-        qputenv("PATH", QFile::encodeName(m_folder.path()) + ':' + m_oldPath);
+        qputenv("PATH",
+            QFile::encodeName(QDir::toNativeSeparators(m_folder.path())) + pathSeparator
+                + m_oldPath);
     else
-        qputenv("PATH", QFile::encodeName(m_folder.path()));
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(m_folder.path())));
     qputenv("VANTREL_STANDIN_LOG", QFile::encodeName(m_folder.filePath(QStringLiteral("log"))));
     qputenv("VANTREL_STANDIN_TOOL_LOG",
         QFile::encodeName(m_folder.filePath(QStringLiteral("tool-log"))));
@@ -34,6 +65,7 @@ StandinPlayer::StandinPlayer(Lookup lookup, Ffmpeg ffmpeg)
 
 StandinPlayer::~StandinPlayer()
 {
+    QDir::setCurrent(m_oldCurrentFolder);
     qputenv("PATH", m_oldPath);
     qputenv("VANTREL_STANDIN_LOG", m_oldLog);
     qputenv("VANTREL_STANDIN_SCRIPT", m_oldScript);
@@ -49,6 +81,24 @@ void StandinPlayer::setDefaultScript(const QString &script)
 
 namespace {
 
+// The program gives the player 8.3 short paths on Windows: a test compares the long ones
+QString longPathOf(const QString &argument)
+{
+#ifdef Q_OS_WIN
+    const std::wstring shortPath = argument.toStdWString();
+    const DWORD needed = GetLongPathNameW(shortPath.c_str(), nullptr, 0);
+    if (needed == 0)
+        return argument;
+    std::wstring buffer(needed, L'\0');
+    const DWORD written = GetLongPathNameW(shortPath.c_str(), buffer.data(), needed);
+    if (written == 0 || written >= needed)
+        return argument;
+    return QDir::fromNativeSeparators(QString::fromWCharArray(buffer.data(), int(written)));
+#else
+    return argument;
+#endif
+}
+
 QList<StandinPlayer::Invocation> invocationsIn(const QString &logPath)
 {
     QFile log(logPath);
@@ -59,12 +109,13 @@ QList<StandinPlayer::Invocation> invocationsIn(const QString &logPath)
     StandinPlayer::Invocation *current = nullptr;
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("begin "))) {
-            invocations.append(StandinPlayer::Invocation {line.mid(6).toLongLong(), {}});
+            invocations.append(StandinPlayer::Invocation {line.mid(6).toLongLong(), {}, {}});
             current = &invocations.last();
         } else if (line == QLatin1String("end")) {
             current = nullptr;
         } else if (current) {
-            current->arguments.append(line);
+            current->given.append(line);
+            current->arguments.append(longPathOf(line));
         }
     }
     return invocations;
@@ -96,6 +147,23 @@ QString maskElapsedTimes(QString log)
     return log.replace(elapsed, QStringLiteral("\\1{time}\\2"));
 }
 
+CurrentFolder::CurrentFolder(const QString &folder)
+    : m_old(QDir::currentPath())
+{
+    QDir::setCurrent(folder);
+}
+
+CurrentFolder::~CurrentFolder()
+{
+    QDir::setCurrent(m_old);
+}
+
+QString commandPath(QString source)
+{
+    toShortPath(source);
+    return source;
+}
+
 QString writeFile(const QString &path, const QByteArray &contents)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -107,7 +175,34 @@ QString writeFile(const QString &path, const QByteArray &contents)
 
 bool processExists(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+int crashCode(QByteArrayView signalName)
+{
+#ifdef Q_OS_WIN
+    // As tests/standin/standinplayer.cpp ends itself, read as the int QProcess gives
+    if (signalName == "KILL" || signalName == "TERM")
+        return int(0xC000013AU);
+    return int(signalName == "ABRT" ? 0xC0000409U : 0xC0000005U);
+#else
+    if (signalName == "KILL")
+        return SIGKILL;
+    if (signalName == "ABRT")
+        return SIGABRT;
+    if (signalName == "TERM")
+        return SIGTERM;
+    return SIGSEGV;
+#endif
 }
 
 QString outCommand(QByteArrayView bytes)

@@ -8,7 +8,8 @@
 
 namespace TestSupport {
 
-// The stand-in player, put first on PATH under the name mplayer2 for as long as it lives, with
+// The stand-in player, put first on PATH under the name mplayer2 for as long as it lives (on
+// Windows mplayer2.exe in the current folder, which it makes its own folder), with
 // stand-ins for FFmpeg's ffprobe and ffmpeg beside it, or with no FFmpeg on PATH at all. Each
 // invocation is recorded; scripts beside a source choose what it writes and how it ends (see
 // tests/standin/standinplayer.cpp).
@@ -18,7 +19,10 @@ public:
     struct Invocation
     {
         qint64 pid = 0;
+        // On Windows the short paths among them lengthened, as the sources were named
         QStringList arguments;
+        // As the player was given them
+        QStringList given;
     };
 
     enum class Lookup
@@ -54,16 +58,37 @@ private:
     QByteArray m_oldLog;
     QByteArray m_oldScript;
     QByteArray m_oldToolLog;
+    QString m_oldCurrentFolder;
 };
 
 // A log with every pass's elapsed time ("mplayer finished (1) after 00:00:01.25hrs") replaced by
 // {time}, so that two runs compare equal
 QString maskElapsedTimes(QString log);
 
+// The current folder for as long as it lives: on Windows the player is looked for there only
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString &folder);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    QString m_old;
+};
+
+// A source as the logged player command names it: its 8.3 short path on Windows, else itself
+QString commandPath(QString source);
+
 // Writes a file, creating its folder; gives its path
 QString writeFile(const QString &path, const QByteArray &contents = QByteArray("x"));
 
 bool processExists(qint64 pid);
+
+// The error code a player ended by its script's "signal NAME" reports: the signal's number, or on
+// Windows the exception code it ends with
+int crashCode(QByteArrayView signalName);
 
 // A stand-in script command that writes bytes exactly as given ("out" with escapes)
 QString outCommand(QByteArrayView bytes);

@@ -25,8 +25,10 @@
 #include <memory>
 
 #include <fcntl.h>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace TestSupport;
 using namespace Qt::StringLiterals;
@@ -271,7 +273,11 @@ struct Rig
     {
         const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
         for (QString &line : lines)
-            line.replace(u"{A}"_s, a).replace(u"{B}"_s, b).replace(u"{threads}"_s, threads);
+            line.replace(u"\"{A}\""_s, u'"' + commandPath(a) + u'"')
+                .replace(u"\"{B}\""_s, u'"' + commandPath(b) + u'"')
+                .replace(u"{A}"_s, a)
+                .replace(u"{B}"_s, b)
+                .replace(u"{threads}"_s, threads);
         return lines;
     }
 
@@ -309,10 +315,12 @@ private:
     QByteArray m_oldPath;
 };
 
+#ifdef Q_OS_UNIX
 QByteArray pathWithFirst(const QString &folder)
 {
     return QFile::encodeName(folder) + ':' + qgetenv("PATH");
 }
+#endif
 
 bool isProbe(const StandinPlayer::Invocation &invocation)
 {
@@ -367,9 +375,12 @@ void AnalysisRunTest::playerArguments_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("blanks") << u"my  clip (director's cut).mkv"_s;
-    QTest::newRow("double quotes") << u"a\" -vf screenshot \"b.mkv"_s;
     QTest::newRow("non-ASCII") << u"Überfall – 東京.mkv"_s;
+#ifndef Q_OS_WIN
+    // Names Windows does not allow
+    QTest::newRow("double quotes") << u"a\" -vf screenshot \"b.mkv"_s;
     QTest::newRow("markup") << u"<b>bold &amp; co.mkv"_s;
+#endif
 }
 
 // The source path is one argument whatever it holds; the log shows it as it is
@@ -406,10 +417,10 @@ void AnalysisRunTest::playerArguments()
         (QStringList {
             u"Going to analyze 10% of each source,.."_s,
             u"Grabbing length from: mplayer2 -frames 0 -v -identify -demuxer mkv -nocorrect-pts -vo null -ao null \""_s
-                + source + u'"',
+                + commandPath(source) + u'"',
             u"startAnalyse (1) for "_s + source,
             u"mplayer2.exe -noframedrop -lavdopts threads="_s + threads + u" -speed 100 -v \""_s
-                + source
+                + commandPath(source)
                 + u"\" -demuxer mkv -nocorrect-pts -nosound -vo null -ao null -nosub -vf pullup"_s,
         }));
 }
@@ -418,6 +429,9 @@ void AnalysisRunTest::playerArguments()
 // blend as pp=lb, while the log keeps showing the command as it is built
 void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows looks for mplayer2.exe only");
+#else
     Rig rig(StandinPlayer::Lookup::Nowhere);
     QTemporaryDir mplayerOne;
     QVERIFY(QFile::link(QStringLiteral(STANDIN_PLAYER), mplayerOne.filePath(u"mplayer"_s)));
@@ -436,6 +450,7 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     const QStringList whole = wholeRunLog();
     QCOMPARE(rig.driver.maskedLog(),
         rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
+#endif
 }
 
 void AnalysisRunTest::wholeRun()
@@ -505,7 +520,8 @@ void AnalysisRunTest::buttonsDuringAPass()
     rig.driver.analyse(10.0);
 
     QCOMPARE(rig.driver.maskedLog(), logSoFar);
-    QCOMPARE(rig.driver.runningPlayers(), 1);
+    // The pass held; the field-order check beside it ends on its own (slowly under Wine)
+    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.runningPlayers(), 1, 5000);
     QCOMPARE(rig.player.invocations().size(), 1);
 
     writeFile(rig.folder.filePath(u"release"_s));
@@ -523,7 +539,11 @@ void AnalysisRunTest::missingPlayerDuringAPass()
     QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
     {
         QTemporaryDir empty;
+#ifdef Q_OS_WIN
+        const CurrentFolder noPlayer(empty.path());
+#else
         const PathOverride noPlayer(QFile::encodeName(empty.path()));
+#endif
         rig.driver.pressAnalyse();
     }
     QCOMPARE(rig.shownBoxes(),
@@ -609,7 +629,7 @@ void AnalysisRunTest::playerEnds_data()
                u"mplayer2.exe -noframedrop -lavdopts threads={threads} -speed 100 -v \"{A}\" -nosound -vo null -ao null -nosub -vf lb,pullup"_s,
                u"mplayer finished (2) after {time}hrs"_s,
            }
-        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: 11 -> 1"_s};
+        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: %1 -> 1"_s.arg(crashCode("SEGV"))};
 
     QTest::newRow("signal in a probe")
         << 10.0
@@ -619,7 +639,7 @@ void AnalysisRunTest::playerEnds_data()
                u"Grabbing length from: mplayer2 -frames 0 -v -identify -vo null -ao null \"{A}\""_s,
                u" -> length: 1010s"_s,
            }
-        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: 6 -> 1"_s};
+        << QStringList{u"critical: Crashed,.. / MPlayer crashed with error code: %1 -> 1"_s.arg(crashCode("ABRT"))};
 
     QTest::newRow("probe ending with code 1: the run goes on")
         << 10.0
@@ -655,10 +675,17 @@ void AnalysisRunTest::playerCannotBeStarted()
 {
     Rig rig;
     QTemporaryDir broken;
+#ifdef Q_OS_WIN
+    // No program at all, under the player's name
+    const QString unstartable
+        = writeFile(broken.filePath(u"mplayer2.exe"_s), "#!/nonexistent/interpreter\n");
+    const CurrentFolder brokenFirst(broken.path());
+#else
     const QString unstartable
         = writeFile(broken.filePath(u"mplayer2"_s), "#!/nonexistent/interpreter\n");
     QVERIFY(QFile::setPermissions(unstartable, QFile::ReadOwner | QFile::ExeOwner));
     const PathOverride brokenFirst(pathWithFirst(broken.path()));
+#endif
 
     rig.driver.add({rig.a});
     rig.driver.analyse(100.0);
@@ -681,6 +708,9 @@ void AnalysisRunTest::playerCannotBeStarted()
 
     // Once a player can be started, the next Analyse runs afresh
     QVERIFY(QFile::remove(unstartable));
+#ifdef Q_OS_WIN
+    QVERIFY(QFile::copy(QStringLiteral(STANDIN_PLAYER), unstartable));
+#endif
     Rig::script(rig.a, u"pass1"_s, QString());
     rig.driver.pressAnalyse();
     QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
@@ -856,6 +886,9 @@ void AnalysisRunTest::sourcesThatAreNoRegularFiles_data()
 // source gets its line when its turn comes, and neither a probe nor a pass
 void AnalysisRunTest::sourcesThatAreNoRegularFiles()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no FIFOs or devices among its files");
+#else
     QFETCH(double, percent);
 
     Rig rig;
@@ -874,12 +907,16 @@ void AnalysisRunTest::sourcesThatAreNoRegularFiles()
     QCOMPARE(rig.driver.maskedLog(), rig.expand(expected));
     QCOMPARE(rig.player.invocations().size(), percent < 100.0 ? 6 : 4);
     QCOMPARE(rig.shownBoxes(), QStringList {});
+#endif
 }
 
 // The file manager hands on a name that is no UTF-8 percent-encoded; Qt would decode it into
 // replacement characters, which name no file. The row reaches it through a link that shows it.
 void AnalysisRunTest::dropOfANameThatIsNoUtf8()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16: Qt carries every one");
+#else
     Rig rig;
     const QByteArray raw = QFile::encodeName(rig.folder.path()) + "/caf\xe9.mpg";
     const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
@@ -899,6 +936,7 @@ void AnalysisRunTest::dropOfANameThatIsNoUtf8()
     QCOMPARE(log.value(1), u"startAnalyse (1) for "_s + row);
     QCOMPARE(log.filter(u" => "_s), QStringList {u" => progressive"_s});
     QCOMPARE(rig.player.invocations().size(), 2);
+#endif
 }
 
 void AnalysisRunTest::playersThatStopResponding_data()
@@ -1035,7 +1073,9 @@ void AnalysisRunTest::signalEndsTheWindow_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("termination request") << int(SIGTERM);
+#ifdef Q_OS_UNIX
     QTest::newRow("hang-up") << int(SIGHUP);
+#endif
     QTest::newRow("Ctrl-C in the terminal") << int(SIGINT);
 }
 
@@ -1043,6 +1083,9 @@ void AnalysisRunTest::signalEndsTheWindow_data()
 // closed, and the window takes its player with it
 void AnalysisRunTest::signalEndsTheWindow()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no such signals");
+#else
     QFETCH(int, signalNumber);
     QTemporaryDir folder;
     StandinPlayer player;
@@ -1069,6 +1112,7 @@ void AnalysisRunTest::signalEndsTheWindow()
     QCOMPARE(exitCode, 128 + signalNumber);
     const qint64 pid = player.invocations().constFirst().pid;
     QVERIFY2(!processExists(pid), "the player outlived the window");
+#endif
 }
 
 QTEST_MAIN(AnalysisRunTest)

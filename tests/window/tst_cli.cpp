@@ -17,17 +17,21 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#ifdef VANTREL_TESTS_READ_SVG
 #include <QSvgRenderer>
+#endif
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <csignal>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace TestSupport;
 using namespace Qt::StringLiterals;
@@ -37,6 +41,25 @@ namespace {
 // The recorded passes of one second of a telecined clip: "telecine (2)"; too short for the
 // timeline to tell, so the answer line says so, with the verdict beside it
 const QString shortAnswer = QStringLiteral(": too-short (verdict: telecine (2))\n");
+#ifndef VANTREL_TESTS_READ_SVG
+// Where Qt Svg is missing: the width of the picture's view box if the file is well-formed XML
+// with an svg root, else -1
+int svgWidthOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != u"svg")
+        return -1;
+    const QStringList box
+        = xml.attributes().value(QLatin1StringView("viewBox")).toString().split(u' ');
+    while (!xml.atEnd())
+        xml.readNext();
+    return xml.hasError() || box.size() != 4 ? -1 : box.at(2).toInt();
+}
+#endif
+
 void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QString())
 {
     StandinPlayer::writeScript(source, QStringLiteral("pass1"),
@@ -89,11 +112,13 @@ enum class Attack
     ToolThatSleeps,
 };
 
+#ifdef Q_OS_UNIX
 // The link folders in a temporary folder
 QStringList linkFoldersIn(const QString &folder)
 {
     return QDir(folder).entryList({u"vantrel-sources-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
+#endif
 
 } // namespace
 
@@ -113,6 +138,7 @@ private slots:
     void insightOfRecordedPasses();
     void explanationForPeople();
     void sourcesNamedLikeOptions();
+    void namesThePlayerCanOpen();
     void sourcesThatAreNoRegularFiles_data();
     void sourcesThatAreNoRegularFiles();
     void namesThatAreNoUtf8();
@@ -225,7 +251,8 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out,
         unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
-            + u": error: MPlayer crashed with error code: 11 -> 1\n" + good + shortAnswer);
+            + u": error: MPlayer crashed with error code: %1 -> 1\n"_s.arg(crashCode("SEGV")) + good
+            + shortAnswer);
     // One source after another, each with both passes at once
     QStringList played;
     for (const StandinPlayer::Invocation &invocation : player.invocations()) {
@@ -475,6 +502,10 @@ void CliTest::sourcesNamedLikeOptions()
             QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
     }
 
+#ifdef Q_OS_WIN
+    // The player is looked for in the current folder only
+    QVERIFY(QFile::copy(QStringLiteral(STANDIN_PLAYER), folder + u"/mplayer2.exe"_s));
+#endif
     QProcess cli;
     cli.setWorkingDirectory(folder);
     cli.start(QStringLiteral(VANTREL_CLI),
@@ -495,6 +526,35 @@ void CliTest::sourcesNamedLikeOptions()
     }
 }
 
+// Blanks, accents, Cyrillic and CJK in a name: the output names the source as given, and the
+// player gets a path it can open (on Windows its ASCII 8.3 short path, which the ANSI code page
+// of a player's argv can carry)
+void CliTest::namesThePlayerCanOpen()
+{
+    StandinPlayer player;
+    const QString source
+        = writeFile(m_sources.filePath(u"names/Überfall – Москва 東京 (cut).mpg"_s));
+    scriptTelecinedPasses(source);
+
+    const CliRun run = runCli({u"--percent"_s, u"100"_s, source}, 20000);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, source + shortAnswer);
+    const QList<StandinPlayer::Invocation> invocations = player.invocations();
+    QCOMPARE(invocations.size(), 2);
+    for (const StandinPlayer::Invocation &invocation : invocations) {
+        const qsizetype at = invocation.arguments.indexOf(u"-v"_s) + 1;
+        QCOMPARE(invocation.arguments.value(at), source);
+        const QString given = invocation.given.value(at);
+#ifdef Q_OS_WIN
+        QVERIFY2(given != source, qPrintable(given));
+        for (const QChar c : given)
+            QVERIFY2(c.unicode() > 0x20 && c.unicode() < 0x7f, qPrintable(given));
+#else
+        QCOMPARE(given, source);
+#endif
+    }
+}
+
 void CliTest::sourcesThatAreNoRegularFiles_data()
 {
     QTest::addColumn<QString>("percent");
@@ -506,6 +566,9 @@ void CliTest::sourcesThatAreNoRegularFiles_data()
 // named or reached through a link, get their line at once and no player; the others go on
 void CliTest::sourcesThatAreNoRegularFiles()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no FIFOs or devices among its files");
+#else
     QFETCH(QString, percent);
     StandinPlayer player;
     QTemporaryDir folder;
@@ -532,6 +595,7 @@ void CliTest::sourcesThatAreNoRegularFiles()
             + u" is not a regular file but a character device; it is not analysed.\n");
     for (const StandinPlayer::Invocation &invocation : player.invocations())
         QVERIFY2(invocation.arguments.contains(good), qPrintable(invocation.arguments.join(u' ')));
+#endif
 }
 
 // Qt decodes a name that is no UTF-8 into replacement characters, which name no file: such names,
@@ -539,6 +603,9 @@ void CliTest::sourcesThatAreNoRegularFiles()
 // two of them stay two sources
 void CliTest::namesThatAreNoUtf8()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16: Qt carries every one");
+#else
     StandinPlayer player;
     player.setDefaultScript(QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"));
     QTemporaryDir folder;
@@ -577,6 +644,7 @@ void CliTest::namesThatAreNoUtf8()
     const QString links = out.section(u'/', 0, 2);
     QVERIFY2(links.startsWith(QDir::tempPath() + u"/vantrel-sources-"), qPrintable(links));
     QVERIFY2(!QFileInfo::exists(links), qPrintable(links));
+#endif
 }
 
 void CliTest::playersThatStopResponding_data()
@@ -781,6 +849,9 @@ void CliTest::outputThatCannotBeWritten()
 // Ctrl-C in the middle of a batch: the sources done are still printed as a whole JSON document
 void CliTest::interruptedJsonStaysValid()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no such signals");
+#else
     StandinPlayer player;
     const QString done = writeFile(m_sources.filePath(QStringLiteral("cut/done.mpg")));
     const QString endless = writeFile(m_sources.filePath(QStringLiteral("cut/endless.mpg")));
@@ -803,6 +874,7 @@ void CliTest::interruptedJsonStaysValid()
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QCOMPARE(document.array().size(), 1);
     QCOMPARE(document.array().at(0).toObject().value(u"path").toString(), done);
+#endif
 }
 
 void CliTest::interruptKillsThePlayer_data()
@@ -812,6 +884,7 @@ void CliTest::interruptKillsThePlayer_data()
 
     QTest::newRow("Ctrl-C") << int(SIGINT) << true;
     QTest::newRow("termination request") << int(SIGTERM) << true;
+#ifdef Q_OS_UNIX
     QTest::newRow("hang-up") << int(SIGHUP) << true;
     QTest::newRow("quit request") << int(SIGQUIT) << true;
     // Their default would end the tool at once, its temporary folder left behind
@@ -820,11 +893,15 @@ void CliTest::interruptKillsThePlayer_data()
     QTest::newRow("alarm") << int(SIGALRM) << true;
     // A signal no program can catch: its players must die with it all the same
     QTest::newRow("killed") << int(SIGKILL) << false;
+#endif
 }
 
 // However the tool ends, no player is left behind
 void CliTest::interruptKillsThePlayer()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no such signals");
+#else
     QFETCH(int, signalNumber);
     QFETCH(bool, caught);
 
@@ -853,6 +930,7 @@ void CliTest::interruptKillsThePlayer()
         QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
     }
     QTRY_VERIFY2_WITH_TIMEOUT(!processExists(playerPid), "the player outlived the tool", 5000);
+#endif
 }
 
 void CliTest::picturesBesideEveryOutput_data()
@@ -907,9 +985,13 @@ void CliTest::picturesBesideEveryOutput()
         QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
         QVERIFY2(QFileInfo(file).fileName().startsWith(u"clip.mpg-") && file.endsWith(u".svg"),
             qPrintable(file));
+#ifdef VANTREL_TESTS_READ_SVG
         QSvgRenderer svg(file);
         QVERIFY2(svg.isValid(), qPrintable(file));
         QCOMPARE(svg.viewBox().width(), 1000);
+#else
+        QCOMPARE(svgWidthOf(file), 1000);
+#endif
         QFile text(file);
         QVERIFY(text.open(QIODevice::ReadOnly));
         QVERIFY2(
@@ -988,6 +1070,9 @@ void CliTest::hostileInput_data()
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
 void CliTest::hostileInput()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("its attacks are POSIX names, signals, FIFOs, locks and shell scripts");
+#else
     QFETCH(Attack, attack);
     StandinPlayer player;
     QTemporaryDir folder;
@@ -1192,6 +1277,7 @@ void CliTest::hostileInput()
         break;
     }
     }
+#endif
 }
 
 QTEST_MAIN(CliTest)

@@ -211,7 +211,8 @@ void SourceDetailsTest::checkAddsNothingToTheLog()
         rig.driver.analyse(100.0);
         QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
         QString log = rig.driver.maskedLog().join(u'\n');
-        logs.append(log.replace(rig.folder.path(), u"{folder}"_s));
+        logs.append(log.replace(commandPath(rig.folder.path()), u"{folder}"_s)
+                        .replace(rig.folder.path(), u"{folder}"_s));
     }
     QCOMPARE(logs.at(1), logs.at(0));
     QVERIFY(!logs.at(1).contains(u"ffprobe"_s));

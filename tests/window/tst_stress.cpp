@@ -113,7 +113,12 @@ private slots:
 // A long queue on a player that ends at once: no source is lost or reported out of turn
 void StressTest::thousandSources()
 {
+#ifdef Q_OS_WIN
+    // Under Wine every process takes tens of milliseconds to start, and each source starts five
+    constexpr int count = 50;
+#else
     constexpr int count = 1000;
+#endif
     QTemporaryDir folder;
     QStringList sources;
     for (int i = 0; i < count; ++i)
@@ -142,8 +147,10 @@ void StressTest::thousandSources()
     QCOMPARE(first.filter(QRegularExpression(u"^ => \\S"_s)).size(), 1);
     for (int i = 1; i < count; ++i) {
         QStringList expected = first;
-        for (QString &line : expected)
-            line.replace(sources.first(), sources.at(i));
+        for (QString &line : expected) {
+            line.replace(commandPath(sources.first()), commandPath(sources.at(i)))
+                .replace(sources.first(), sources.at(i));
+        }
         QCOMPARE(lines.mid(1 + i * partLength, partLength), expected);
     }
     QCOMPARE(player.invocations().size(), 2 * count);
