@@ -3,6 +3,7 @@
 #include "run/player.h"
 #include "run/playerwatchdog.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -13,6 +14,13 @@ namespace {
 
 QString tool(const QString &name)
 {
+#ifdef Q_OS_WIN
+    // The release ships ffprobe.exe and ffmpeg.exe beside the programs; they win over PATH's
+    const QString beside
+        = QStandardPaths::findExecutable(name, {QCoreApplication::applicationDirPath()});
+    if (!beside.isEmpty())
+        return beside;
+#endif
     return QStandardPaths::findExecutable(name);
 }
 
