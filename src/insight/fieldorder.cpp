@@ -158,6 +158,14 @@ ToolCommand keyFrameFlagsCommand(
     return {ffprobe, arguments};
 }
 
+ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source)
+{
+    return {ffprobe,
+        {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+            u"stream=r_frame_rate:packet=pts_time,pos,flags"_s, u"-of"_s, u"csv"_s,
+            toolInput(source)}};
+}
+
 ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optional<int> endSeconds)
 {
     QStringList arguments {u"-nostdin"_s, u"-hide_banner"_s};

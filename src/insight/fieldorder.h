@@ -68,6 +68,9 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 // ffprobe over the key frames only (cheap: nothing else is decoded), up to endSeconds if given
 ToolCommand keyFrameFlagsCommand(
     const QString &ffprobe, const QString &source, std::optional<int> endSeconds = {});
+// ffprobe's index of the first video stream's packets, read from the container alone (nothing is
+// decoded): its frame rate, then each packet's time, byte position and flags (keyframeIndexOf)
+ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source);
 // FFmpeg's idet over the video, up to endSeconds if given: its counts come on standard error,
 // its call on each frame on standard output (idetFramesOf)
 ToolCommand idetCommand(

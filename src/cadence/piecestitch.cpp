@@ -1,0 +1,210 @@
+#include "piecestitch.h"
+
+#include "lineassembler.h"
+#include "passframes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// One output frame of the filter in a piece: its lines, the fields before it, and what it showed
+struct Unit
+{
+    qsizetype firstLine = 0;
+    qsizetype endLine = 0; // past its duration line
+    qint64 fields = 0; // the piece's fields before it
+    QByteArrayView affinity;
+    QByteArrayView breaks;
+    int duration = 0;
+
+    bool showsTheSameAs(const Unit &other) const
+    {
+        return duration == other.duration && affinity == other.affinity && breaks == other.breaks;
+    }
+};
+
+struct PieceUnits
+{
+    std::vector<Unit> units;
+    qsizetype tailLine = 0; // the lines after the last duration line start here
+};
+
+int durationOf(QByteArrayView line)
+{
+    const QByteArrayView value = trimmedLatin1(line.sliced(qsizetype(sizeof "duration:") - 1));
+    int duration = 0;
+    for (qsizetype i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9' && duration < 100;
+         ++i)
+        duration = duration * 10 + (value[i] - '0');
+    return duration;
+}
+
+PieceUnits unitsOf(const PullupLines &lines)
+{
+    PieceUnits piece;
+    Unit open;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArrayView line = lines.at(i);
+        if (line.startsWith("affinity:")) {
+            open.affinity = line;
+        } else if (line.startsWith("breaks:")) {
+            open.breaks = line;
+        } else if (line.startsWith("duration:")) {
+            open.duration = durationOf(line);
+            open.endLine = i + 1;
+            piece.units.push_back(open);
+            const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
+            open = Unit {};
+            open.firstLine = i + 1;
+            open.fields = fields;
+        }
+    }
+    piece.tailLine = open.firstLine;
+    return piece;
+}
+
+// The player's counter at the last status line before a line, if one came
+std::optional<int> counterBefore(const PullupLines &lines, qsizetype from, qsizetype end)
+{
+    for (qsizetype i = end - 1; i >= from; --i) {
+        if (const auto update = statusUpdateOf(lines.at(i)))
+            return update->decodedFrames;
+    }
+    return std::nullopt;
+}
+
+// The unit that starts at a field, by a search over the units' rising fields
+const Unit *unitAtField(const std::vector<Unit> &units, qint64 fields)
+{
+    auto at = std::lower_bound(units.begin(), units.end(), fields,
+        [](const Unit &unit, qint64 wanted) { return unit.fields < wanted; });
+    return at != units.end() && at->fields == fields ? &*at : nullptr;
+}
+
+struct Agreement
+{
+    std::size_t laterUnit = 0; // the first agreeing unit of the later piece
+    int agreeing = 0;
+};
+
+// Where the later piece, put at fields of the earlier piece's count, first agrees with it for as
+// many entries in a row as the rules ask, past its warm-up
+std::optional<Agreement> agreementAt(const std::vector<Unit> &earlier,
+    const std::vector<Unit> &later, qint64 fieldShift, const StitchRules &rules)
+{
+    const std::size_t first = std::size_t(qMax(0, rules.warmUpEntries));
+    // A longer warm-up is allowed, as far again
+    const std::size_t lastStart = first * 2 + 1;
+    for (std::size_t start = first; start <= lastStart && start < later.size(); ++start) {
+        int run = 0;
+        for (std::size_t i = start; i < later.size() && run < rules.agreeingEntries; ++i) {
+            const Unit *there = unitAtField(earlier, later[i].fields + fieldShift);
+            if (!there || !there->showsTheSameAs(later[i]))
+                break;
+            ++run;
+        }
+        if (run >= rules.agreeingEntries)
+            return Agreement {start, run};
+    }
+    return std::nullopt;
+}
+
+// A status line with its counter moved on, in the player's own layout
+QByteArray renumbered(QByteArrayView line, int counterOffset)
+{
+    const std::optional<StatusUpdate> update = statusUpdateOf(line);
+    if (!update || counterOffset == 0)
+        return line.toByteArray();
+    const int counter = update->decodedFrames + counterOffset;
+    const int tenths = update->tenths;
+    char text[64];
+    std::snprintf(text, sizeof text, "V:%s%d.%d %4d/%4d", tenths < 0 ? " -" : " ",
+        std::abs(tenths) / 10, std::abs(tenths) % 10, counter, counter);
+    return QByteArray(text);
+}
+
+} // namespace
+
+StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules)
+{
+    StitchedPass stitched;
+    if (pieces.empty())
+        return stitched;
+    std::vector<PieceUnits> units;
+    units.reserve(pieces.size());
+    for (const PassPiece &piece : pieces)
+        units.push_back(unitsOf(piece.lines));
+
+    // Each piece's fields in the source's count, and the unit it is taken from
+    std::vector<qint64> fieldOffsets(pieces.size(), 2 * qint64(pieces.front().expectedFirstFrame));
+    std::vector<std::size_t> takenFrom(pieces.size(), 0);
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        const std::vector<Unit> &earlier = units[k - 1].units;
+        const std::vector<Unit> &later = units[k].units;
+        const qint64 expected = 2 * qint64(pieces[k].expectedFirstFrame);
+        PieceSeam seam;
+        std::optional<Agreement> found;
+        // Nearest the expected place first: 0, -1, +1, -2, +2 ... frames
+        for (int step = 0; step <= 2 * rules.maxShift && !found; ++step) {
+            const int shift = step % 2 == 0 ? step / 2 : -(step + 1) / 2;
+            found = agreementAt(
+                earlier, later, expected + 2 * qint64(shift) - fieldOffsets[k - 1], rules);
+            if (found)
+                seam.shift = shift;
+        }
+        if (found) {
+            seam.matched = true;
+            seam.agreeing = found->agreeing;
+            fieldOffsets[k] = expected + 2 * qint64(seam.shift);
+            takenFrom[k] = found->laterUnit;
+        } else {
+            fieldOffsets[k] = expected;
+            takenFrom[k] = std::min(later.size(), std::size_t(qMax(0, rules.warmUpEntries)));
+        }
+        const qint64 seamFields = takenFrom[k] < later.size()
+            ? later[takenFrom[k]].fields + fieldOffsets[k]
+            : fieldOffsets[k] + (later.empty() ? 0 : later.back().fields);
+        seam.frame = qint32(seamFields / 2);
+        stitched.seams.push_back(seam);
+    }
+
+    // Each piece's lines from its first taken unit to the one the next piece takes over at
+    int counterOffset = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const PullupLines &lines = pieces[k].lines;
+        const std::vector<Unit> &ownUnits = units[k].units;
+        const qsizetype from = k == 0        ? 0
+            : takenFrom[k] < ownUnits.size() ? ownUnits[takenFrom[k]].firstLine
+                                             : units[k].tailLine;
+        qsizetype end = lines.size();
+        if (k + 1 < pieces.size()) {
+            const qint64 seamFields = 2 * qint64(stitched.seams[k].frame);
+            end = units[k].tailLine;
+            for (const Unit &unit : ownUnits) {
+                if (unit.fields + fieldOffsets[k] >= seamFields) {
+                    end = unit.firstLine;
+                    break;
+                }
+            }
+            end = qMax(end, from);
+        }
+        if (k > 0) {
+            // The later piece's counter starts again: it goes on from the earlier one's
+            const std::optional<int> reached
+                = counterBefore(stitched.lines, 0, stitched.lines.size());
+            const std::optional<int> ownCounter = counterBefore(lines, 0, from);
+            counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
+        }
+        for (qsizetype i = from; i < end; ++i) {
+            const QByteArrayView line = lines.at(i);
+            if (k > 0 && line.startsWith("V:"))
+                stitched.lines.append(renumbered(line, counterOffset));
+            else
+                stitched.lines.append(line);
+        }
+    }
+    return stitched;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "pullupcapture.h"
+
+#include <vector>
+
+// One piece of a pass over a long source, played from a keyframe some way into it: the lines its
+// player retained, and the source frame its first output frame is expected at (the keyframe's
+// place in display order, from the source's keyframe index).
+struct PassPiece
+{
+    PullupLines lines;
+    qint32 expectedFirstFrame = 0;
+};
+
+// Where a piece took over from the one before it
+struct PieceSeam
+{
+    qint32 frame = 0; // the source frame from which the later piece's lines are taken
+    qint32 shift = 0; // frames the filter lines moved the later piece from its expected place
+    int agreeing = 0; // the entries of the overlap that agreed, from the seam on
+    bool matched = false; // false: the overlap never lined up, and the piece lies where expected
+};
+
+struct StitchedPass
+{
+    PullupLines lines; // as one pass over the whole would have retained them
+    std::vector<PieceSeam> seams; // one between each two neighbouring pieces
+};
+
+struct StitchRules
+{
+    int warmUpEntries = 3; // a piece's first entries, written before the filter has locked on
+    int agreeingEntries = 10; // entries in a row that must agree for a seam to be taken
+    int maxShift = 12; // frames the filter lines may move a piece from its expected place
+};
+
+// Places each piece on the source's frames and joins them into one pass. A piece lies where its
+// keyframe says, checked against the overlap with the piece before: the same duration, affinity
+// and breaks lines, entry after entry, past the later piece's warm-up. Where the overlap agrees
+// only at another place near by, the piece is moved there; content that repeats a pattern (a
+// still, a test card) agrees at several places, and the one nearest the expected place is taken.
+// A seam whose overlap agrees nowhere is kept at the expected place and reported, never hidden.
+// The later piece's status lines are renumbered to go on from the earlier piece's counter, so
+// that the stitched lines read like one pass.
+StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules = {});

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <vector>
+
+// A keyframe of the source: the frame it shows, counted in display order from the video's first,
+// and the byte its packet starts at, where a player started with -sb lands exactly on it
+struct Keyframe
+{
+    qint32 frame = 0;
+    qint64 bytePosition = 0;
+};
+
+// The source's keyframes, from ffprobe's packet index (keyframeIndexCommand)
+struct KeyframeIndex
+{
+    double fps = 0.0; // the stream's frame rate; 0 when the index gave none
+    std::vector<Keyframe> keyframes; // by rising frame
+    qint32 frames = 0; // the frames the packets' times span
+};
+
+// Reads lines such as "stream,30000/1001,..." and "packet,0.533367,27,K_". A packet without a
+// time or a byte position (some streams have a few) cannot start a piece and is passed over.
+KeyframeIndex keyframeIndexOf(QByteArrayView output);
+
+// One piece of a pass over a long source: played from a keyframe a little before its share, it
+// gives the share from its seam to the next piece's, and a little past that for the overlap.
+struct PiecePlan
+{
+    qint32 firstFrame = 0; // the keyframe it is started on
+    qint64 bytePosition = 0; // that keyframe's byte (-sb)
+    qint32 seamFrame = 0; // where its share begins
+    qint32 endFrame = 0; // where its share ends, the next piece's seam
+    qint32 playedFrames = 0; // from firstFrame on (-frames); 0 for the last piece: to the end
+};
+
+struct PieceRules
+{
+    double leadSeconds = 2.0; // a piece starts at least this long before its seam
+    double overlapSeconds = 0.5; // and is played this long past the next piece's seam
+    double shortestSeconds = 30.0; // no piece is given a shorter share
+};
+
+// Splits the frames up to endFrame into at most count shares of about equal length, each played
+// by a piece started on the last keyframe at least the lead before its seam. The first piece
+// starts at the source's beginning. A source too short to share, or an index without frame rate
+// or keyframes, gives one piece over the whole.
+std::vector<PiecePlan> planPieces(
+    const KeyframeIndex &index, int count, qint32 endFrame, const PieceRules &rules = {});

@@ -1,0 +1,121 @@
+// Planning the pieces of a long source: ffprobe's packet index read into keyframes on the
+// source's frames, and the shares each piece is started and stopped for.
+
+#include "run/pieceplan.h"
+
+#include <QTest>
+
+class PiecePlanTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyframesOfThePacketIndex();
+    void indexWithoutWhatPiecesNeed_data();
+    void indexWithoutWhatPiecesNeed();
+    void sharesCoverTheSourceOnce_data();
+    void sharesCoverTheSourceOnce();
+};
+
+// In decode order, as ffprobe gives MPEG-2: a keyframe before the B frames it shows after;
+// a packet without a time or position is passed over
+void PiecePlanTest::keyframesOfThePacketIndex()
+{
+    const QByteArray output = "packet,0.600100,27,K_\n"
+                              "packet,0.533367,9000,__\n"
+                              "packet,0.566733,12000,__\n"
+                              "packet,N/A,15000,K_\n"
+                              "packet,1.000500,22528,K_\r\n"
+                              "packet,1.033867,N/A,K_\n"
+                              "garbage,1,2,K\n"
+                              "packet,1.100600,30000,_D\n"
+                              "stream,30000/1001,30000/1001,side_data,\n";
+    const KeyframeIndex index = keyframeIndexOf(output);
+    QCOMPARE(index.fps, 30000.0 / 1001.0);
+    QCOMPARE(index.keyframes.size(), std::size_t(2));
+    // The first packet shown (0.533367) is frame 0
+    QCOMPARE(index.keyframes[0].frame, 2);
+    QCOMPARE(index.keyframes[0].bytePosition, qint64(27));
+    QCOMPARE(index.keyframes[1].frame, 14);
+    QCOMPARE(index.keyframes[1].bytePosition, qint64(22528));
+    QCOMPARE(index.frames, 18);
+}
+
+void PiecePlanTest::indexWithoutWhatPiecesNeed_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("no frame rate") << QByteArray("packet,0.0,0,K_\npacket,40.0,500,K_\n");
+    QTest::newRow("a frame rate of 0") << QByteArray("stream,0/0\npacket,0.0,0,K_\n");
+    QTest::newRow("no keyframe") << QByteArray("stream,25/1\npacket,0.0,0,__\n");
+}
+
+// An index pieces cannot be planned from leaves the source whole
+void PiecePlanTest::indexWithoutWhatPiecesNeed()
+{
+    QFETCH(QByteArray, output);
+    const std::vector<PiecePlan> pieces = planPieces(keyframeIndexOf(output), 8, 100000);
+    QCOMPARE(pieces.size(), std::size_t(1));
+    QCOMPARE(pieces[0].firstFrame, 0);
+    QCOMPARE(pieces[0].endFrame, 100000);
+    QCOMPARE(pieces[0].playedFrames, 0);
+}
+
+void PiecePlanTest::sharesCoverTheSourceOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("endFrame");
+    QTest::addColumn<int>("keyframeEvery"); // frames
+    QTest::addColumn<int>("pieces"); // what the plan makes
+
+    // 25 frames a second: a share is at least 30 s, 750 frames
+    QTest::newRow("four pieces of 20 minutes") << 4 << 30000 << 12 << 4;
+    QTest::newRow("fifteen") << 15 << 30000 << 12 << 15;
+    QTest::newRow("a minute: two") << 8 << 1500 << 12 << 2;
+    QTest::newRow("too short to share") << 8 << 1400 << 12 << 1;
+    QTest::newRow("one asked for") << 1 << 30000 << 12 << 1;
+    // Keyframes ten seconds apart: the lead reaches back to the one before
+    QTest::newRow("sparse keyframes") << 4 << 30000 << 250 << 4;
+    // One keyframe only, at the start: no later piece can start anywhere
+    QTest::newRow("a single keyframe") << 4 << 30000 << 100000 << 1;
+}
+
+void PiecePlanTest::sharesCoverTheSourceOnce()
+{
+    QFETCH(int, count);
+    QFETCH(int, endFrame);
+    QFETCH(int, keyframeEvery);
+    QFETCH(int, pieces);
+
+    QByteArray output = "stream,25/1\n";
+    for (int frame = 0; frame < endFrame + 100; ++frame) {
+        output += "packet," + QByteArray::number(frame / 25.0, 'f', 3) + ','
+            + QByteArray::number(frame * 1000) + (frame % keyframeEvery == 0 ? ",K_\n" : ",__\n");
+    }
+    const PieceRules rules;
+    const std::vector<PiecePlan> plan = planPieces(keyframeIndexOf(output), count, endFrame, rules);
+    QCOMPARE(int(plan.size()), pieces);
+    QCOMPARE(plan.front().seamFrame, 0);
+    QCOMPARE(plan.front().firstFrame, 0);
+    QCOMPARE(plan.back().endFrame, endFrame);
+    QCOMPARE(plan.back().playedFrames, 0);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const PiecePlan &piece = plan[k];
+        QVERIFY(piece.seamFrame < piece.endFrame);
+        QCOMPARE(piece.firstFrame % keyframeEvery, 0);
+        QCOMPARE(piece.bytePosition, qint64(piece.firstFrame) * 1000);
+        if (k > 0) {
+            QCOMPARE(piece.seamFrame, plan[k - 1].endFrame);
+            QVERIFY(piece.firstFrame <= piece.seamFrame - 50); // two seconds of lead
+            QVERIFY(piece.seamFrame - piece.firstFrame < 50 + keyframeEvery);
+        }
+        if (k + 1 < plan.size()) {
+            // Past the next seam by half a second
+            QCOMPARE(piece.firstFrame + piece.playedFrames, piece.endFrame + 13);
+            QVERIFY(piece.endFrame - piece.seamFrame >= 750);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(PiecePlanTest)
+#include "tst_pieceplan.moc"

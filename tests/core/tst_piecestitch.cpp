@@ -1,0 +1,199 @@
+// Joining the pieces of a pass over a long source: each piece put on the source's frames where its
+// keyframe says, checked against the filter lines of the overlap, its warm-up passed over, its
+// status counter continued; and the seams that do not line up reported.
+
+#include "cadence/cadencestats.h"
+#include "cadence/piecestitch.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One output frame of the filter as a fixture writes it
+struct Group
+{
+    int duration = 2;
+    int affinity = 0; // which of the affinity entries below
+    int breaks = 0;
+};
+
+const char *const affinities[]
+    = {".0++1..2+.3.", ".0+.1+.2+.3.", "+0..1+.2..3.", ".0+.1.+2..3+", ".0++1..2++3."};
+const char *const breakLines[] = {".0..1..2..3.", ".0.|1..2..3.", "|0..1..2|.3."};
+
+// A pass of so many groups: varied content, or one pattern over and over (a test card)
+std::vector<Group> passGroups(int count, bool periodic, unsigned seed = 7)
+{
+    std::mt19937 random(seed);
+    std::vector<Group> groups;
+    const int durations[] = {3, 2, 3, 2}; // 3:2, ten fields in four groups
+    for (int i = 0; i < count; ++i) {
+        if (periodic)
+            groups.push_back({durations[i % 4], i % 4, i % 2});
+        else
+            groups.push_back({durations[i % 4], int(random() % 5), int(random() % 3)});
+    }
+    return groups;
+}
+
+QByteArray statusLine(int tenths, int counter)
+{
+    return u"V: %1.%2 %3/%4"_s.arg(tenths / 10)
+        .arg(tenths % 10)
+        .arg(counter, 4)
+        .arg(counter, 4)
+        .toLatin1();
+}
+
+// The lines a player retains for the groups from first to end, its counter starting at 1 there;
+// time goes on from the source's start. warmUp groups at its start show other affinity and
+// breaks lines (the filter has not locked on yet), and extraField adds a field to the first one.
+PullupLines linesOf(const std::vector<Group> &groups, std::size_t first, std::size_t end,
+    int firstCounter, int warmUp = 0, bool extraField = false)
+{
+    PullupLines lines;
+    int fields = 0;
+    for (std::size_t i = 0; i < first; ++i)
+        fields += groups[i].duration;
+    int counter = firstCounter;
+    for (std::size_t i = first; i < end; ++i) {
+        const Group &group = groups[i];
+        const bool warming = int(i - first) < warmUp;
+        lines.append(statusLine(fields * 10 / 60, counter++));
+        lines.append(
+            QByteArray(QByteArray("affinity: ") + affinities[warming ? 4 : group.affinity]));
+        lines.append(QByteArray(QByteArray("breaks:   ") + breakLines[warming ? 2 : group.breaks]));
+        const int duration = group.duration + (extraField && i == first ? 1 : 0);
+        lines.append(QByteArray("duration: " + QByteArray::number(duration)));
+        fields += group.duration;
+    }
+    return lines;
+}
+
+// The source frame a group starts at, and the group that starts at a frame
+int frameOf(const std::vector<Group> &groups, std::size_t group)
+{
+    int fields = 0;
+    for (std::size_t i = 0; i < group; ++i)
+        fields += groups[i].duration;
+    return fields / 2;
+}
+
+// Groups that start on a whole frame, as keyframes do: every fourth of a 3:2 cadence
+std::size_t keyGroupNear(std::size_t group)
+{
+    return group - group % 4;
+}
+
+} // namespace
+
+class PieceStitchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void piecesGiveTheWholePass_data();
+    void piecesGiveTheWholePass();
+    void seamThatNeverLinesUp();
+    void noPieces();
+};
+
+void PieceStitchTest::piecesGiveTheWholePass_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("periodic");
+    QTest::addColumn<int>("warmUp"); // groups of each later piece before the filter locks on
+    QTest::addColumn<int>("misplaced"); // frames the keyframe index is off by
+    QTest::addColumn<int>("shift"); // what every seam must say
+
+    QTest::newRow("two pieces") << 2 << false << 2 << 0 << 0;
+    QTest::newRow("eight pieces") << 8 << false << 2 << 0 << 0;
+    QTest::newRow("no warm-up") << 4 << false << 0 << 0 << 0;
+    QTest::newRow("a longer warm-up") << 4 << false << 5 << 0 << 0;
+    // Every place four groups on agrees too: the expected one is taken
+    QTest::newRow("a test card") << 4 << true << 2 << 0 << 0;
+    // The index puts each piece five frames late: the overlap puts it back
+    QTest::newRow("keyframe index off") << 4 << false << 2 << 5 << -5;
+}
+
+// Cut at keyframes, each piece started a little before its seam and run a little past the next:
+// stitched, the pieces give the whole pass's lines, line for line, and its statistics
+void PieceStitchTest::piecesGiveTheWholePass()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, periodic);
+    QFETCH(int, warmUp);
+    QFETCH(int, misplaced);
+    QFETCH(int, shift);
+
+    const std::vector<Group> groups = passGroups(800, periodic);
+    const PullupLines whole = linesOf(groups, 0, groups.size(), 1);
+    const std::size_t share = groups.size() / std::size_t(pieces);
+    const std::size_t lead = 24; // groups before a seam
+    const std::size_t trail = 16; // groups past the next seam
+
+    std::vector<PassPiece> parts;
+    for (int k = 0; k < pieces; ++k) {
+        const std::size_t seam = std::size_t(k) * share;
+        const std::size_t first = k == 0 ? 0 : keyGroupNear(seam - lead);
+        const std::size_t end
+            = k + 1 == pieces ? groups.size() : std::min(groups.size(), seam + share + trail);
+        PassPiece piece;
+        piece.lines = linesOf(groups, first, end, 1, k == 0 ? 0 : warmUp);
+        piece.expectedFirstFrame = frameOf(groups, first) + (k == 0 ? 0 : misplaced);
+        parts.push_back(std::move(piece));
+    }
+
+    const StitchedPass stitched = stitchPieces(parts);
+    QCOMPARE(int(stitched.seams.size()), pieces - 1);
+    for (const PieceSeam &seam : stitched.seams) {
+        QVERIFY(seam.matched);
+        QCOMPARE(seam.shift, shift);
+        QVERIFY(seam.agreeing >= 10);
+    }
+    QCOMPARE(stitched.lines.toStringList(), whole.toStringList());
+    QCOMPARE(evaluate(stitched.lines), evaluate(whole));
+}
+
+// A later piece one field off (pass 1 on interlaced video keeps the phase it started in): its
+// overlap agrees at no whole frame, so the seam is reported and the piece kept where expected
+void PieceStitchTest::seamThatNeverLinesUp()
+{
+    const std::vector<Group> groups = passGroups(200, false);
+    std::vector<PassPiece> parts(2);
+    parts[0].lines = linesOf(groups, 0, 120, 1);
+    parts[1].lines = linesOf(groups, 80, 200, 1, 0, true);
+    parts[1].expectedFirstFrame = frameOf(groups, 80);
+
+    const StitchedPass stitched = stitchPieces(parts);
+    QCOMPARE(stitched.seams.size(), std::size_t(1));
+    const PieceSeam &seam = stitched.seams.front();
+    QVERIFY(!seam.matched);
+    QCOMPARE(seam.shift, 0);
+    QVERIFY(seam.frame > frameOf(groups, 80) && seam.frame < frameOf(groups, 120));
+    // Nothing lost, nothing twice: the first piece up to the seam, the second from it
+    QVERIFY(stitched.lines.size() < parts[0].lines.size() + parts[1].lines.size());
+    QVERIFY(stitched.lines.hasFilterLines());
+}
+
+void PieceStitchTest::noPieces()
+{
+    const StitchedPass stitched = stitchPieces({});
+    QVERIFY(stitched.lines.isEmpty());
+    QVERIFY(stitched.seams.empty());
+
+    // One piece is the pass itself
+    const std::vector<Group> groups = passGroups(40, false);
+    std::vector<PassPiece> one(1);
+    one[0].lines = linesOf(groups, 0, groups.size(), 1);
+    const StitchedPass alone = stitchPieces(one);
+    QCOMPARE(alone.lines.toStringList(), one[0].lines.toStringList());
+    QVERIFY(alone.seams.empty());
+}
+
+QTEST_GUILESS_MAIN(PieceStitchTest)
+#include "tst_piecestitch.moc"

@@ -1,0 +1,166 @@
+// A pass over a source in pieces, with the real MPlayer and ffprobe: each piece started with -sb on
+// a keyframe of ffprobe's packet index, stopped with -frames a little past the next seam, and the
+// pieces stitched by frame give the whole pass's filter lines and statistics.
+
+#include "cadence/cadencestats.h"
+#include "cadence/piecestitch.h"
+#include "cadence/pullupcapture.h"
+#include "clitools.h"
+#include "insight/fieldorder.h"
+#include "run/pieceplan.h"
+#include "run/player.h"
+#include "run/playercommand.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the player's filter lines of a run retained
+PullupLines playedLines(const QStringList &arguments)
+{
+    QProcess player;
+    player.setStandardInputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    player.start(u"mplayer"_s, arguments);
+    PullupCapture capture;
+    while (player.state() != QProcess::NotRunning || player.bytesAvailable() > 0) {
+        player.waitForReadyRead(1000);
+        capture.feed(player.readAllStandardOutput());
+    }
+    capture.feed(player.readAllStandardOutput());
+    capture.finish();
+    return capture.lines();
+}
+
+QStringList filterLines(const PullupLines &lines)
+{
+    QStringList filter;
+    for (const QString &line : lines.toStringList()) {
+        if (!line.startsWith(u"V:"))
+            filter.append(line);
+    }
+    return filter;
+}
+
+} // namespace
+
+class PiecesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stitchedPiecesGiveTheWholePass_data();
+    void stitchedPiecesGiveTheWholePass();
+
+private:
+    QTemporaryDir m_clips;
+};
+
+void PiecesTest::initTestCase()
+{
+    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
+    }
+    QVERIFY(m_clips.isValid());
+    // Long enough for four pieces of five seconds
+    qputenv("VANTREL_CLIP_SECONDS", "20");
+    const QString failure = makeSampleClips(m_clips.path());
+    qunsetenv("VANTREL_CLIP_SECONDS");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The same video in a transport stream, and as H.264 there
+    for (const QStringList &codec : {QStringList {u"-c"_s, u"copy"_s, u"telecined.ts"_s},
+             QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-flags"_s,
+                 u"+ilme+ildct"_s, u"-x264opts"_s, u"tff=1"_s, u"-g"_s, u"30"_s,
+                 u"interlaced-h264.ts"_s}}) {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_clips.path());
+        ffmpeg.start(u"ffmpeg"_s,
+            QStringList {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s,
+                codec.last() == u"telecined.ts"_s ? u"telecined.mpg"_s : u"interlaced.mpg"_s}
+                + codec.mid(0, codec.size() - 1) + QStringList {u"-an"_s, codec.last()});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+    }
+}
+
+void PiecesTest::stitchedPiecesGiveTheWholePass_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("pass");
+    QTest::addColumn<bool>("exact"); // whether every seam must line up
+
+    QTest::newRow("telecined, pass 1") << u"telecined.mpg"_s << 1 << true;
+    QTest::newRow("telecined, pass 2") << u"telecined.mpg"_s << 2 << true;
+    QTest::newRow("interlaced, pass 2") << u"interlaced.mpg"_s << 2 << true;
+    QTest::newRow("progressive, pass 1") << u"progressive.mpg"_s << 1 << true;
+    QTest::newRow("telecined in TS, pass 1") << u"telecined.ts"_s << 1 << true;
+    QTest::newRow("interlaced H.264 in TS, pass 2") << u"interlaced-h264.ts"_s << 2 << true;
+    // With no cadence to lock on, pass 1 keeps the field pairing it started in: a seam may be a
+    // field off, and is then reported
+    QTest::newRow("interlaced, pass 1") << u"interlaced.mpg"_s << 1 << false;
+}
+
+void PiecesTest::stitchedPiecesGiveTheWholePass()
+{
+    QFETCH(QString, clip);
+    QFETCH(int, pass);
+    QFETCH(bool, exact);
+    const QString source = m_clips.filePath(clip);
+
+    QProcess ffprobe;
+    const ToolCommand indexCommand = keyframeIndexCommand(u"ffprobe"_s, source);
+    ffprobe.start(indexCommand.program, indexCommand.arguments);
+    QVERIFY(ffprobe.waitForFinished(30000));
+    const KeyframeIndex index = keyframeIndexOf(ffprobe.readAllStandardOutput());
+    QVERIFY2(index.fps > 29.9 && index.fps < 30.0, qPrintable(QString::number(index.fps)));
+    QVERIFY(index.keyframes.size() >= 15);
+
+    PieceRules rules;
+    rules.shortestSeconds = 4.0;
+    const std::vector<PiecePlan> plan = planPieces(index, 4, index.frames, rules);
+    QCOMPARE(plan.size(), std::size_t(4));
+
+    const Player mplayer {u"mplayer"_s, Player::Flavour::MPlayer1};
+    const QStringList arguments = analyseCommand(source, pass, 100.0, 0.0, 1).arguments(mplayer);
+    const PullupLines whole = playedLines(arguments);
+    QVERIFY(whole.hasFilterLines());
+
+    std::vector<PassPiece> pieces;
+    for (const PiecePlan &piece : plan) {
+        QStringList started;
+        if (piece.firstFrame > 0)
+            started << u"-sb"_s << QString::number(piece.bytePosition);
+        if (piece.playedFrames > 0)
+            started << u"-frames"_s << QString::number(piece.playedFrames);
+        pieces.push_back({playedLines(started + arguments), piece.firstFrame});
+        QVERIFY(pieces.back().lines.hasFilterLines());
+    }
+    const StitchedPass stitched = stitchPieces(pieces);
+    QCOMPARE(stitched.seams.size(), std::size_t(3));
+    QStringList seams;
+    bool allMatched = true;
+    for (const PieceSeam &seam : stitched.seams) {
+        seams.append(u"frame %1: %2, shift %3"_s.arg(seam.frame)
+                         .arg(seam.matched ? u"matched"_s : u"NOT MATCHED"_s)
+                         .arg(seam.shift));
+        allMatched = allMatched && seam.matched;
+    }
+    qInfo("%s: %s", qPrintable(clip), qPrintable(seams.join(u"; ")));
+    if (exact)
+        QVERIFY2(allMatched, qPrintable(seams.join(u"; ")));
+    if (allMatched) {
+        QCOMPARE(filterLines(stitched.lines), filterLines(whole));
+        QCOMPARE(evaluate(stitched.lines), evaluate(whole));
+    }
+}
+
+QTEST_GUILESS_MAIN(PiecesTest)
+#include "tst_pieces.moc"
