@@ -17,6 +17,10 @@ _vantrel_cli()
             COMPREPLY=($(compgen -W "1 2 4 $(nproc 2>/dev/null || echo 8)" -- "$cur"))
             return
             ;;
+        --pieces)
+            COMPREPLY=($(compgen -W "auto 1 4 8" -- "$cur"))
+            return
+            ;;
         --stall-timeout)
             COMPREPLY=($(compgen -W '0 30 60 300' -- "$cur"))
             return
@@ -43,7 +47,7 @@ _vantrel_cli()
 
     if [[ $cur == -* ]]; then
         # One output format at most, --windows only with a JSON one, no option twice
-        local options='--percent --jobs --stall-timeout --log --json --jsonl --explain --windows
+        local options='--percent --jobs --pieces --stall-timeout --log --json --jsonl --explain --windows
             --plot -h --help -v --version' format= word
         for word in "${words[@]:1:cword-1}"; do
             case $word in

@@ -60,6 +60,8 @@ public:
     PassFrames takeFrames() { return std::move(m_frames); }
     // What the player wrote of the video before the filter's first line
     const PlayerHeader &header() const { return m_header; }
+    // For output put together from pieces of a pass: the header of the first piece's player
+    void setHeader(const PlayerHeader &header) { m_header = header; }
 
 private:
     void handleLine(QByteArrayView line);

@@ -2,6 +2,8 @@
 
 #include "run/sourceanalysis.h"
 
+#include <QJsonArray>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -67,5 +69,11 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
+    // Only where the passes were played in pieces: how many, and each pass played whole after all
+    if (result.pieces > 1) {
+        object.insert(u"pieces"_s,
+            QJsonObject {{u"count"_s, result.pieces},
+                {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)}});
+    }
     return object;
 }

@@ -26,11 +26,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
         u"Sources analysed at the same time, each with its two players and FFmpeg beside them "
         "(default 1)."_s,
         u"N"_s, u"1"_s);
+    const QCommandLineOption piecesOption(u"pieces"_s,
+        u"Play each pass of a long source as up to N pieces at once, started on keyframes and "
+        "joined by frame, or as many as the processors allow (auto); default 1, whole. A pass "
+        "whose pieces do not join is played whole."_s,
+        u"N|auto"_s, u"1"_s);
     const QCommandLineOption stallOption(u"stall-timeout"_s,
         u"Give up on a player that writes nothing for this long; the source gets no verdict "
         "(default 60; 0: never)."_s,
         u"SECONDS"_s, u"60"_s);
-    parser.addOptions({percentOption, jobsOption, stallOption});
+    parser.addOptions({percentOption, jobsOption, piecesOption, stallOption});
     std::vector<const OutputFormat *> chosenBy; // the format each further option chooses
     for (const OutputFormat &format : outputFormats()) {
         if (!format.option.isEmpty()) {
@@ -84,6 +89,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.jobs = parser.value(jobsOption).toInt(&ok);
     if (!ok || options.jobs < 1)
         return usageError(u"--jobs must be a whole number of at least 1"_s);
+    if (parser.value(piecesOption) == u"auto"_s) {
+        options.pieces = 0;
+    } else {
+        options.pieces = parser.value(piecesOption).toInt(&ok);
+        if (!ok || options.pieces < 1 || options.pieces > 64)
+            return usageError(u"--pieces must be auto or a whole number from 1 to 64"_s);
+    }
 
     const double stallSeconds = parser.value(stallOption).toDouble(&ok);
     if (!ok || !(stallSeconds >= 0.0 && stallSeconds <= 86400.0))

@@ -17,6 +17,16 @@ BatchAnalysis::BatchAnalysis(
 
 BatchAnalysis::~BatchAnalysis() = default;
 
+void BatchAnalysis::setPieces(int count)
+{
+    const int sourcesAtOnce = qMin(m_jobs, qMax(1, int(m_sources.size())));
+    // Two players a piece: as many pieces as keep every processor busy, 1 on two processors or
+    // where the sources that run at once fill them already. Each piece's player keeps the
+    // decoder threads the whole pass would have: a frame-threaded decoder (H.264) writes its
+    // status lines by its threads, and the report counts them.
+    m_pieces = count > 0 ? count : qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
+}
+
 void BatchAnalysis::start()
 {
     if (m_sources.isEmpty()) {
@@ -56,6 +66,7 @@ void BatchAnalysis::startWaiting()
         analysis->setStreamStart(probed.streamStart);
         analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
         analysis->setDecoderThreads(m_decoderThreads);
+        analysis->setPieces(m_pieces);
         // Queued, so that a player that fails at once never re-enters the scheduling
         connect(
             analysis.get(), &SourceAnalysis::probeFinished, this,

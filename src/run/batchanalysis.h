@@ -24,6 +24,12 @@ public:
         QObject *parent = nullptr);
     ~BatchAnalysis() override;
 
+    // Before start(): the pieces each pass of a long source is played in (see
+    // SourceAnalysis::setPieces); 0: as many as the processors allow, shared among the sources
+    // that run at once
+    void setPieces(int count);
+    int pieces() const { return m_pieces; }
+
     void start();
     // Kills every player that still runs; nothing more is handed on. May be called from within
     // the batch's own signals.
@@ -57,7 +63,8 @@ private:
     Player m_player;
     bool m_probing;
     std::vector<Probed> m_probed;
-    int m_decoderThreads; // for each player
+    int m_decoderThreads;
+    int m_pieces = 1; // for each player
 
     std::map<int, std::unique_ptr<SourceAnalysis>> m_running;
     std::map<int, SourceResult> m_ended; // waiting for their turn

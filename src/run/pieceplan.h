@@ -39,7 +39,7 @@ struct PieceRules
 {
     double leadSeconds = 2.0; // a piece starts at least this long before its seam
     double overlapSeconds = 0.5; // and is played this long past the next piece's seam
-    double shortestSeconds = 30.0; // no piece is given a shorter share
+    double shortestSeconds = 10.0; // no piece is given a shorter share
 };
 
 // Splits the frames up to endFrame into at most count shares of about equal length, each played

@@ -107,6 +107,10 @@ QStringList PlayerCommand::arguments(const Player &player) const
     const bool mplayer1 = player.flavour == Player::Flavour::MPlayer1;
     const int containerEnd = containerItem + containerItemCount;
     QStringList arguments;
+    if (startByte > 0)
+        arguments << u"-sb"_s << QString::number(startByte);
+    if (playedFrames > 0)
+        arguments << u"-frames"_s << QString::number(playedFrames);
     for (int i = 1; i < items.size(); ++i) {
         const QString &item = items.at(i);
         // MPlayer 1.x counts frames and keeps -endpos only with its own timestamps: in its

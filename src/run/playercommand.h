@@ -46,6 +46,10 @@ struct PlayerCommand
     QSize filteredPicture;
     // The demuxer that the source's name asks for found no video: the player chooses its own
     bool playerChoosesDemuxer = false;
+    // A piece of the pass over a long source: played from this byte, a keyframe's (-sb; 0: from
+    // the start), for so many frames (-frames; 0: to the pass's end)
+    qint64 startByte = 0;
+    int playedFrames = 0;
 
     QString text() const { return items.join(u' '); }
     // Whether the item is a container option that names a demuxer ("-demuxer mkv")

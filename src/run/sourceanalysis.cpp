@@ -5,6 +5,10 @@
 #include "run/runlog.h"
 #include "run/sourcepaths.h"
 
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
 SourceAnalysis::SourceAnalysis(
     const QString &source, double percent, const Player &player, double length, QObject *parent)
     : QObject(parent)
@@ -60,8 +64,49 @@ void SourceAnalysis::analyse()
         emit finished();
         return;
     }
-    m_stage = Stage::Passes;
     m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
+    const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
+    if (m_pieceCount > 1 && !ffprobe.isEmpty()) {
+        // The keyframes first: ffprobe reads them from the container in a fraction of a pass
+        m_stage = Stage::Indexing;
+        const ToolCommand command = keyframeIndexCommand(ffprobe, m_result.source);
+        m_indexer = new QProcess(this);
+        m_indexer->setStandardErrorFile(QProcess::nullDevice());
+        makeChildOfThisProgram(*m_indexer);
+        connect(m_indexer, &QProcess::finished, this, &SourceAnalysis::indexEnded);
+        connect(m_indexer, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                indexEnded();
+        });
+        m_indexer->start(command.program, command.arguments, QIODevice::ReadOnly);
+        return;
+    }
+    startPasses();
+}
+
+void SourceAnalysis::indexEnded()
+{
+    if (m_stage != Stage::Indexing || !m_indexer)
+        return;
+    const KeyframeIndex index = keyframeIndexOf(m_indexer->readAllStandardOutput());
+    m_indexer->disconnect(this);
+    m_indexer->deleteLater();
+    m_indexer = nullptr;
+    // The share the passes play, in frames: all of it, or up to where -endpos stops them
+    qint32 endFrame = index.frames;
+    if (const std::optional<int> end = endPosition(m_percent, m_length))
+        endFrame = qMin(endFrame, qint32(qMin(2e9, *end * index.fps)));
+    m_plan = planPieces(index, m_pieceCount, endFrame);
+    if (m_plan.size() > 1)
+        m_result.pieces = int(m_plan.size());
+    else
+        m_plan.clear();
+    startPasses();
+}
+
+void SourceAnalysis::startPasses()
+{
+    m_stage = Stage::Passes;
     // A player that cannot be started ends the analysis before the next one would start
     for (Pass &pass : m_passes) {
         if (m_stage != Stage::Passes)
@@ -83,9 +128,16 @@ void SourceAnalysis::stopPlayers()
 {
     m_probeWatchdog.stop();
     stopPlayer(m_probe);
+    stopPlayer(m_indexer);
     for (Pass &pass : m_passes) {
         pass.watchdog.stop();
         stopPlayer(pass.process);
+        // The pieces themselves stay: this may run within a signal of one of theirs
+        for (const std::unique_ptr<PieceRun> &piece : pass.pieces) {
+            piece->watchdog.stop();
+            stopPlayer(piece->process);
+            piece->output.clear();
+        }
     }
 }
 
@@ -113,6 +165,10 @@ void SourceAnalysis::startPass(Pass &pass)
 // The pass's player, started anew when it refused the source in a way that can be mended
 void SourceAnalysis::launchPass(Pass &pass)
 {
+    if (!m_plan.empty() && !pass.wholeAfterPieces) {
+        launchPieces(pass);
+        return;
+    }
     pass.output.clear();
     pass.errors.clear();
     pass.process = newPlayer(pass.watchdog);
@@ -130,6 +186,109 @@ void SourceAnalysis::launchPass(Pass &pass)
                 passNotStarted(pass);
         });
     startPlayer(*pass.process, pass.command, m_player, ErrorOutput::Kept);
+}
+
+// Every piece of the pass at once, each with the pass's own command from its keyframe on
+void SourceAnalysis::launchPieces(Pass &pass)
+{
+    pass.output.clear();
+    pass.pieces.clear();
+    for (std::size_t k = 0; k < m_plan.size(); ++k) {
+        auto run = std::make_unique<PieceRun>();
+        PieceRun &piece = *run;
+        pass.pieces.push_back(std::move(run));
+        PlayerCommand command = pass.command;
+        command.startByte = m_plan[k].bytePosition;
+        command.playedFrames = m_plan[k].playedFrames;
+        piece.process = newPlayer(piece.watchdog);
+        piece.process->setStandardErrorFile(QProcess::nullDevice());
+        connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {
+            const std::optional<QString> position
+                = piece.output.feed(piece.process->readAllStandardOutput());
+            // The first piece shows the position, as the whole pass would at its start
+            if (position && k == 0)
+                emit positionChanged(pass.number, *position);
+        });
+        connect(piece.process, &QProcess::finished, this,
+            [this, &pass, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
+                pieceEnded(pass, piece, playerEnd(exitCode, exitStatus) == PlayerEnd::Finished);
+            });
+        connect(piece.process, &QProcess::errorOccurred, this,
+            [this, &pass, &piece](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    pieceEnded(pass, piece, false);
+            });
+        connect(&piece.watchdog, &PlayerWatchdog::stalled, this,
+            [this, &pass, &piece] { pieceEnded(pass, piece, false); });
+        startPlayer(*piece.process, command, m_player, ErrorOutput::Dropped);
+    }
+}
+
+void SourceAnalysis::pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd)
+{
+    if (piece.ended)
+        return;
+    piece.output.feed(piece.process->readAllStandardOutput());
+    piece.output.finish();
+    piece.watchdog.stop();
+    stopPlayer(piece.process);
+    piece.ended = true;
+    piece.good = ranToItsEnd && piece.output.lines().hasFilterLines();
+    for (const std::unique_ptr<PieceRun> &other : pass.pieces) {
+        if (!other->ended)
+            return;
+    }
+    piecesEnded(pass);
+}
+
+// The pieces stitched into the pass; where one failed or a seam did not line up, the pass is
+// played whole instead, so that its result is the whole pass's whatever happened
+void SourceAnalysis::piecesEnded(Pass &pass)
+{
+    std::vector<PassPiece> pieces;
+    QString fallback;
+    for (std::size_t k = 0; k < pass.pieces.size(); ++k) {
+        if (!pass.pieces[k]->good) {
+            fallback = u"pass %1: piece %2 of %3 gave no lines"_s.arg(pass.number)
+                           .arg(k + 1)
+                           .arg(pass.pieces.size());
+            break;
+        }
+        pieces.push_back({pass.pieces[k]->output.lines(), m_plan[k].firstFrame});
+    }
+    StitchedPass stitched;
+    if (fallback.isEmpty()) {
+        stitched = stitchPieces(pieces);
+        for (const PieceSeam &seam : stitched.seams) {
+            if (!seam.matched) {
+                fallback = u"pass %1: the seam at frame %2 did not line up"_s.arg(pass.number)
+                               .arg(seam.frame);
+                break;
+            }
+        }
+    }
+    const PlayerHeader header = pass.pieces.front()->output.header();
+    // The pieces stay till the pass starts again or the analysis ends: this runs within a
+    // signal of one of theirs
+    for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
+        piece->output.clear();
+    if (!fallback.isEmpty()) {
+        m_result.pieceFallbacks.append(fallback);
+        pass.wholeAfterPieces = true;
+        launchPass(pass);
+        return;
+    }
+    QByteArray text;
+    for (qsizetype i = 0; i < stitched.lines.size(); ++i) {
+        text += stitched.lines.at(i);
+        text += '\n';
+    }
+    pass.output.clear();
+    pass.output.setHeader(header);
+    pass.output.feed(text);
+    if (const std::optional<QString> position = pass.output.finish())
+        emit positionChanged(pass.number, *position);
+    finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
 }
 
 void SourceAnalysis::readPass(Pass &pass)
@@ -164,6 +323,12 @@ void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus ex
         }
         pass.failure = refusal.message(m_result.source);
     }
+    finishPass(pass, outcome, exitCode, exitStatus);
+}
+
+void SourceAnalysis::finishPass(
+    Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus)
+{
     pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
     switch (outcome) {
     case PassOutcome::Crashed:

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "cadence/cadencestats.h"
+#include "cadence/piecestitch.h"
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
 #include "run/fieldordercheck.h"
+#include "run/pieceplan.h"
 #include "run/player.h"
 #include "run/playercommand.h"
 #include "run/playerrefusal.h"
@@ -17,7 +19,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // What the analysis of one source found: its log entries as the window writes them, the
 // statistics of its passes and its classification, or why it has none.
@@ -32,6 +36,10 @@ struct SourceResult
     std::optional<Insight> insight; // with the classification: the timeline, field order, next step
     QString error;
     QString picture; // where vantrel-cli --plot drew its timeline, if it did
+    // Where the passes were played in pieces (setPieces): how many, and why a pass was played
+    // whole after all (a piece that failed, a seam whose overlap did not line up)
+    int pieces = 1;
+    QStringList pieceFallbacks;
 
     bool hasVerdict() const { return classification.has_value(); }
 };
@@ -62,6 +70,11 @@ public:
     void setDecoderThreads(int threads) { m_decoderThreads = threads; }
     // The source's first timestamp, when a probe before has found it
     void setStreamStart(double seconds) { m_streamStart = seconds; }
+    // Plays each pass of a long source as up to so many pieces at once, started on keyframes of
+    // ffprobe's packet index and stitched by frame; without ffprobe, or where a piece fails or a
+    // seam does not line up, the pass is played whole. The log and the result are the whole
+    // pass's either way.
+    void setPieces(int count) { m_pieceCount = qMax(1, count); }
 
     // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
     void probe();
@@ -87,9 +100,20 @@ private:
     {
         Idle,
         Probing,
+        Indexing,
         Passes,
         WaitingForFieldOrder,
         Done
+    };
+
+    // One piece of a pass and its player
+    struct PieceRun
+    {
+        QProcess *process = nullptr;
+        PlayerWatchdog watchdog;
+        PullupCapture output;
+        bool ended = false;
+        bool good = false; // it ended by itself and its filter wrote lines
     };
 
     // One pass and its player, from its start to its outcome
@@ -111,10 +135,18 @@ private:
         PassFrames frames;
         std::optional<double> fps; // from the player's header line
         QList<InsightWarning> notes; // what was done to get the source played
+        std::vector<std::unique_ptr<PieceRun>> pieces; // while it is played in pieces
+        bool wholeAfterPieces = false; // its pieces did not give it: it is played whole
     };
 
+    void startPasses();
+    void indexEnded();
     void startPass(Pass &pass);
     void launchPass(Pass &pass);
+    void launchPieces(Pass &pass);
+    void pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd);
+    void piecesEnded(Pass &pass);
+    void finishPass(Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus);
     QProcess *newPlayer(PlayerWatchdog &watchdog);
     void readPass(Pass &pass);
     void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);
@@ -137,6 +169,9 @@ private:
     double m_streamStart = 0.0;
     PassOrder m_passOrder = PassOrder::OneAfterTheOther;
     int m_decoderThreads;
+    int m_pieceCount = 1;
+    QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
+    std::vector<PiecePlan> m_plan; // one piece: the passes are played whole
 
     Stage m_stage = Stage::Idle;
     QProcess *m_probe = nullptr;

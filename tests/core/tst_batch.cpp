@@ -29,6 +29,8 @@ struct Handed
     QStringList probes;
     QStringList sources;
     QStringList verdictsOrErrors;
+    QList<int> pieces;
+    QStringList pieceFallbacks;
     bool finished = false;
 };
 
@@ -42,6 +44,8 @@ Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int ti
         handed.sources.append(result.source);
         handed.verdictsOrErrors.append(
             result.hasVerdict() ? result.classification->decision.verdict : result.error);
+        handed.pieces.append(result.pieces);
+        handed.pieceFallbacks += result.pieceFallbacks;
     });
     QEventLoop loop;
     QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {
@@ -78,6 +82,8 @@ private slots:
     void resultsInSourceOrder();
     void probesComeFirst();
     void emptyBatch();
+    void piecesThatDoNotJoin_data();
+    void piecesThatDoNotJoin();
     void abortLeavesNoPlayer();
     void abortFromWhereAResultIsTaken();
 
@@ -279,6 +285,58 @@ void BatchTest::abortFromWhereAResultIsTaken()
     QCOMPARE(handed, QStringList {sources.first()});
     for (const StandinPlayer::Invocation &invocation : player.invocations())
         QVERIFY2(!processExists(invocation.pid), "a player outlived the abort");
+}
+
+void BatchTest::piecesThatDoNotJoin_data()
+{
+    QTest::addColumn<bool>("indexed"); // ffprobe gives a packet index
+    QTest::addColumn<QString>("pieceScript"); // what each piece's player does
+    QTest::addColumn<QStringList>("fallbacks");
+
+    // Every piece plays the same second from the start: no seam lines up
+    QTest::newRow("seams that do not line up")
+        << true << QString()
+        << QStringList {u"pass 1: the seam at frame 698 did not line up"_s,
+               u"pass 2: the seam at frame 698 did not line up"_s};
+    QTest::newRow("pieces that crash") << true << u"signal SEGV\n"_s
+                                       << QStringList {u"pass 1: piece 1 of 2 gave no lines"_s,
+                                              u"pass 2: piece 1 of 2 gave no lines"_s};
+    QTest::newRow("no index: whole passes") << false << QString() << QStringList {};
+}
+
+// Where the pieces do not give a pass, it is played whole: the verdict is the whole pass's, and
+// the result says why
+void BatchTest::piecesThatDoNotJoin()
+{
+    QFETCH(bool, indexed);
+    QFETCH(QString, pieceScript);
+    QFETCH(QStringList, fallbacks);
+
+    StandinPlayer player;
+    const QString clip = source(u"long.mpg"_s);
+    for (int pass : {1, 2}) {
+        StandinPlayer::writeScript(clip, u"pass%1"_s.arg(pass), recordedPass(pass));
+        if (!pieceScript.isEmpty())
+            StandinPlayer::writeScript(clip, u"pass%1.piece"_s.arg(pass), pieceScript);
+    }
+    if (indexed) {
+        // A minute at 25 frames a second, a keyframe every twelve
+        QString index = u"out stream,25/1\\n\n"_s;
+        for (int frame = 0; frame < 1500; frame += 12)
+            index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
+        index += u"out packet,60.000,150000,__\\n\n"_s;
+        StandinPlayer::writeScript(clip, u"packets"_s, index);
+    }
+
+    BatchAnalysis batch({clip}, 100.0, 1, m_player);
+    batch.setPieces(2);
+    const Handed handed = run(batch);
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.verdictsOrErrors, QStringList {u"telecine (2)"_s});
+    QCOMPARE(handed.pieces, QList<int> {indexed ? 2 : 1});
+    QCOMPARE(handed.pieceFallbacks.join(u" / "), fallbacks.join(u" / "));
+    // Two pieces of each pass, then each pass whole
+    QCOMPARE(player.invocations().size(), indexed ? 6 : 2);
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

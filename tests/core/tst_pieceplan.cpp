@@ -68,11 +68,11 @@ void PiecePlanTest::sharesCoverTheSourceOnce_data()
     QTest::addColumn<int>("keyframeEvery"); // frames
     QTest::addColumn<int>("pieces"); // what the plan makes
 
-    // 25 frames a second: a share is at least 30 s, 750 frames
+    // 25 frames a second: a share is at least 10 s, 250 frames
     QTest::newRow("four pieces of 20 minutes") << 4 << 30000 << 12 << 4;
     QTest::newRow("fifteen") << 15 << 30000 << 12 << 15;
-    QTest::newRow("a minute: two") << 8 << 1500 << 12 << 2;
-    QTest::newRow("too short to share") << 8 << 1400 << 12 << 1;
+    QTest::newRow("a minute: six") << 8 << 1500 << 12 << 6;
+    QTest::newRow("too short to share") << 8 << 400 << 12 << 1;
     QTest::newRow("one asked for") << 1 << 30000 << 12 << 1;
     // Keyframes ten seconds apart: the lead reaches back to the one before
     QTest::newRow("sparse keyframes") << 4 << 30000 << 250 << 4;
@@ -112,7 +112,7 @@ void PiecePlanTest::sharesCoverTheSourceOnce()
         if (k + 1 < plan.size()) {
             // Past the next seam by half a second
             QCOMPARE(piece.firstFrame + piece.playedFrames, piece.endFrame + 13);
-            QVERIFY(piece.endFrame - piece.seamFrame >= 750);
+            QVERIFY(piece.endFrame - piece.seamFrame >= 250);
         }
     }
 }

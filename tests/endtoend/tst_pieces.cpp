@@ -11,6 +11,9 @@
 #include "run/player.h"
 #include "run/playercommand.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -58,6 +61,7 @@ private slots:
     void initTestCase();
     void stitchedPiecesGiveTheWholePass_data();
     void stitchedPiecesGiveTheWholePass();
+    void toolInPiecesGivesTheWholeAnswer();
 
 private:
     QTemporaryDir m_clips;
@@ -70,8 +74,8 @@ void PiecesTest::initTestCase()
             qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
     }
     QVERIFY(m_clips.isValid());
-    // Long enough for four pieces of five seconds
-    qputenv("VANTREL_CLIP_SECONDS", "20");
+    // Long enough for four pieces of six seconds, and for two shares of vantrel-cli
+    qputenv("VANTREL_CLIP_SECONDS", "24");
     const QString failure = makeSampleClips(m_clips.path());
     qunsetenv("VANTREL_CLIP_SECONDS");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -159,6 +163,30 @@ void PiecesTest::stitchedPiecesGiveTheWholePass()
     if (allMatched) {
         QCOMPARE(filterLines(stitched.lines), filterLines(whole));
         QCOMPARE(evaluate(stitched.lines), evaluate(whole));
+    }
+}
+
+// vantrel-cli with its passes in pieces writes the JSON it writes without them, and says how
+// many pieces each pass was played in
+void PiecesTest::toolInPiecesGivesTheWholeAnswer()
+{
+    const QStringList sources {m_clips.filePath(u"telecined.mpg"_s),
+        m_clips.filePath(u"interlaced.mpg"_s), m_clips.filePath(u"interlaced-h264.ts"_s)};
+    const QStringList common {u"--json"_s, u"--percent"_s, u"100"_s};
+    const CliRun whole = runCli(common + QStringList {u"--pieces"_s, u"1"_s} + sources, 120000);
+    const CliRun pieced = runCli(common + QStringList {u"--pieces"_s, u"4"_s} + sources, 120000);
+    QCOMPARE(whole.exitCode, 0);
+    QCOMPARE(pieced.exitCode, 0);
+    const QJsonArray wholeObjects = QJsonDocument::fromJson(whole.out.toUtf8()).array();
+    const QJsonArray piecedObjects = QJsonDocument::fromJson(pieced.out.toUtf8()).array();
+    QCOMPARE(piecedObjects.size(), sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QJsonObject object = piecedObjects.at(i).toObject();
+        // 24 seconds: two shares of at least ten
+        QCOMPARE(object.value(u"pieces"_s)[u"count"_s].toInt(), 2);
+        QCOMPARE(object.value(u"pieces"_s)[u"playedWhole"_s].toArray(), QJsonArray {});
+        object.remove(u"pieces"_s);
+        QCOMPARE(object, wholeObjects.at(i).toObject());
     }
 }
 

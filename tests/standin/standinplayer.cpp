@@ -5,7 +5,8 @@
 //   <source>.any                                     one for all three, or
 //   $VANTREL_STANDIN_SCRIPT                          one for every source; else it exits with 0.
 // A pass started again, mended, looks for <source>.pass1.cropped (its filters crop the picture)
-// or <source>.pass1.own-demuxer (no -demuxer) first.
+// or <source>.pass1.own-demuxer (no -demuxer) first; a piece of a pass (-sb or -frames) for
+// <source>.pass1.piece before all.
 //
 // A script has one command per line (blank lines and lines starting with # are skipped):
 //   out TEXT            writes TEXT; \n \r \t \0 \\ and \xHH are escapes; nothing else is added
@@ -34,6 +35,7 @@
 //   <source>.keyframes    ffprobe -show_entries frame=interlaced_frame,top_field_first
 //   <source>.idet         ffmpeg -vf idet; what it writes goes to standard error, as idet's
 //                         counts do
+//   <source>.packets      ffprobe -show_entries stream=r_frame_rate:packet=pts_time,pos,flags
 // and no other; without its script it exits with 0 and writes nothing. These invocations are
 // recorded in $VANTREL_STANDIN_TOOL_LOG, the tool's name first.
 
@@ -399,6 +401,8 @@ int playTool(const std::string &tool, const std::vector<std::string> &args)
                 mode = "fieldorder";
             if (arg == "frame=interlaced_frame,top_field_first")
                 mode = "keyframes";
+            if (arg == "stream=r_frame_rate:packet=pts_time,pos,flags")
+                mode = "packets";
         }
         if (!args.empty())
             source = toolSource(args.back());
@@ -458,6 +462,9 @@ int main(int argc, char **argv)
     }
     if (mode != "probe" && variant.empty() && !demuxer)
         variant = ".own-demuxer";
+    // A piece of a pass, started on a keyframe or stopped after so many frames
+    const bool piece = std::find(args.begin(), args.end(), "-sb") != args.end()
+        || std::find(args.begin(), args.end(), "-frames") != args.end();
     if (mode == "probe") {
         if (!args.empty())
             source = args.back();
@@ -471,8 +478,8 @@ int main(int argc, char **argv)
     }
 
     source = source.empty() ? source : longPath(source);
-    for (const std::string &candidate :
-        {source + "." + mode + variant, source + "." + mode, source + ".any"}) {
+    for (const std::string &candidate : {piece ? source + "." + mode + ".piece" : std::string(),
+             source + "." + mode + variant, source + "." + mode, source + ".any"}) {
         if (!source.empty() && exists(candidate))
             return play(candidate);
     }

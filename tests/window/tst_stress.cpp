@@ -210,7 +210,13 @@ void StressTest::misbehavingPlayer()
     // Bounds far above what the window needs (a few MiB, a 10 ms tick), and far below what
     // keeping the output would take
     QVERIFY2(watch.ticks() >= 2, qPrintable(u"the timer fired %1 times"_s.arg(watch.ticks())));
-    QVERIFY2(watch.longestGapMs() < 1000,
+#ifdef Q_OS_WIN
+    // Under Wine a 100 MB line of the pipe alone takes the best part of a second
+    const qint64 longestGap = 3000;
+#else
+    const qint64 longestGap = 1000;
+#endif
+    QVERIFY2(watch.longestGapMs() < longestGap,
         qPrintable(u"the event loop was held for %1 ms"_s.arg(watch.longestGapMs())));
 #ifndef __SANITIZE_ADDRESS__ // its quarantine holds on to freed memory
     QVERIFY2(watch.growthKb() < 40 * 1024,
