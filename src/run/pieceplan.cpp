@@ -1,6 +1,7 @@
 #include "pieceplan.h"
 
 #include "cadence/lineassembler.h"
+#include "run/playercommand.h"
 
 #include <QByteArray>
 #include <QList>
@@ -67,12 +68,23 @@ KeyframeIndex keyframeIndexOf(QByteArrayView output)
     for (const Packet &packet : keyPackets) {
         const double frame = std::round((packet.time - firstTime) * index.fps);
         if (frame >= 0.0 && frame < 2e9)
-            index.keyframes.push_back({qint32(frame), packet.position});
+            index.keyframes.push_back({qint32(frame), packet.position, packet.time});
     }
     std::sort(index.keyframes.begin(), index.keyframes.end(),
         [](const Keyframe &a, const Keyframe &b) { return a.frame < b.frame; });
     index.frames = qint32(std::min(2e9, std::round((lastTime - firstTime) * index.fps) + 1.0));
     return index;
+}
+
+bool startsOnKeyframeBytes(const QString &path)
+{
+    if (isTransportStream(path))
+        return true;
+    for (const char *ending : {".mpg", ".mpeg", ".vob", ".m2p", ".ps", ".m2v"}) {
+        if (path.endsWith(QLatin1StringView(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 std::vector<PiecePlan> planPieces(
@@ -107,6 +119,7 @@ std::vector<PiecePlan> planPieces(
                 continue;
             piece.firstFrame = key.frame;
             piece.bytePosition = key.bytePosition;
+            piece.time = key.time;
         }
         pieces.push_back(piece);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <vector>
 
@@ -10,6 +11,7 @@ struct Keyframe
 {
     qint32 frame = 0;
     qint64 bytePosition = 0;
+    double time = 0.0; // its timestamp, as the player's status lines show it
 };
 
 // The source's keyframes, from ffprobe's packet index (keyframeIndexCommand)
@@ -30,6 +32,7 @@ struct PiecePlan
 {
     qint32 firstFrame = 0; // the keyframe it is started on
     qint64 bytePosition = 0; // that keyframe's byte (-sb)
+    double time = 0.0; // that keyframe's timestamp
     qint32 seamFrame = 0; // where its share begins
     qint32 endFrame = 0; // where its share ends, the next piece's seam
     qint32 playedFrames = 0; // from firstFrame on (-frames); 0 for the last piece: to the end
@@ -41,6 +44,10 @@ struct PieceRules
     double overlapSeconds = 0.5; // and is played this long past the next piece's seam
     double shortestSeconds = 10.0; // no piece is given a shorter share
 };
+
+// Whether a player started with -sb on a keyframe's byte lands on that keyframe: in MPEG program
+// and transport streams it does; in MP4 and Matroska the byte leads elsewhere
+bool startsOnKeyframeBytes(const QString &path);
 
 // Splits the frames up to endFrame into at most count shares of about equal length, each played
 // by a piece started on the last keyframe at least the lead before its seam. The first piece

@@ -7,6 +7,8 @@
 
 #include <QStandardPaths>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 SourceAnalysis::SourceAnalysis(
@@ -66,7 +68,7 @@ void SourceAnalysis::analyse()
     }
     m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
     const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
-    if (m_pieceCount > 1 && !ffprobe.isEmpty()) {
+    if (m_pieceCount > 1 && !ffprobe.isEmpty() && startsOnKeyframeBytes(m_result.source)) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
         m_stage = Stage::Indexing;
         const ToolCommand command = keyframeIndexCommand(ffprobe, m_result.source);
@@ -254,7 +256,19 @@ void SourceAnalysis::piecesEnded(Pass &pass)
                            .arg(pass.pieces.size());
             break;
         }
-        pieces.push_back({pass.pieces[k]->output.lines(), m_plan[k].firstFrame});
+        // Where the player landed: a piece whose first status line is a second or more away
+        // from its keyframe's time started elsewhere
+        const PullupLines &lines = pass.pieces[k]->output.lines();
+        std::optional<StatusUpdate> landed;
+        for (qsizetype i = 0; i < lines.size() && !landed; ++i)
+            landed = statusUpdateOf(lines.at(i));
+        if (k > 0 && (!landed || std::abs(landed->tenths - m_plan[k].time * 10.0) > 10.0)) {
+            fallback = u"pass %1: piece %2 of %3 did not start on its keyframe"_s.arg(pass.number)
+                           .arg(k + 1)
+                           .arg(pass.pieces.size());
+            break;
+        }
+        pieces.push_back({lines, m_plan[k].firstFrame});
     }
     StitchedPass stitched;
     if (fallback.isEmpty()) {

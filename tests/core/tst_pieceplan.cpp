@@ -15,6 +15,8 @@ private slots:
     void indexWithoutWhatPiecesNeed();
     void sharesCoverTheSourceOnce_data();
     void sharesCoverTheSourceOnce();
+    void containersWhoseBytesStartAKeyframe_data();
+    void containersWhoseBytesStartAKeyframe();
 };
 
 // In decode order, as ffprobe gives MPEG-2: a keyframe before the B frames it shows after;
@@ -115,6 +117,26 @@ void PiecePlanTest::sharesCoverTheSourceOnce()
             QVERIFY(piece.endFrame - piece.seamFrame >= 250);
         }
     }
+}
+
+void PiecePlanTest::containersWhoseBytesStartAKeyframe_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("byBytes");
+    QTest::newRow("MPEG program stream") << QStringLiteral("/v/a.MPG") << true;
+    QTest::newRow("DVD") << QStringLiteral("/v/VTS_01_1.VOB") << true;
+    QTest::newRow("transport stream") << QStringLiteral("/v/a.ts") << true;
+    QTest::newRow("Blu-ray") << QStringLiteral("/v/00001.m2ts") << true;
+    QTest::newRow("MP4") << QStringLiteral("/v/a.mp4") << false;
+    QTest::newRow("Matroska") << QStringLiteral("/v/a.mkv") << false;
+    QTest::newRow("no ending") << QStringLiteral("/v/tape") << false;
+}
+
+void PiecePlanTest::containersWhoseBytesStartAKeyframe()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, byBytes);
+    QCOMPARE(startsOnKeyframeBytes(path), byBytes);
 }
 
 QTEST_GUILESS_MAIN(PiecePlanTest)

@@ -93,6 +93,16 @@ void PiecesTest::initTestCase()
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
+    // Matroska, where -sb leads elsewhere: under its own name, and named as MPEG
+    for (const QString &name : {u"telecined.mkv"_s, u"matroska-named.mpg"_s}) {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_clips.path());
+        ffmpeg.start(u"ffmpeg"_s,
+            {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-fflags"_s, u"+genpts"_s, u"-i"_s,
+                u"telecined.mpg"_s, u"-c"_s, u"copy"_s, u"-f"_s, u"matroska"_s, name});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+    }
 }
 
 void PiecesTest::stitchedPiecesGiveTheWholePass_data()
@@ -171,7 +181,14 @@ void PiecesTest::stitchedPiecesGiveTheWholePass()
 void PiecesTest::toolInPiecesGivesTheWholeAnswer()
 {
     const QStringList sources {m_clips.filePath(u"telecined.mpg"_s),
-        m_clips.filePath(u"interlaced.mpg"_s), m_clips.filePath(u"interlaced-h264.ts"_s)};
+        m_clips.filePath(u"interlaced.mpg"_s), m_clips.filePath(u"interlaced-h264.ts"_s),
+        m_clips.filePath(u"telecined.mkv"_s), m_clips.filePath(u"matroska-named.mpg"_s)};
+    // The pieces each source is played in, and the passes played whole after all: none for
+    // Matroska; Matroska under an MPEG name is tried, and found to start elsewhere
+    const QList<int> counts {2, 2, 2, 0, 2};
+    const QJsonArray startedElsewhere {u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
+        u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
+    const QList<QJsonArray> playedWhole {{}, {}, {}, {}, startedElsewhere};
     const QStringList common {u"--json"_s, u"--percent"_s, u"100"_s};
     const CliRun whole = runCli(common + QStringList {u"--pieces"_s, u"1"_s} + sources, 120000);
     const CliRun pieced = runCli(common + QStringList {u"--pieces"_s, u"4"_s} + sources, 120000);
@@ -183,8 +200,8 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
     for (qsizetype i = 0; i < sources.size(); ++i) {
         QJsonObject object = piecedObjects.at(i).toObject();
         // 24 seconds: two shares of at least ten
-        QCOMPARE(object.value(u"pieces"_s)[u"count"_s].toInt(), 2);
-        QCOMPARE(object.value(u"pieces"_s)[u"playedWhole"_s].toArray(), QJsonArray {});
+        QCOMPARE(object.value(u"pieces"_s)[u"count"_s].toInt(), counts.at(i));
+        QCOMPARE(object.value(u"pieces"_s)[u"playedWhole"_s].toArray(), playedWhole.at(i));
         object.remove(u"pieces"_s);
         QCOMPARE(object, wholeObjects.at(i).toObject());
     }
