@@ -90,7 +90,8 @@ bool startsOnKeyframeBytes(const QString &path)
 std::vector<PiecePlan> planPieces(
     const KeyframeIndex &index, int count, qint32 endFrame, const PieceRules &rules)
 {
-    const PiecePlan whole {0, 0, 0, endFrame, 0};
+    PiecePlan whole;
+    whole.endFrame = endFrame;
     if (count <= 1 || !(index.fps > 0.0) || index.keyframes.empty() || endFrame <= 0)
         return {whole};
     const auto framesOf

@@ -409,6 +409,8 @@ void SourceAnalysis::settle()
 
     const Pass &first = m_passes[0];
     const Pass &second = m_passes[1];
+    // The passes' pieces end in either order: pass 1's word first
+    m_result.pieceFallbacks.sort();
     m_result.firstPass = first.stats;
     m_result.secondPass = second.stats;
     m_result.classification = classify(*first.stats, *second.stats);

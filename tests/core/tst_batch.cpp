@@ -290,18 +290,24 @@ void BatchTest::abortFromWhereAResultIsTaken()
 void BatchTest::piecesThatDoNotJoin_data()
 {
     QTest::addColumn<bool>("indexed"); // ffprobe gives a packet index
-    QTest::addColumn<QString>("pieceScript"); // what each piece's player does
+    QTest::addColumn<QString>("pieceStart"); // what each piece's player writes first
+    QTest::addColumn<bool>("piecePlays"); // and whether the recorded pass follows
     QTest::addColumn<QStringList>("fallbacks");
 
-    // Every piece plays the same second from the start: no seam lines up
+    // Every piece plays the same second from the source's start
+    QTest::newRow("pieces that start elsewhere")
+        << true << QString() << true
+        << QStringList {u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
+               u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
+    // The same, but shown at the time of the second piece's keyframe: no seam lines up
     QTest::newRow("seams that do not line up")
-        << true << QString()
+        << true << u"out V:  27.8   1/  1\\n\n"_s << true
         << QStringList {u"pass 1: the seam at frame 698 did not line up"_s,
                u"pass 2: the seam at frame 698 did not line up"_s};
-    QTest::newRow("pieces that crash") << true << u"signal SEGV\n"_s
+    QTest::newRow("pieces that crash") << true << u"signal SEGV\n"_s << false
                                        << QStringList {u"pass 1: piece 1 of 2 gave no lines"_s,
                                               u"pass 2: piece 1 of 2 gave no lines"_s};
-    QTest::newRow("no index: whole passes") << false << QString() << QStringList {};
+    QTest::newRow("no index: whole passes") << false << QString() << false << QStringList {};
 }
 
 // Where the pieces do not give a pass, it is played whole: the verdict is the whole pass's, and
@@ -309,15 +315,18 @@ void BatchTest::piecesThatDoNotJoin_data()
 void BatchTest::piecesThatDoNotJoin()
 {
     QFETCH(bool, indexed);
-    QFETCH(QString, pieceScript);
+    QFETCH(QString, pieceStart);
+    QFETCH(bool, piecePlays);
     QFETCH(QStringList, fallbacks);
 
     StandinPlayer player;
     const QString clip = source(u"long.mpg"_s);
     for (int pass : {1, 2}) {
         StandinPlayer::writeScript(clip, u"pass%1"_s.arg(pass), recordedPass(pass));
-        if (!pieceScript.isEmpty())
-            StandinPlayer::writeScript(clip, u"pass%1.piece"_s.arg(pass), pieceScript);
+        if (indexed) {
+            StandinPlayer::writeScript(clip, u"pass%1.piece"_s.arg(pass),
+                pieceStart + (piecePlays ? recordedPass(pass) : QString()));
+        }
     }
     if (indexed) {
         // A minute at 25 frames a second, a keyframe every twelve
