@@ -69,8 +69,9 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
-    // Only where the passes were played in pieces: how many, and each pass played whole after all
-    if (result.pieces > 1) {
+    // Only where the passes were played in pieces, or meant to be: how many, and each pass played
+    // whole after all
+    if (result.pieces > 1 || !result.pieceFallbacks.isEmpty()) {
         object.insert(u"pieces"_s,
             QJsonObject {{u"count"_s, result.pieces},
                 {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)}});

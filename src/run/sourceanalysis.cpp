@@ -11,6 +11,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// ffprobe reads a two-hour transport stream's packets in seconds
+constexpr std::chrono::milliseconds maxIndexTime {60000};
+
+} // namespace
+
 SourceAnalysis::SourceAnalysis(
     const QString &source, double percent, const Player &player, double length, QObject *parent)
     : QObject(parent)
@@ -81,6 +88,13 @@ void SourceAnalysis::analyse()
                 indexEnded();
         });
         m_indexer->start(command.program, command.arguments, QIODevice::ReadOnly);
+        // An ffprobe that never ends must not hold the passes: they are then played whole
+        QTimer::singleShot(maxIndexTime, m_indexer, [this] {
+            m_result.pieceFallbacks.append(
+                u"ffprobe's packet index took longer than %1 s"_s.arg(maxIndexTime.count() / 1000));
+            stopPlayer(m_indexer);
+            startPasses();
+        });
         return;
     }
     startPasses();

@@ -48,15 +48,15 @@ for package in "${packages[@]}"; do
 $(diff <(dpkg-deb --contents "$work/first/$name") <(dpkg-deb --contents "$work/second/$name") || true)"
 done
 
-# lintian, pedantic and informational tags included; an override in debian/ says why it stays
+# lintian, pedantic and informational tags included, with no override: hardening-no-fortify-functions
+# among them, so both programs call checked libc functions
 if ! lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
         "$work/first/vantrel_${version}_amd64.changes" >"$work/lintian.log" 2>&1; then
     fail "lintian finds fault with the packages:
 $(grep -v '^running with root privileges' "$work/lintian.log")"
 fi
 
-# The overrides of hardening-no-fortify-functions rest on this: every compile of the project's
-# own code had the fortified functions asked for
+# Every compile of the project's own code had the fortified functions asked for
 compiles=$(grep -E '/c\+\+ .* -c /' "$work/first/build.log" || true)
 [ -n "$compiles" ] || fail "the build log shows no compile line"
 unfortified=$(grep -v -- '-D_FORTIFY_SOURCE=2' <<<"$compiles" | grep -o -- '-c [^ ]*' || true)
@@ -112,7 +112,6 @@ expect_files vantrel-cli <<EOF
 ./usr/share/bash-completion/completions/vantrel-cli
 ./usr/share/doc/vantrel-cli/changelog.gz
 ./usr/share/doc/vantrel-cli/copyright
-./usr/share/lintian/overrides/vantrel-cli
 ./usr/share/man/man1/vantrel-cli.1.gz
 EOF
 expect_files vantrel <<EOF
@@ -122,7 +121,6 @@ expect_files vantrel <<EOF
 ./usr/share/doc/vantrel/copyright
 $(for size in 16 22 24 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/vantrel.png"; done)
 ./usr/share/icons/hicolor/scalable/apps/vantrel.svg
-./usr/share/lintian/overrides/vantrel
 ./usr/share/man/man1/vantrel.1.gz
 ./usr/share/metainfo/$app_id.metainfo.xml
 EOF
