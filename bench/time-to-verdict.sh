@@ -10,6 +10,9 @@
 #      at the field order runs beside them and should add nothing
 #   3. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
 #      processor count, against idet over the same files with xargs -P
+#   4. one source in pieces: --pieces 1 against --pieces auto for the sources of 1. (the 1080i
+#      one copied into a transport stream, where pieces are played), against idet over the whole
+#      file, and whether the answers are the same
 # Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds. Prints the
 # machine's load before and after: other work on the machine shows in every figure.
 set -euo pipefail
@@ -207,5 +210,40 @@ for jobs in 8 "$cores"; do
         'BEGIN { printf "%.0f", 100 * v / w / a }')
     echo "Goal, --jobs $jobs reaches 85 % of what the machine allows:" \
         "$([ "$share" -ge 85 ] && echo met || echo MISSED) ($share %)"
+done
+section "One source in pieces: --pieces 1 / auto against idet (medians of $rounds rounds, wall s)"
+hd_ts=$work/hd-60s/interlaced-1080i.ts
+[ -s "$hd_ts" ] || ffmpeg -nostdin -v error -y -i "$hd" -c copy "$hd_ts"
+declare -A piece_clip_of=([480i-mpeg2]=$work/sd-120s/interlaced.mpg [1080i-h264]=$hd_ts
+    [telecined-mpeg2]=$work/sd-120s/telecined.mpg)
+# The JSON line of a run, its pieces object left out
+answer_of() { "$bin/vantrel-cli" --jsonl --percent 100 "$@" | sed 's/,"pieces":{[^}]*}//'; }
+declare -A pw
+for round in $(seq "$rounds"); do
+    for kind in "${kinds[@]}"; do
+        clip=${piece_clip_of[$kind]}
+        for pieces in 1 auto; do
+            measure "$bin/vantrel-cli" --percent 100 --pieces "$pieces" "$clip"
+            pw[$kind.$pieces]+="$wall "
+        done
+        measure ffmpeg -nostdin -hide_banner -i "$clip" -an -vf idet -f null -
+        pw[$kind.idet]+="$wall "
+    done
+    echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
+done
+printf '%-16s %10s %10s %8s %12s %12s %14s %s\n' source "pieces 1" auto idet "auto/1" \
+    "auto/idet" "pieces (auto)" answers
+for kind in "${kinds[@]}"; do
+    clip=${piece_clip_of[$kind]}
+    # shellcheck disable=SC2086
+    one=$(median ${pw[$kind.1]}) auto=$(median ${pw[$kind.auto]}) idet=$(median ${pw[$kind.idet]})
+    count=$("$bin/vantrel-cli" --jsonl --percent 100 --pieces auto "$clip" |
+        sed -n 's/.*"pieces":{"count":\([0-9]*\).*/\1/p')
+    same=different
+    [ "$(answer_of --pieces 1 "$clip")" = "$(answer_of --pieces auto "$clip")" ] && same=same
+    printf '%-16s %10s %10s %8s %12s %12s %14s %s\n' "$kind" "$one" "$auto" "$idet" \
+        "$(ratio "$auto" "$one")" "$(ratio "$auto" "$idet")" "${count:-1}" "$same"
+    printf 'Goal, %s: the tool in pieces at most 0.35 x idet: %s (%s)\n' "$kind" \
+        "$(goal "$(ratio "$auto" "$idet")" 0.35)" "$(ratio "$auto" "$idet")"
 done
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -104,6 +104,14 @@ void PullupCapture::handleLine(QByteArrayView rawLine)
     }
 }
 
+void PullupCapture::keepRetained(const PullupLines &lines, const PlayerHeader &header)
+{
+    clear();
+    m_header = header;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        keep(lines.at(i));
+}
+
 void PullupCapture::keep(QByteArrayView line)
 {
     m_lines.append(line);

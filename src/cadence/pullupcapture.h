@@ -60,8 +60,10 @@ public:
     PassFrames takeFrames() { return std::move(m_frames); }
     // What the player wrote of the video before the filter's first line
     const PlayerHeader &header() const { return m_header; }
-    // For output put together from pieces of a pass: the header of the first piece's player
-    void setHeader(const PlayerHeader &header) { m_header = header; }
+    // Takes lines another capture retained (the pieces of a pass, stitched) as if this one had
+    // retained them: nothing of them is passed over again, since a status line of one piece may
+    // repeat one of the piece before; the header is the first piece's player's
+    void keepRetained(const PullupLines &lines, const PlayerHeader &header);
 
 private:
     void handleLine(QByteArrayView line);

@@ -306,16 +306,7 @@ void SourceAnalysis::piecesEnded(Pass &pass)
         launchPass(pass);
         return;
     }
-    QByteArray text;
-    for (qsizetype i = 0; i < stitched.lines.size(); ++i) {
-        text += stitched.lines.at(i);
-        text += '\n';
-    }
-    pass.output.clear();
-    pass.output.setHeader(header);
-    pass.output.feed(text);
-    if (const std::optional<QString> position = pass.output.finish())
-        emit positionChanged(pass.number, *position);
+    pass.output.keepRetained(stitched.lines, header);
     finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
 }
 
