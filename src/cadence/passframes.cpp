@@ -135,12 +135,17 @@ void PassFrames::add(QByteArrayView line)
         if (valueOf(line).contains('|'))
             openEntry().flags |= PullupEntry::Break;
     } else if (line.startsWith("duration")) {
-        QByteArrayView value = valueOf(line);
-        qsizetype i = 0;
-        const int duration = qMin(numberAt(value, i).value_or(0), 127);
+        const int duration = durationOf(line);
         openEntry().duration = qint8(duration);
         closeEntry(fieldsOf(duration));
     }
+}
+
+int PassFrames::durationOf(QByteArrayView durationLine)
+{
+    const QByteArrayView value = valueOf(durationLine);
+    qsizetype i = 0;
+    return qMin(numberAt(value, i).value_or(0), 127);
 }
 
 PassFrames PassFrames::withFramesOfFields(const std::vector<qint64> &firstFields) const

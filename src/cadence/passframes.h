@@ -96,6 +96,8 @@ public:
     // unreadable took one frame, as most do; the filter spans at most a frame and a half with
     // one output frame, so more is unreadable too.
     static int fieldsOf(int duration) { return duration > 0 && duration <= 4 ? duration : 2; }
+    // The number a duration line ("duration: 3") gives, 0 where it gives none
+    static int durationOf(QByteArrayView durationLine);
 
 private:
 

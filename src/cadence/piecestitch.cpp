@@ -1,6 +1,5 @@
 #include "piecestitch.h"
 
-#include "lineassembler.h"
 #include "passframes.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@ namespace {
 struct Unit
 {
     qsizetype firstLine = 0;
-    qsizetype endLine = 0; // past its duration line
     qint64 fields = 0; // the piece's fields before it
     QByteArrayView affinity;
     QByteArrayView breaks;
@@ -32,16 +30,6 @@ struct PieceUnits
     qsizetype tailLine = 0; // the lines after the last duration line start here
 };
 
-int durationOf(QByteArrayView line)
-{
-    const QByteArrayView value = trimmedLatin1(line.sliced(qsizetype(sizeof "duration:") - 1));
-    int duration = 0;
-    for (qsizetype i = 0; i < value.size() && value[i] >= '0' && value[i] <= '9' && duration < 100;
-         ++i)
-        duration = duration * 10 + (value[i] - '0');
-    return duration;
-}
-
 PieceUnits unitsOf(const PullupLines &lines)
 {
     PieceUnits piece;
@@ -53,8 +41,7 @@ PieceUnits unitsOf(const PullupLines &lines)
         } else if (line.startsWith("breaks:")) {
             open.breaks = line;
         } else if (line.startsWith("duration:")) {
-            open.duration = durationOf(line);
-            open.endLine = i + 1;
+            open.duration = PassFrames::durationOf(line);
             piece.units.push_back(open);
             const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
             open = Unit {};
@@ -67,9 +54,9 @@ PieceUnits unitsOf(const PullupLines &lines)
 }
 
 // The player's counter at the last status line before a line, if one came
-std::optional<int> counterBefore(const PullupLines &lines, qsizetype from, qsizetype end)
+std::optional<int> counterBefore(const PullupLines &lines, qsizetype end)
 {
-    for (qsizetype i = end - 1; i >= from; --i) {
+    for (qsizetype i = end - 1; i >= 0; --i) {
         if (const auto update = statusUpdateOf(lines.at(i)))
             return update->decodedFrames;
     }
@@ -193,9 +180,8 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
         }
         if (k > 0) {
             // The later piece's counter starts again: it goes on from the earlier one's
-            const std::optional<int> reached
-                = counterBefore(stitched.lines, 0, stitched.lines.size());
-            const std::optional<int> ownCounter = counterBefore(lines, 0, from);
+            const std::optional<int> reached = counterBefore(stitched.lines, stitched.lines.size());
+            const std::optional<int> ownCounter = counterBefore(lines, from);
             counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
         }
         for (qsizetype i = from; i < end; ++i) {

@@ -1,7 +1,6 @@
 #include "pieceplan.h"
 
 #include "cadence/lineassembler.h"
-#include "run/playercommand.h"
 
 #include <QByteArray>
 #include <QList>
@@ -74,17 +73,6 @@ KeyframeIndex keyframeIndexOf(QByteArrayView output)
         [](const Keyframe &a, const Keyframe &b) { return a.frame < b.frame; });
     index.frames = qint32(std::min(2e9, std::round((lastTime - firstTime) * index.fps) + 1.0));
     return index;
-}
-
-bool startsOnKeyframeBytes(const QString &path)
-{
-    if (isTransportStream(path))
-        return true;
-    for (const char *ending : {".mpg", ".mpeg", ".vob", ".m2p", ".ps", ".m2v"}) {
-        if (path.endsWith(QLatin1StringView(ending), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
 }
 
 std::vector<PiecePlan> planPieces(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QString>
 
 #include <vector>
 
@@ -44,10 +43,6 @@ struct PieceRules
     double overlapSeconds = 0.5; // and is played this long past the next piece's seam
     double shortestSeconds = 10.0; // no piece is given a shorter share
 };
-
-// Whether a player started with -sb on a keyframe's byte lands on that keyframe: in MPEG program
-// and transport streams it does; in MP4 and Matroska the byte leads elsewhere
-bool startsOnKeyframeBytes(const QString &path);
 
 // Splits the frames up to endFrame into at most count shares of about equal length, each played
 // by a piece started on the last keyframe at least the lead before its seam. The first piece

@@ -54,6 +54,12 @@ bool isMov(QString path)
     return endsWithAny(path, {u"mov"});
 }
 
+bool startsOnKeyframeBytes(const QString &path)
+{
+    return isTransportStream(path)
+        || endsWithAny(path, {u".mpg", u".mpeg", u".vob", u".m2p", u".ps", u".m2v"});
+}
+
 QStringList containerOptions(const QString &path)
 {
     if (isSfd(path) || isTransportStream(path))

@@ -13,6 +13,9 @@ bool isSfd(QString path);
 bool isTransportStream(QString path);
 bool isMatroska(QString path);
 bool isMov(QString path);
+// Whether a player started with -sb on a keyframe's byte lands on that keyframe: in MPEG program
+// and transport streams it does; in MP4 and Matroska the byte leads elsewhere
+bool startsOnKeyframeBytes(const QString &path);
 
 // The demuxer options that the container rules give a source, in command order.
 QStringList containerOptions(const QString &path);

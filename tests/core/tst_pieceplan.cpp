@@ -2,6 +2,7 @@
 // source's frames, and the shares each piece is started and stopped for.
 
 #include "run/pieceplan.h"
+#include "run/playercommand.h"
 
 #include <QTest>
 
