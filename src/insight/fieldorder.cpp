@@ -50,6 +50,12 @@ QString toolInput(const QString &source)
     return url.match(source).hasMatch() ? source : u"file:"_s + source;
 }
 
+// idet, and the metadata filter printing its calls on each frame to standard output
+QString idetFilters()
+{
+    return u"idet,metadata=mode=print:file='pipe\\:1'"_s;
+}
+
 } // namespace
 
 QString fieldOrderName(FieldOrder order)
@@ -173,8 +179,21 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optio
     if (endSeconds)
         arguments << u"-t"_s << endArgument(*endSeconds);
     arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s
-              << u"idet,metadata=mode=print:file='pipe\\:1'"_s
+              << idetFilters()
               << u"-f"_s << u"null"_s << u"-"_s;
+    return {ffmpeg, arguments};
+}
+
+ToolCommand idetPieceCommand(
+    const QString &ffmpeg, const QString &source, double seekSeconds, double durationSeconds)
+{
+    QStringList arguments {u"-nostdin"_s, u"-hide_banner"_s, u"-copyts"_s};
+    if (seekSeconds > 0.0)
+        arguments << u"-ss"_s << QString::number(seekSeconds, 'f', 3);
+    if (durationSeconds > 0.0)
+        arguments << u"-t"_s << QString::number(durationSeconds, 'f', 3);
+    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s
+              << idetFilters() << u"-f"_s << u"null"_s << u"-"_s;
     return {ffmpeg, arguments};
 }
 

@@ -75,6 +75,11 @@ ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source);
 // its call on each frame on standard output (idetFramesOf)
 ToolCommand idetCommand(
     const QString &ffmpeg, const QString &source, std::optional<int> endSeconds = {});
+// idet over one piece of a source: from seekSeconds (counted from the source's start, as FFmpeg
+// counts -ss) for durationSeconds, or to the end where that is 0. -copyts keeps the source's own
+// timestamps on each frame, so that the piece can be placed on the frames of the whole run.
+ToolCommand idetPieceCommand(
+    const QString &ffmpeg, const QString &source, double seekSeconds, double durationSeconds);
 
 // The field order of a source: what its header declares, what its content shows, how that was
 // found and the figures behind it

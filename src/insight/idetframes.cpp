@@ -27,6 +27,21 @@ IdetRepeat repeatOf(QByteArrayView value)
     return IdetRepeat::Neither;
 }
 
+// "frame:12   pts:12012   pts_time:0.4004": the pts itself, as pts_time is rounded to six digits
+qint64 ptsOf(QByteArrayView line)
+{
+    const qsizetype at = line.indexOf(" pts:");
+    if (at < 0)
+        return IdetFrames::noTimestamp;
+    const QByteArrayView value = line.sliced(at + 5).trimmed();
+    qsizetype end = 0;
+    while (end < value.size() && (value[end] == '-' || (value[end] >= '0' && value[end] <= '9')))
+        ++end;
+    bool ok = false;
+    const qint64 pts = QByteArray(value.data(), end).toLongLong(&ok);
+    return ok && pts != IdetFrames::noTimestamp ? pts : IdetFrames::noTimestamp;
+}
+
 } // namespace
 
 void IdetFrames::feed(QByteArrayView chunk)
@@ -74,8 +89,11 @@ void IdetFrames::readLine(QByteArrayView line)
         const qint64 frame = number.first(digits).toLongLong(&ok);
         m_inFrame = ok && frame == qint64(m_frames.size())
             && frame < std::numeric_limits<int>::max();
-        if (m_inFrame)
-            m_frames.push_back({});
+        if (!m_inFrame)
+            return;
+        m_frames.push_back({});
+        if (m_keepTimestamps)
+            m_timestamps.push_back(ptsOf(line));
         return;
     }
     if (!m_inFrame || !line.startsWith("lavfi.idet."))

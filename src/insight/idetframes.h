@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <limits>
 #include <vector>
 
 // What FFmpeg's idet filter calls one frame
@@ -57,6 +58,13 @@ public:
     bool isEmpty() const { return m_frames.empty(); }
     int count() const { return int(m_frames.size()); }
 
+    // Keeps each frame's pts too (eight bytes a frame), in the filter's time base, for a piece
+    // of the source whose frames are placed by their timestamps; before the first feed()
+    void keepTimestamps() { m_keepTimestamps = true; }
+    // One per frame when kept; noTimestamp for a frame whose line gave none
+    const std::vector<qint64> &timestamps() const { return m_timestamps; }
+    static constexpr qint64 noTimestamp = std::numeric_limits<qint64>::min();
+
     // Made-up frames for tests and benchmarks
     static IdetFrames of(std::vector<IdetFrame> frames);
 
@@ -64,8 +72,10 @@ private:
     void readLine(QByteArrayView line);
 
     std::vector<IdetFrame> m_frames;
+    std::vector<qint64> m_timestamps;
     QByteArray m_partial;
     bool m_inFrame = false;
+    bool m_keepTimestamps = false;
 };
 
 IdetFrames idetFramesOf(QByteArrayView metadataOutput);

@@ -57,21 +57,34 @@ bool FieldOrderCheck::toolsFound()
     return !tool(u"ffprobe"_s).isEmpty() && !tool(u"ffmpeg"_s).isEmpty();
 }
 
+void FieldOrderCheck::setPieces(std::vector<IdetPieceRange> pieces)
+{
+    m_pieceRanges = pieces.size() > 1 ? std::move(pieces) : std::vector<IdetPieceRange>();
+}
+
 void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds)
 {
     abort();
     m_evidence = FieldOrderEvidence();
     m_done = false;
+    m_stepsIdle = false;
     m_steps.clear();
     m_next = 0;
+    m_source = source;
+    m_endSeconds = endSeconds;
+    m_pieces.clear();
+    m_piecesJoined = false;
     const QString ffprobe = tool(u"ffprobe"_s);
     const QString ffmpeg = tool(u"ffmpeg"_s);
     if (!ffprobe.isEmpty() && !ffmpeg.isEmpty()) {
         m_steps = {
             {Step::DeclaredOrder, fieldOrderProbeCommand(ffprobe, source)},
             {Step::KeyFrameFlags, keyFrameFlagsCommand(ffprobe, source, endSeconds)},
-            {Step::Idet, idetCommand(ffmpeg, source, endSeconds)},
         };
+        if (m_pieceRanges.empty())
+            m_steps.push_back({Step::Idet, idetCommand(ffmpeg, source, endSeconds)});
+        else
+            startPieces(ffmpeg, source);
     }
     // From the event loop, so that whoever started the check is never re-entered
     QTimer::singleShot(0, this, &FieldOrderCheck::runNext);
@@ -81,15 +94,120 @@ void FieldOrderCheck::abort()
 {
     stopProcessGroup(m_process);
     m_steps.clear();
+    stopPieces();
+    m_piecesJoined = true; // nothing is joined or run after all
+}
+
+void FieldOrderCheck::stopPieces()
+{
+    // The runs stay: this may be called within a signal of one of theirs
+    for (const std::unique_ptr<PieceRun> &piece : m_pieces) {
+        stopProcessGroup(piece->process);
+        piece->ended = true;
+    }
+}
+
+void FieldOrderCheck::startPieces(const QString &ffmpeg, const QString &source)
+{
+    for (const IdetPieceRange &range : m_pieceRanges) {
+        auto run = std::make_unique<PieceRun>();
+        PieceRun &piece = *run;
+        m_pieces.push_back(std::move(run));
+        piece.frames.keepTimestamps();
+        piece.process = new QProcess(this);
+        piece.process->setStandardErrorFile(QProcess::nullDevice());
+        connect(piece.process, &QProcess::readyReadStandardOutput, this,
+            [this, &piece] { readPiece(piece); });
+        connect(piece.process, &QProcess::finished, this,
+            [this, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
+                readPiece(piece);
+                pieceEnded(piece, exitStatus == QProcess::NormalExit && exitCode == 0);
+            });
+        connect(piece.process, &QProcess::errorOccurred, this,
+            [this, &piece](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    pieceEnded(piece, false);
+            });
+        makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
+        const ToolCommand command
+            = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds);
+        piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
+    }
+}
+
+void FieldOrderCheck::readPiece(PieceRun &piece)
+{
+    if (piece.ended || !piece.process)
+        return;
+    piece.frames.feed(piece.process->readAllStandardOutput());
+    // A piece that writes on and on is no piece of this source: the whole run decides
+    if (piece.frames.count() > maxIdetFrames) {
+        piece.frames = IdetFrames();
+        pieceEnded(piece, false);
+    }
+}
+
+void FieldOrderCheck::pieceEnded(PieceRun &piece, bool good)
+{
+    if (piece.ended)
+        return;
+    piece.frames.finish();
+    piece.good = good;
+    piece.ended = true;
+    stopProcessGroup(piece.process);
+    if (m_stepsIdle)
+        runNext();
+}
+
+// The pieces' calls joined into the whole run's; where they do not join, idet runs whole
+void FieldOrderCheck::joinPieces()
+{
+    std::vector<IdetPiece> pieces;
+    QString failure;
+    for (std::size_t k = 0; k < m_pieces.size() && failure.isEmpty(); ++k) {
+        if (!m_pieces[k]->good)
+            failure = u"idet: piece %1 of %2 did not run to its end"_s.arg(k + 1).arg(
+                m_pieces.size());
+        else
+            pieces.push_back({std::move(m_pieces[k]->frames), m_pieceRanges.at(k).seamFrame});
+    }
+    m_piecesJoined = true;
+    StitchedIdet stitched;
+    if (failure.isEmpty()) {
+        stitched = stitchIdetPieces(pieces);
+        failure = stitched.failure;
+    }
+    if (!failure.isEmpty()) {
+        m_evidence.piecesFailure = failure;
+        const QString ffmpeg = tool(u"ffmpeg"_s);
+        if (!ffmpeg.isEmpty())
+            m_steps.push_back({Step::Idet, idetCommand(ffmpeg, m_source, m_endSeconds)});
+        return;
+    }
+    m_evidence.idet = stitched.summary;
+    m_evidence.idetFrames = std::move(stitched.frames);
 }
 
 void FieldOrderCheck::runNext()
 {
     if (m_next >= m_steps.size()) {
+        m_stepsIdle = true;
+        for (const std::unique_ptr<PieceRun> &piece : m_pieces) {
+            if (!piece->ended)
+                return; // the last piece's end comes back here
+        }
+        if (!m_pieces.empty() && !m_piecesJoined) {
+            joinPieces();
+            if (m_next < m_steps.size()) {
+                runNext();
+                return;
+            }
+        }
         m_done = true;
         emit finished();
         return;
     }
+    m_stepsIdle = false;
     stopProcessGroup(m_process);
     m_output.clear();
     m_errors.clear();

@@ -2,6 +2,7 @@
 
 #include "insight/fieldorder.h"
 #include "insight/idetframes.h"
+#include "insight/idetstitch.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,17 @@ struct FieldOrderEvidence
     IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;
     QString stopped; // the tool that wrote past its bound and was stopped, and why
+    // Why idet was run over the whole source after all, where it was run in pieces
+    QString piecesFailure;
+};
+
+// One piece of idet's look at a long source: where FFmpeg starts it (-ss, from the source's
+// start), how long it reads (0: to the end), and the frame from which its calls are taken
+struct IdetPieceRange
+{
+    double seekSeconds = 0.0;
+    double durationSeconds = 0.0;
+    qint32 seamFrame = 0;
 };
 
 // How long FFmpeg's look may go on once the passes have taken passes: as long again (it decodes
@@ -46,6 +59,11 @@ public:
     // Whether ffprobe and ffmpeg are both found on PATH
     static bool toolsFound();
 
+    // Before start(): runs idet as these pieces at once, beside ffprobe, and joins their calls
+    // (stitchIdetPieces); where they do not join, idet is run over the whole source after all.
+    // Fewer than two pieces: idet runs whole.
+    void setPieces(std::vector<IdetPieceRange> pieces);
+
     // endSeconds: where the passes stop, if they stop before the end. finished() follows, at
     // once without FFmpeg.
     void start(const QString &source, std::optional<int> endSeconds);
@@ -66,10 +84,24 @@ private:
         Idet,
     };
 
+    // One piece of idet and its FFmpeg
+    struct PieceRun
+    {
+        QProcess *process = nullptr;
+        IdetFrames frames;
+        bool ended = false;
+        bool good = false; // it ran to its end, within its bound
+    };
+
     void runNext();
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readOutput();
     void readErrors();
+    void startPieces(const QString &ffmpeg, const QString &source);
+    void readPiece(PieceRun &piece);
+    void pieceEnded(PieceRun &piece, bool good);
+    void joinPieces();
+    void stopPieces();
 
     std::vector<std::pair<Step, ToolCommand>> m_steps;
     size_t m_next = 0;
@@ -78,4 +110,11 @@ private:
     QByteArray m_errors; // the end of its standard error
     FieldOrderEvidence m_evidence;
     bool m_done = false;
+    bool m_stepsIdle = false; // the steps have run, and only the pieces may still run
+    std::vector<IdetPieceRange> m_pieceRanges;
+    // Kept till the next start: they may end within a signal of one of theirs
+    std::vector<std::unique_ptr<PieceRun>> m_pieces;
+    bool m_piecesJoined = false;
+    QString m_source;
+    std::optional<int> m_endSeconds;
 };

@@ -72,6 +72,7 @@ KeyframeIndex keyframeIndexOf(QByteArrayView output)
     std::sort(index.keyframes.begin(), index.keyframes.end(),
         [](const Keyframe &a, const Keyframe &b) { return a.frame < b.frame; });
     index.frames = qint32(std::min(2e9, std::round((lastTime - firstTime) * index.fps) + 1.0));
+    index.firstTime = firstTime;
     return index;
 }
 

@@ -19,6 +19,7 @@ struct KeyframeIndex
     double fps = 0.0; // the stream's frame rate; 0 when the index gave none
     std::vector<Keyframe> keyframes; // by rising frame
     qint32 frames = 0; // the frames the packets' times span
+    double firstTime = 0.0; // the earliest packet's timestamp, frame 0's
 };
 
 // Reads lines such as "stream,30000/1001,..." and "packet,0.533367,27,K_". A packet without a

@@ -16,6 +16,29 @@ namespace {
 // ffprobe reads a two-hour transport stream's packets in seconds
 constexpr std::chrono::milliseconds maxIndexTime {60000};
 
+// How long past its keyframe FFmpeg is started: its -ss lands on the keyframe at or after the
+// time asked on some containers (H.264 in TS), so it is asked a little before
+constexpr double idetSeekMargin = 0.05;
+// How much longer than the pass's piece an idet piece reads, so that it overlaps the next one
+constexpr double idetReadMargin = 0.5;
+
+// idet over the pass's pieces: each from its keyframe to past the next seam, the last to the end
+std::vector<IdetPieceRange> idetPiecesOf(const KeyframeIndex &index, const std::vector<PiecePlan> &plan)
+{
+    std::vector<IdetPieceRange> pieces;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const PiecePlan &piece = plan[k];
+        IdetPieceRange range;
+        if (k > 0)
+            range.seekSeconds = qMax(0.0, piece.time - index.firstTime - idetSeekMargin);
+        if (piece.playedFrames > 0)
+            range.durationSeconds = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
+        range.seamFrame = piece.seamFrame;
+        pieces.push_back(range);
+    }
+    return pieces;
+}
+
 } // namespace
 
 SourceAnalysis::SourceAnalysis(
@@ -73,7 +96,6 @@ void SourceAnalysis::analyse()
         emit finished();
         return;
     }
-    m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
     const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
     if (m_pieceCount > 1 && !ffprobe.isEmpty() && startsOnKeyframeBytes(m_result.source)) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
@@ -93,10 +115,12 @@ void SourceAnalysis::analyse()
             m_result.pieceFallbacks.append(
                 u"ffprobe's packet index took longer than %1 s"_s.arg(maxIndexTime.count() / 1000));
             stopPlayer(m_indexer);
+            m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
             startPasses();
         });
         return;
     }
+    m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
     startPasses();
 }
 
@@ -117,6 +141,12 @@ void SourceAnalysis::indexEnded()
         m_result.pieces = int(m_plan.size());
     else
         m_plan.clear();
+    // idet in the same pieces, over a whole source; a share ends where FFmpeg's own reading
+    // stops, so idet runs whole there
+    const std::optional<int> end = endPosition(m_percent, m_length);
+    if (!m_plan.empty() && !end)
+        m_fieldOrder.setPieces(idetPiecesOf(index, m_plan));
+    m_fieldOrder.start(m_result.source, end);
     startPasses();
 }
 
@@ -455,6 +485,10 @@ void SourceAnalysis::finishInsight()
         inputs.idet = evidence.idet;
         inputs.idetFrames = evidence.idetFrames;
         inputs.keyFrameFlags = evidence.keyFrameFlags;
+        if (!evidence.piecesFailure.isEmpty()) {
+            m_result.pieceFallbacks.append(evidence.piecesFailure);
+            m_result.pieceFallbacks.sort();
+        }
     }
     inputs.verdict = m_result.classification->decision.verdict;
     inputs.wholeSource = !endPosition(m_percent, m_length);

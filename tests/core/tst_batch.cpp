@@ -294,18 +294,21 @@ void BatchTest::piecesThatDoNotJoin_data()
     QTest::addColumn<bool>("piecePlays"); // and whether the recorded pass follows
     QTest::addColumn<QStringList>("fallbacks");
 
+    // The stand-in's idet writes no frames: idet is run whole, and says why
+    const QString idetWhole = u"idet: the first piece gave no frame duration"_s;
     // Every piece plays the same second from the source's start
     QTest::newRow("pieces that start elsewhere")
         << true << QString() << true
-        << QStringList {u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
+        << QStringList {idetWhole, u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
                u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
     // The same, but shown at the time of the second piece's keyframe: no seam lines up
     QTest::newRow("seams that do not line up")
         << true << u"out V:  27.8   1/  1\\n\n"_s << true
-        << QStringList {u"pass 1: the seam at frame 698 did not line up"_s,
+        << QStringList {idetWhole, u"pass 1: the seam at frame 698 did not line up"_s,
                u"pass 2: the seam at frame 698 did not line up"_s};
     QTest::newRow("pieces that crash") << true << u"signal SEGV\n"_s << false
-                                       << QStringList {u"pass 1: piece 1 of 2 gave no lines"_s,
+                                       << QStringList {idetWhole,
+                                              u"pass 1: piece 1 of 2 gave no lines"_s,
                                               u"pass 2: piece 1 of 2 gave no lines"_s};
     QTest::newRow("no index: whole passes") << false << QString() << false << QStringList {};
 }

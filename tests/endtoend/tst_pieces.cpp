@@ -176,17 +176,20 @@ void PiecesTest::stitchedPiecesGiveTheWholePass()
     }
 }
 
-// vantrel-cli with its passes in pieces writes the JSON it writes without them, and says how
-// many pieces each pass was played in
+// vantrel-cli with its passes and idet in pieces writes the JSON it writes without them, and says
+// how many pieces each pass was played in
 void PiecesTest::toolInPiecesGivesTheWholeAnswer()
 {
     const QStringList sources {m_clips.filePath(u"telecined.mpg"_s),
         m_clips.filePath(u"interlaced.mpg"_s), m_clips.filePath(u"interlaced-h264.ts"_s),
         m_clips.filePath(u"telecined.mkv"_s), m_clips.filePath(u"matroska-named.mpg"_s)};
     // The pieces each source is played in, and the passes played whole after all: none for
-    // Matroska; Matroska under an MPEG name is tried, and found to start elsewhere
+    // Matroska; Matroska under an MPEG name is tried, and found to start elsewhere, and its
+    // timestamps, in milliseconds, do not step by a whole frame
     const QList<int> counts {2, 2, 2, 0, 2};
-    const QJsonArray startedElsewhere {u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
+    const QJsonArray startedElsewhere {
+        u"idet: the frames of piece 1 of 2 do not follow each other"_s,
+        u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
         u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
     const QList<QJsonArray> playedWhole {{}, {}, {}, {}, startedElsewhere};
     const QStringList common {u"--json"_s, u"--percent"_s, u"100"_s};
