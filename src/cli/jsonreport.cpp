@@ -69,12 +69,13 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
-    // Only where the passes were played in pieces, or meant to be: how many, and each pass played
-    // whole after all
+    // Only where the passes were played in pieces, or meant to be: how many, each pass played
+    // whole after all, and each seam that lined up once the piece before was played further
     if (result.pieces > 1 || !result.pieceFallbacks.isEmpty()) {
         object.insert(u"pieces"_s,
             QJsonObject {{u"count"_s, result.pieces},
-                {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)}});
+                {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)},
+                {u"repaired"_s, QJsonArray::fromStringList(result.pieceRepairs)}});
     }
     return object;
 }

@@ -239,35 +239,80 @@ void SourceAnalysis::launchPieces(Pass &pass)
 {
     pass.output.clear();
     pass.pieces.clear();
-    for (std::size_t k = 0; k < m_plan.size(); ++k) {
-        auto run = std::make_unique<PieceRun>();
-        PieceRun &piece = *run;
-        pass.pieces.push_back(std::move(run));
-        PlayerCommand command = pass.command;
-        command.startByte = m_plan[k].bytePosition;
-        command.playedFrames = m_plan[k].playedFrames;
-        piece.process = newPlayer(piece.watchdog);
-        piece.process->setStandardErrorFile(QProcess::nullDevice());
-        connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {
-            const std::optional<QString> position
-                = piece.output.feed(piece.process->readAllStandardOutput());
-            // The first piece shows the position, as the whole pass would at its start
-            if (position && k == 0)
-                emit positionChanged(pass.number, *position);
+    pass.replacedPieces.clear();
+    pass.pieces.resize(m_plan.size());
+    pass.dropped.assign(m_plan.size(), false);
+    pass.repairRounds = 0;
+    pass.repairs.clear();
+    for (std::size_t k = 0; k < m_plan.size(); ++k)
+        launchPiece(pass, k, m_plan[k].playedFrames);
+}
+
+// Piece k of the pass, started anew in the place of the one that ran before, if one did
+void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
+{
+    if (pass.pieces[k])
+        pass.replacedPieces.push_back(std::move(pass.pieces[k]));
+    pass.pieces[k] = std::make_unique<PieceRun>();
+    PieceRun &piece = *pass.pieces[k];
+    piece.playedFrames = playedFrames;
+    PlayerCommand command = pass.command;
+    command.startByte = m_plan[k].bytePosition;
+    command.playedFrames = playedFrames;
+    piece.process = newPlayer(piece.watchdog);
+    piece.process->setStandardErrorFile(QProcess::nullDevice());
+    connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {
+        const std::optional<QString> position
+            = piece.output.feed(piece.process->readAllStandardOutput());
+        // The first piece shows the position, as the whole pass would at its start
+        if (position && k == 0)
+            emit positionChanged(pass.number, *position);
+    });
+    connect(piece.process, &QProcess::finished, this,
+        [this, &pass, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
+            pieceEnded(pass, piece, playerEnd(exitCode, exitStatus) == PlayerEnd::Finished);
         });
-        connect(piece.process, &QProcess::finished, this,
-            [this, &pass, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
-                pieceEnded(pass, piece, playerEnd(exitCode, exitStatus) == PlayerEnd::Finished);
-            });
-        connect(piece.process, &QProcess::errorOccurred, this,
-            [this, &pass, &piece](QProcess::ProcessError error) {
-                if (error == QProcess::FailedToStart)
-                    pieceEnded(pass, piece, false);
-            });
-        connect(&piece.watchdog, &PlayerWatchdog::stalled, this,
-            [this, &pass, &piece] { pieceEnded(pass, piece, false); });
-        startPlayer(*piece.process, command, m_player, ErrorOutput::Dropped);
+    connect(piece.process, &QProcess::errorOccurred, this,
+        [this, &pass, &piece](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                pieceEnded(pass, piece, false);
+        });
+    connect(&piece.watchdog, &PlayerWatchdog::stalled, this,
+        [this, &pass, &piece] { pieceEnded(pass, piece, false); });
+    startPlayer(*piece.process, command, m_player, ErrorOutput::Dropped);
+}
+
+// Where a seam did not line up, the later piece may have paired its fields one field off the
+// whole pass's, as a pullup filter started within interlaced video does until an odd field sets
+// it right: the piece before is played again, on over the later piece's share and its overlap,
+// and the later piece is left out. Then the piece before meets the next one. A round for each
+// seam at most; false when there is nothing to repair.
+bool SourceAnalysis::repairSeams(
+    Pass &pass, const StitchedPass &stitched, const std::vector<std::size_t> &planIndex)
+{
+    if (pass.repairRounds >= int(m_plan.size()))
+        return false;
+    bool repairing = false;
+    for (std::size_t s = 0; s < stitched.seams.size(); ++s) {
+        const std::size_t earlier = planIndex[s];
+        const std::size_t later = planIndex[s + 1];
+        // Of two seams in a row, the first is repaired first: the second then joins the
+        // piece played further, in the next round
+        if (stitched.seams[s].matched || pass.dropped[earlier])
+            continue;
+        const PiecePlan &next = m_plan[later];
+        const qint32 frames = next.playedFrames == 0
+            ? 0
+            : next.firstFrame + next.playedFrames - m_plan[earlier].firstFrame;
+        pass.dropped[later] = true;
+        pass.repairs.append(
+            u"pass %1: the seam at frame %2"_s.arg(pass.number).arg(stitched.seams[s].frame));
+        launchPiece(pass, earlier, frames);
+        repairing = true;
     }
+    if (repairing)
+        ++pass.repairRounds;
+    return repairing;
 }
 
 void SourceAnalysis::pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd)
@@ -292,8 +337,11 @@ void SourceAnalysis::pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd)
 void SourceAnalysis::piecesEnded(Pass &pass)
 {
     std::vector<PassPiece> pieces;
+    std::vector<std::size_t> planIndex;
     QString fallback;
     for (std::size_t k = 0; k < pass.pieces.size(); ++k) {
+        if (pass.dropped[k])
+            continue;
         if (!pass.pieces[k]->good) {
             fallback = u"pass %1: piece %2 of %3 gave no lines"_s.arg(pass.number)
                            .arg(k + 1)
@@ -313,10 +361,13 @@ void SourceAnalysis::piecesEnded(Pass &pass)
             break;
         }
         pieces.push_back({lines, m_plan[k].firstFrame});
+        planIndex.push_back(k);
     }
     StitchedPass stitched;
     if (fallback.isEmpty()) {
         stitched = stitchPieces(pieces);
+        if (repairSeams(pass, stitched, planIndex))
+            return; // the pieces played further come back here
         for (const PieceSeam &seam : stitched.seams) {
             if (!seam.matched) {
                 fallback = u"pass %1: the seam at frame %2 did not line up"_s.arg(pass.number)
@@ -336,6 +387,7 @@ void SourceAnalysis::piecesEnded(Pass &pass)
         launchPass(pass);
         return;
     }
+    m_result.pieceRepairs += pass.repairs;
     pass.output.keepRetained(stitched.lines, header);
     finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
 }
@@ -446,6 +498,7 @@ void SourceAnalysis::settle()
     const Pass &second = m_passes[1];
     // The passes' pieces end in either order: pass 1's word first
     m_result.pieceFallbacks.sort();
+    m_result.pieceRepairs.sort();
     m_result.firstPass = first.stats;
     m_result.secondPass = second.stats;
     m_result.classification = classify(*first.stats, *second.stats);

@@ -40,6 +40,8 @@ struct SourceResult
     // whole after all (a piece that failed, a seam whose overlap did not line up)
     int pieces = 1;
     QStringList pieceFallbacks;
+    // The seams that lined up once the piece before them was played further
+    QStringList pieceRepairs;
 
     bool hasVerdict() const { return classification.has_value(); }
 };
@@ -114,6 +116,7 @@ private:
         PullupCapture output;
         bool ended = false;
         bool good = false; // it ended by itself and its filter wrote lines
+        qint32 playedFrames = 0; // 0: to the source's end
     };
 
     // One pass and its player, from its start to its outcome
@@ -136,6 +139,13 @@ private:
         std::optional<double> fps; // from the player's header line
         QList<InsightWarning> notes; // what was done to get the source played
         std::vector<std::unique_ptr<PieceRun>> pieces; // while it is played in pieces
+        // Pieces played again further, kept till the pass starts again: one may have ended
+        // within a signal of its own
+        std::vector<std::unique_ptr<PieceRun>> replacedPieces;
+        // By piece: left out, because the piece before was played on over its share
+        std::vector<bool> dropped;
+        int repairRounds = 0;
+        QStringList repairs; // the seams repaired so far
         bool wholeAfterPieces = false; // its pieces did not give it: it is played whole
     };
 
@@ -144,6 +154,9 @@ private:
     void startPass(Pass &pass);
     void launchPass(Pass &pass);
     void launchPieces(Pass &pass);
+    void launchPiece(Pass &pass, std::size_t k, qint32 playedFrames);
+    bool repairSeams(
+        Pass &pass, const StitchedPass &stitched, const std::vector<std::size_t> &planIndex);
     void pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd);
     void piecesEnded(Pass &pass);
     void finishPass(Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus);

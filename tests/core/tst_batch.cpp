@@ -31,6 +31,7 @@ struct Handed
     QStringList verdictsOrErrors;
     QList<int> pieces;
     QStringList pieceFallbacks;
+    QStringList pieceRepairs;
     bool finished = false;
 };
 
@@ -46,6 +47,7 @@ Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int ti
             result.hasVerdict() ? result.classification->decision.verdict : result.error);
         handed.pieces.append(result.pieces);
         handed.pieceFallbacks += result.pieceFallbacks;
+        handed.pieceRepairs += result.pieceRepairs;
     });
     QEventLoop loop;
     QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {
@@ -293,24 +295,31 @@ void BatchTest::piecesThatDoNotJoin_data()
     QTest::addColumn<QString>("pieceStart"); // what each piece's player writes first
     QTest::addColumn<bool>("piecePlays"); // and whether the recorded pass follows
     QTest::addColumn<QStringList>("fallbacks");
+    QTest::addColumn<QStringList>("repairs");
+    QTest::addColumn<int>("players");
 
     // The stand-in's idet writes no frames: idet is run whole, and says why
     const QString idetWhole = u"idet: the first piece gave no frame duration"_s;
-    // Every piece plays the same second from the source's start
+    // Every piece plays the same second from the source's start: two pieces of each pass, then
+    // each pass whole
     QTest::newRow("pieces that start elsewhere")
         << true << QString() << true
         << QStringList {idetWhole, u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
-               u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
-    // The same, but shown at the time of the second piece's keyframe: no seam lines up
-    QTest::newRow("seams that do not line up")
-        << true << u"out V:  27.8   1/  1\\n\n"_s << true
-        << QStringList {idetWhole, u"pass 1: the seam at frame 698 did not line up"_s,
-               u"pass 2: the seam at frame 698 did not line up"_s};
-    QTest::newRow("pieces that crash") << true << u"signal SEGV\n"_s << false
-                                       << QStringList {idetWhole,
-                                              u"pass 1: piece 1 of 2 gave no lines"_s,
-                                              u"pass 2: piece 1 of 2 gave no lines"_s};
-    QTest::newRow("no index: whole passes") << false << QString() << false << QStringList {};
+               u"pass 2: piece 2 of 2 did not start on its keyframe"_s}
+        << QStringList {} << 6;
+    // The same, but shown at the time of the second piece's keyframe: no seam lines up. The
+    // first piece is played again over the second's share, which is then the whole pass.
+    QTest::newRow("seams repaired")
+        << true << u"out V:  27.8   1/  1\\n\n"_s << true << QStringList {idetWhole}
+        << QStringList {u"pass 1: the seam at frame 698"_s, u"pass 2: the seam at frame 698"_s}
+        << 6;
+    QTest::newRow("pieces that crash")
+        << true << u"signal SEGV\n"_s << false
+        << QStringList {idetWhole, u"pass 1: piece 1 of 2 gave no lines"_s,
+               u"pass 2: piece 1 of 2 gave no lines"_s}
+        << QStringList {} << 6;
+    QTest::newRow("no index: whole passes")
+        << false << QString() << false << QStringList {} << QStringList {} << 2;
 }
 
 // Where the pieces do not give a pass, it is played whole: the verdict is the whole pass's, and
@@ -321,6 +330,8 @@ void BatchTest::piecesThatDoNotJoin()
     QFETCH(QString, pieceStart);
     QFETCH(bool, piecePlays);
     QFETCH(QStringList, fallbacks);
+    QFETCH(QStringList, repairs);
+    QFETCH(int, players);
 
     StandinPlayer player;
     const QString clip = source(u"long.mpg"_s);
@@ -347,8 +358,8 @@ void BatchTest::piecesThatDoNotJoin()
     QCOMPARE(handed.verdictsOrErrors, QStringList {u"telecine (2)"_s});
     QCOMPARE(handed.pieces, QList<int> {indexed ? 2 : 1});
     QCOMPARE(handed.pieceFallbacks.join(u" / "), fallbacks.join(u" / "));
-    // Two pieces of each pass, then each pass whole
-    QCOMPARE(player.invocations().size(), indexed ? 6 : 2);
+    QCOMPARE(handed.pieceRepairs.join(u" / "), repairs.join(u" / "));
+    QCOMPARE(player.invocations().size(), players);
 }
 
 QTEST_GUILESS_MAIN(BatchTest)
