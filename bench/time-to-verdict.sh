@@ -10,11 +10,14 @@
 #      at the field order runs beside them and should add nothing
 #   3. a batch of 16 clips (MPEG-2 480, 30 s each, of the three kinds): --jobs 1, 2, 4, 8 and the
 #      processor count, against idet over the same files with xargs -P
-#   4. one source in pieces: --pieces 1 against --pieces auto for the sources of 1. (the 1080i
-#      one copied into a transport stream, where pieces are played), against idet over the whole
-#      file, and whether the answers are the same
-# Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds. Prints the
-# machine's load before and after: other work on the machine shows in every figure.
+#   4. one long source in pieces: 20 minutes of 480i MPEG-2, interlaced and telecined, and 5
+#      minutes of 1080i H.264 in a transport stream (BENCH_LONG_SD_SECONDS, BENCH_LONG_HD_SECONDS):
+#      --pieces 1 against --pieces auto, against idet over the whole file and idet in as many
+#      pieces at once; how many seams were repaired and passes played whole, and whether the
+#      answers are the same (BENCH_PIECE_ROUNDS rounds, default 3)
+# Builds in $VANTREL_BUILD (default build/); BENCH_ROUNDS (default 5) sets the rounds and
+# BENCH_SECTIONS (default "1 2 3 4") the sections. Prints the machine's load before and after:
+# other work on the machine shows in every figure.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 vantrel_install_missing
@@ -29,6 +32,9 @@ times=$work/time.out
 
 section() { printf '\n== %s ==\n' "$*"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v <= most ? "met" : "MISSED") }'; }
+# BENCH_SECTIONS (default "1 2 3 4") picks the sections to run
+wants() { [[ " ${BENCH_SECTIONS:-1 2 3 4} " == *" $1 "* ]]; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 # measure CMD...: runs the command with its output thrown away; sets wall and cpu (seconds, the
@@ -81,6 +87,7 @@ second_pass() {
 export -f bare_passes second_pass
 export shown_threads started_threads
 
+if wants 1; then
 section "One source, whole file: medians of $rounds interleaved rounds (wall / cpu, seconds)"
 declare -A walls cpus
 for round in $(seq "$rounds"); do
@@ -119,7 +126,6 @@ for kind in "${kinds[@]}"; do
         "$(ratio "${med[$kind.bare.wall]}" "${med[$kind.idet.wall]}")" \
         "$(ratio "${med[$kind.pass2.wall]}" "${med[$kind.idet.wall]}")"
 done
-goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v <= most ? "met" : "MISSED") }'; }
 for kind in "${kinds[@]}"; do
     printf 'Goal, %s: the tool at most 0.65 of the bare passes: %s (%s)\n' "$kind" \
         "$(goal "$(ratio "${med[$kind.tool.wall]}" "${med[$kind.bare.wall]}")" 0.65)" \
@@ -132,6 +138,8 @@ printf 'Goal, 1080i-h264: the tool at most 2 x idet: %s (%s)\n' \
     "$(goal "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")" 2)" \
     "$(ratio "${med[1080i-h264.tool.wall]}" "${med[1080i-h264.idet.wall]}")"
 
+fi
+if wants 2; then
 section "The window, one source whole: medians of $rounds interleaved rounds (wall, seconds)"
 declare -A window_walls
 for round in $(seq "$rounds"); do
@@ -153,6 +161,8 @@ for kind in "${kinds[@]}"; do
         "$(goal "$(ratio "$w" "$b")" 1.05)" "$(ratio "$w" "$b")"
 done
 
+fi
+if wants 3; then
 section "Batch: 16 clips of 30 s, --jobs against idet under xargs -P (medians of $rounds rounds)"
 batch=$work/batch-16
 if [ ! -d "$batch" ]; then
@@ -211,39 +221,85 @@ for jobs in 8 "$cores"; do
     echo "Goal, --jobs $jobs reaches 85 % of what the machine allows:" \
         "$([ "$share" -ge 85 ] && echo met || echo MISSED) ($share %)"
 done
-section "One source in pieces: --pieces 1 / auto against idet (medians of $rounds rounds, wall s)"
-hd_ts=$work/hd-60s/interlaced-1080i.ts
-[ -s "$hd_ts" ] || ffmpeg -nostdin -v error -y -i "$hd" -c copy "$hd_ts"
-declare -A piece_clip_of=([480i-mpeg2]=$work/sd-120s/interlaced.mpg [1080i-h264]=$hd_ts
-    [telecined-mpeg2]=$work/sd-120s/telecined.mpg)
+fi
+if wants 4; then
+# The issue's sources: 20 minutes of 480i MPEG-2 (interlaced and telecined) and 5 minutes of
+# 1080i H.264 in a transport stream, where pieces are played; made once
+long_sd=${BENCH_LONG_SD_SECONDS:-1200}
+long_hd=${BENCH_LONG_HD_SECONDS:-300}
+piece_rounds=${BENCH_PIECE_ROUNDS:-3}
+VANTREL_CLIP_SECONDS=$long_sd VANTREL_CLIP_KINDS="interlaced telecined" \
+    "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-${long_sd}s" >/dev/null
+hd_ts=$work/hd-${long_hd}s/interlaced-1080i.ts
+if [ ! -s "$hd_ts" ]; then
+    mkdir -p "$(dirname "$hd_ts")"
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" \
+        -t "$long_hd" -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset veryfast \
+        -b:v 15M -maxrate 20M -bufsize 10M -flags +ilme+ildct -x264-params tff=1 \
+        -pix_fmt yuv420p -f mpegts "$hd_ts.part"
+    mv "$hd_ts.part" "$hd_ts"
+fi
+section "One long source in pieces: --pieces 1 / auto against idet whole and in pieces" \
+    "(medians of $piece_rounds interleaved rounds; wall s, cpu s in brackets)"
+declare -A piece_clip_of=([480i-mpeg2]=$work/sd-${long_sd}s/interlaced.mpg [1080i-h264]=$hd_ts
+    [telecined-mpeg2]=$work/sd-${long_sd}s/telecined.mpg)
 # The JSON line of a run, its pieces object left out
 answer_of() { "$bin/vantrel-cli" --jsonl --percent 100 "$@" | sed 's/,"pieces":{[^}]*}//'; }
-declare -A pw
-for round in $(seq "$rounds"); do
+# idet over the file in N pieces at once, as the tool runs it: the yardstick for the pieces
+idet_in_pieces() {
+    local clip=$1 count=$2 length
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
+    for k in $(seq 0 $((count - 1))); do
+        awk -v k="$k" -v n="$count" -v l="$length" 'BEGIN { printf "%.3f %.3f\n", k * l / n, l / n + 0.5 }'
+    done | xargs -P "$count" -n 2 sh -c \
+        'ffmpeg -nostdin -hide_banner -ss "$1" -t "$2" -i "$0" -an -vf idet -f null - 2>/dev/null' "$clip"
+}
+export -f idet_in_pieces
+declare -A pw pc piece_count
+for kind in "${kinds[@]}"; do
+    piece_count[$kind]=$("$bin/vantrel-cli" --jsonl --percent 100 --pieces auto \
+        "${piece_clip_of[$kind]}" | sed -n 's/.*"pieces":{"count":\([0-9]*\).*/\1/p')
+done
+for round in $(seq "$piece_rounds"); do
     for kind in "${kinds[@]}"; do
         clip=${piece_clip_of[$kind]}
         for pieces in 1 auto; do
             measure "$bin/vantrel-cli" --percent 100 --pieces "$pieces" "$clip"
-            pw[$kind.$pieces]+="$wall "
+            pw[$kind.$pieces]+="$wall " pc[$kind.$pieces]+="$cpu "
         done
         measure ffmpeg -nostdin -hide_banner -i "$clip" -an -vf idet -f null -
-        pw[$kind.idet]+="$wall "
+        pw[$kind.idet]+="$wall " pc[$kind.idet]+="$cpu "
+        measure bash -c 'idet_in_pieces "$0" "$1"' "$clip" "${piece_count[$kind]:-1}"
+        pw[$kind.idetpieces]+="$wall " pc[$kind.idetpieces]+="$cpu "
     done
     echo "round $round done; load $(cut -d' ' -f1 /proc/loadavg)"
 done
-printf '%-16s %10s %10s %8s %12s %12s %14s %s\n' source "pieces 1" auto idet "auto/1" \
-    "auto/idet" "pieces (auto)" answers
+printf '%-16s %16s %16s %16s %18s %10s %7s %9s %9s %s\n' source "pieces 1" auto "idet whole" \
+    "idet in pieces" "auto/idet" pieces repaired "whole" answers
 for kind in "${kinds[@]}"; do
     clip=${piece_clip_of[$kind]}
+    for what in 1 auto idet idetpieces; do
+        # shellcheck disable=SC2086
+        printf -v "m_$what" '%s [%s]' "$(median ${pw[$kind.$what]})" "$(median ${pc[$kind.$what]})"
+    done
     # shellcheck disable=SC2086
-    one=$(median ${pw[$kind.1]}) auto=$(median ${pw[$kind.auto]}) idet=$(median ${pw[$kind.idet]})
-    count=$("$bin/vantrel-cli" --jsonl --percent 100 --pieces auto "$clip" |
-        sed -n 's/.*"pieces":{"count":\([0-9]*\).*/\1/p')
+    auto=$(median ${pw[$kind.auto]}) idet=$(median ${pw[$kind.idet]})
+    json=$("$bin/vantrel-cli" --jsonl --percent 100 --pieces auto "$clip")
+    # Entries of the pieces object's lists: each starts with a quote
+    entries() {
+        echo $(($(printf '%s' "$json" | sed -n "s/.*\"$1\":\\[\\([^]]*\\)\\].*/\\1/p" |
+            tr -cd '"' | wc -c) / 2))
+    }
+    repaired=$(entries repaired)
+    whole=$(entries playedWhole)
     same=different
-    [ "$(answer_of --pieces 1 "$clip")" = "$(answer_of --pieces auto "$clip")" ] && same=same
-    printf '%-16s %10s %10s %8s %12s %12s %14s %s\n' "$kind" "$one" "$auto" "$idet" \
-        "$(ratio "$auto" "$one")" "$(ratio "$auto" "$idet")" "${count:-1}" "$same"
+    [ "$(answer_of --pieces 1 "$clip")" = "$(printf '%s\n' "$json" | sed 's/,"pieces":{[^}]*}//')" ] &&
+        same=same
+    printf '%-16s %16s %16s %16s %18s %10s %7s %9s %9s %s\n' "$kind" "$m_1" "$m_auto" "$m_idet" \
+        "$m_idetpieces" "$(ratio "$auto" "$idet")" "${piece_count[$kind]:-1}" "$repaired" \
+        "$whole" "$same"
     printf 'Goal, %s: the tool in pieces at most 0.35 x idet: %s (%s)\n' "$kind" \
         "$(goal "$(ratio "$auto" "$idet")" 0.35)" "$(ratio "$auto" "$idet")"
 done
+fi
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"

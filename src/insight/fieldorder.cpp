@@ -168,7 +168,7 @@ ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source)
 {
     return {ffprobe,
         {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-            u"stream=r_frame_rate:packet=pts_time,pos,flags"_s, u"-of"_s, u"csv"_s,
+            u"stream=codec_name,r_frame_rate:packet=pts_time,pos,flags"_s, u"-of"_s, u"csv"_s,
             toolInput(source)}};
 }
 
@@ -184,10 +184,12 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optio
     return {ffmpeg, arguments};
 }
 
-ToolCommand idetPieceCommand(
-    const QString &ffmpeg, const QString &source, double seekSeconds, double durationSeconds)
+ToolCommand idetPieceCommand(const QString &ffmpeg, const QString &source, double seekSeconds,
+    double durationSeconds, int threads)
 {
     QStringList arguments {u"-nostdin"_s, u"-hide_banner"_s, u"-copyts"_s};
+    if (threads > 0)
+        arguments << u"-threads"_s << QString::number(threads);
     if (seekSeconds > 0.0)
         arguments << u"-ss"_s << QString::number(seekSeconds, 'f', 3);
     if (durationSeconds > 0.0)

@@ -69,7 +69,8 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 ToolCommand keyFrameFlagsCommand(
     const QString &ffprobe, const QString &source, std::optional<int> endSeconds = {});
 // ffprobe's index of the first video stream's packets, read from the container alone (nothing is
-// decoded): its frame rate, then each packet's time, byte position and flags (keyframeIndexOf)
+// decoded): its codec and frame rate, then each packet's time, byte position and flags
+// (keyframeIndexOf)
 ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source);
 // FFmpeg's idet over the video, up to endSeconds if given: its counts come on standard error,
 // its call on each frame on standard output (idetFramesOf)
@@ -78,8 +79,9 @@ ToolCommand idetCommand(
 // idet over one piece of a source: from seekSeconds (counted from the source's start, as FFmpeg
 // counts -ss) for durationSeconds, or to the end where that is 0. -copyts keeps the source's own
 // timestamps on each frame, so that the piece can be placed on the frames of the whole run.
-ToolCommand idetPieceCommand(
-    const QString &ffmpeg, const QString &source, double seekSeconds, double durationSeconds);
+// threads: the decoder's (0: FFmpeg's own choice, as many as the processors).
+ToolCommand idetPieceCommand(const QString &ffmpeg, const QString &source, double seekSeconds,
+    double durationSeconds, int threads = 0);
 
 // The field order of a source: what its header declares, what its content shows, how that was
 // found and the figures behind it

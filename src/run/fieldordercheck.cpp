@@ -130,7 +130,8 @@ void FieldOrderCheck::startPieces(const QString &ffmpeg, const QString &source)
             });
         makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
         const ToolCommand command
-            = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds);
+            = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds,
+                range.decoderThreads);
         piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
     }
 }

@@ -35,6 +35,7 @@ struct IdetPieceRange
     double seekSeconds = 0.0;
     double durationSeconds = 0.0;
     qint32 seamFrame = 0;
+    int decoderThreads = 0; // 0: FFmpeg's own choice
 };
 
 // How long FFmpeg's look may go on once the passes have taken passes: as long again (it decodes

@@ -48,7 +48,13 @@ KeyframeIndex keyframeIndexOf(QByteArrayView output)
         line = trimmedLatin1(line);
         const QList<QByteArray> fields = QByteArray(line.data(), line.size()).split(',');
         if (fields.value(0) == "stream" && index.fps == 0.0) {
-            index.fps = rateOf(fields.value(1)).value_or(0.0);
+            // The codec's name, then the rate
+            for (qsizetype i = 1; i < fields.size() && index.fps == 0.0; ++i) {
+                if (const std::optional<double> rate = rateOf(fields.at(i)))
+                    index.fps = *rate;
+                else if (index.codec.isEmpty())
+                    index.codec = fields.at(i);
+            }
             continue;
         }
         if (fields.value(0) != "packet" || fields.size() < 4)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <vector>
@@ -20,9 +21,10 @@ struct KeyframeIndex
     std::vector<Keyframe> keyframes; // by rising frame
     qint32 frames = 0; // the frames the packets' times span
     double firstTime = 0.0; // the earliest packet's timestamp, frame 0's
+    QByteArray codec; // FFmpeg's name of the stream's codec ("mpeg2video", "h264"), if given
 };
 
-// Reads lines such as "stream,30000/1001,..." and "packet,0.533367,27,K_". A packet without a
+// Reads lines such as "stream,mpeg2video,30000/1001,..." and "packet,0.533367,27,K_". A packet without a
 // time or a byte position (some streams have a few) cannot start a piece and is passed over.
 KeyframeIndex keyframeIndexOf(QByteArrayView output);
 

@@ -16,6 +16,22 @@ namespace {
 // ffprobe reads a two-hour transport stream's packets in seconds
 constexpr std::chrono::milliseconds maxIndexTime {60000};
 
+// MPEG-1 and MPEG-2 decoders thread by slices, so that neither the frames nor the player's status
+// lines depend on their threads
+bool isSliceThreaded(const QByteArray &codec)
+{
+    return codec == "mpeg2video" || codec == "mpeg1video";
+}
+
+// The decoder threads of one piece's player. The pieces fill the processors between them, and
+// slice threads only add processor time there: one each halves the processor time of a pass of
+// SD MPEG-2. A decoder that threads by frames (H.264) writes its status lines by its threads,
+// and the report counts the lines: it keeps the whole pass's.
+int pieceDecoderThreads(const QByteArray &codec, int passThreads)
+{
+    return isSliceThreaded(codec) ? 1 : passThreads;
+}
+
 // How long past its keyframe FFmpeg is started: its -ss lands on the keyframe at or after the
 // time asked on some containers (H.264 in TS), so it is asked a little before
 constexpr double idetSeekMargin = 0.05;
@@ -34,6 +50,10 @@ std::vector<IdetPieceRange> idetPiecesOf(const KeyframeIndex &index, const std::
         if (piece.playedFrames > 0)
             range.durationSeconds = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         range.seamFrame = piece.seamFrame;
+        // The pieces fill the processors between them; idet's calls do not depend on threads
+        range.decoderThreads = isSliceThreaded(index.codec)
+            ? 1
+            : qMax(1, decoderThreadCount() / int(plan.size()));
         pieces.push_back(range);
     }
     return pieces;
@@ -137,6 +157,7 @@ void SourceAnalysis::indexEnded()
     if (const std::optional<int> end = endPosition(m_percent, m_length))
         endFrame = qMin(endFrame, qint32(qMin(2e9, *end * index.fps)));
     m_plan = planPieces(index, m_pieceCount, endFrame);
+    m_codec = index.codec;
     if (m_plan.size() > 1)
         m_result.pieces = int(m_plan.size());
     else
@@ -259,6 +280,7 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     PlayerCommand command = pass.command;
     command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
+    command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
     piece.process = newPlayer(piece.watchdog);
     piece.process->setStandardErrorFile(QProcess::nullDevice());
     connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {

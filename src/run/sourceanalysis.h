@@ -185,6 +185,7 @@ private:
     int m_pieceCount = 1;
     QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
     std::vector<PiecePlan> m_plan; // one piece: the passes are played whole
+    QByteArray m_codec; // the video's codec, as ffprobe's index names it
 
     Stage m_stage = Stage::Idle;
     QProcess *m_probe = nullptr;

@@ -18,7 +18,6 @@ namespace {
 // and multiple calls: T, B, P and U; repeated fields: n (neither), t (top) and b (bottom).
 QByteArray expanded(QByteArrayView coded)
 {
-    QByteArray letters;
     qsizetype at = 0;
     std::function<QByteArray()> sequence = [&]() {
         QByteArray out;
@@ -44,8 +43,7 @@ QByteArray expanded(QByteArrayView coded)
         }
         return out;
     };
-    letters = sequence();
-    return letters;
+    return sequence();
 }
 
 const char *callName(char letter)
@@ -110,21 +108,32 @@ IdetFrames framesOf(const QByteArray &metadata)
     return frames;
 }
 
+char letterOf(IdetCall call)
+{
+    switch (call) {
+    case IdetCall::TopFirst:
+        return 'T';
+    case IdetCall::BottomFirst:
+        return 'B';
+    case IdetCall::Progressive:
+        return 'P';
+    case IdetCall::Undetermined:
+        break;
+    }
+    return 'U';
+}
+
+// Single calls (0), multiple calls (1) or repeated fields (2) as letters
 QByteArray lettersOf(const IdetFrames &frames, int what)
 {
     QByteArray letters;
     for (const IdetFrame &frame : frames.frames()) {
-        if (what == 2) {
-            letters += frame.repeated == IdetRepeat::Top      ? 't'
-                : frame.repeated == IdetRepeat::Bottom ? 'b'
-                                                       : 'n';
-            continue;
-        }
-        const IdetCall call = what == 0 ? frame.single : frame.multiple;
-        letters += call == IdetCall::TopFirst  ? 'T'
-            : call == IdetCall::BottomFirst    ? 'B'
-            : call == IdetCall::Progressive    ? 'P'
-                                               : 'U';
+        if (what == 2)
+            letters += frame.repeated == IdetRepeat::Top ? 't'
+                : frame.repeated == IdetRepeat::Bottom   ? 'b'
+                                                         : 'n';
+        else
+            letters += letterOf(what == 0 ? frame.single : frame.multiple);
     }
     return letters;
 }
@@ -296,10 +305,7 @@ void IdetStitchTest::followsTheFiltersMultiFrameRule()
     const IdetFrames frames = framesOf(metadataOf(calls, 0, int(single.size()), 0, 1));
     QByteArray got;
     for (IdetCall call : multiFrameCallsOf(frames.frames()))
-        got += call == IdetCall::TopFirst ? 'T'
-            : call == IdetCall::BottomFirst ? 'B'
-            : call == IdetCall::Progressive ? 'P'
-                                            : 'U';
+        got += letterOf(call);
     QCOMPARE(got, multiple);
 }
 
