@@ -276,7 +276,6 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
         pass.replacedPieces.push_back(std::move(pass.pieces[k]));
     pass.pieces[k] = std::make_unique<PieceRun>();
     PieceRun &piece = *pass.pieces[k];
-    piece.playedFrames = playedFrames;
     PlayerCommand command = pass.command;
     command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;

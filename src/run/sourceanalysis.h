@@ -116,7 +116,6 @@ private:
         PullupCapture output;
         bool ended = false;
         bool good = false; // it ended by itself and its filter wrote lines
-        qint32 playedFrames = 0; // 0: to the source's end
     };
 
     // One pass and its player, from its start to its outcome
