@@ -125,6 +125,7 @@ private slots:
     void otherFiles_data();
     void otherFiles();
     void shareOfABroadcastRecording();
+    void longFilesInPieces();
 
 private:
     QString m_folder;
@@ -300,6 +301,38 @@ void ContainerTest::shareOfABroadcastRecording()
     // The log shows the command as ever, the share in whole seconds of the source
     const CliRun log = runCli({u"--log"_s, u"--percent"_s, u"50"_s, recording}, 120000);
     QVERIFY2(log.out.contains(u" -demuxer 35 -endpos 101 -nosound "_s), qPrintable(log.out));
+}
+
+// The two files long enough for pieces get the whole run's answers in them: the broadcast
+// recording of ten hours' timestamps, and two recordings joined with cat, whose timestamps start
+// again (idet cannot place its pieces there, and runs whole) and whose pass 1 has a seam a field
+// off, repaired by playing the piece before it on
+void ContainerTest::longFilesInPieces()
+{
+    const QStringList files {QDir(m_folder).filePath(u"tc-10h.ts"_s),
+        QDir(m_folder).filePath(u"joined.ts"_s)};
+    const QStringList common {u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"2"_s};
+    const CliRun whole = runCli(common + QStringList {u"--pieces"_s, u"1"_s} + files, 120000);
+    const CliRun pieced = runCli(common + QStringList {u"--pieces"_s, u"8"_s} + files, 120000);
+    QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
+    QVERIFY2(pieced.exitCode == 0, qPrintable(pieced.err));
+    const QHash<QString, QJsonObject> wholeResults = resultsByName(whole);
+    const QHash<QString, QJsonObject> piecedResults = resultsByName(pieced);
+
+    const QJsonObject recording = piecedResults.value(u"tc-10h.ts"_s);
+    QCOMPARE(recording.value(u"pieces"_s)[u"count"_s].toInt(), 8);
+    QCOMPARE(recording.value(u"pieces"_s)[u"playedWhole"_s].toArray(), QJsonArray());
+    QCOMPARE(recording.value(u"pieces"_s)[u"repaired"_s].toArray(), QJsonArray());
+    const QJsonObject joined = piecedResults.value(u"joined.ts"_s);
+    QCOMPARE(joined.value(u"pieces"_s)[u"playedWhole"_s].toArray(),
+        QJsonArray {u"idet: the frames of piece 2 of 2 do not follow each other"_s});
+    QCOMPARE(joined.value(u"pieces"_s)[u"repaired"_s].toArray(),
+        QJsonArray {u"pass 1: the seam at frame 110"_s});
+    for (const QString &name : {u"tc-10h.ts"_s, u"joined.ts"_s}) {
+        QJsonObject object = piecedResults.value(name);
+        object.remove(u"pieces"_s);
+        QCOMPARE(object, wholeResults.value(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(ContainerTest)
