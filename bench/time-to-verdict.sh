@@ -243,8 +243,9 @@ section "One long source in pieces: --pieces 1 / auto against idet whole and in 
     "(medians of $piece_rounds interleaved rounds; wall s, cpu s in brackets)"
 declare -A piece_clip_of=([480i-mpeg2]=$work/sd-${long_sd}s/interlaced.mpg [1080i-h264]=$hd_ts
     [telecined-mpeg2]=$work/sd-${long_sd}s/telecined.mpg)
-# The JSON line of a run, its pieces object left out
-answer_of() { "$bin/vantrel-cli" --jsonl --percent 100 "$@" | sed 's/,"pieces":{[^}]*}//'; }
+# A JSON line with its pieces object left out, and that of a run
+without_pieces() { sed 's/,"pieces":{[^}]*}//'; }
+answer_of() { "$bin/vantrel-cli" --jsonl --percent 100 "$@" | without_pieces; }
 # idet over the file in N pieces at once, as the tool runs it: the yardstick for the pieces
 idet_in_pieces() {
     local clip=$1 count=$2 length
@@ -293,7 +294,7 @@ for kind in "${kinds[@]}"; do
     repaired=$(entries repaired)
     whole=$(entries playedWhole)
     same=different
-    [ "$(answer_of --pieces 1 "$clip")" = "$(printf '%s\n' "$json" | sed 's/,"pieces":{[^}]*}//')" ] &&
+    [ "$(answer_of --pieces 1 "$clip")" = "$(printf '%s\n' "$json" | without_pieces)" ] &&
         same=same
     printf '%-16s %16s %16s %16s %18s %10s %7s %9s %9s %s\n' "$kind" "$m_1" "$m_auto" "$m_idet" \
         "$m_idetpieces" "$(ratio "$auto" "$idet")" "${piece_count[$kind]:-1}" "$repaired" \

@@ -1,6 +1,7 @@
 #include "idetframes.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -27,6 +28,17 @@ IdetRepeat repeatOf(QByteArrayView value)
     return IdetRepeat::Neither;
 }
 
+// The digits a text starts with, as a number; none without a digit there
+std::optional<qint64> leadingNumberOf(QByteArrayView text)
+{
+    qsizetype digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    bool ok = false;
+    const qint64 number = text.first(digits).toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
 // "frame:12   pts:12012   pts_time:0.4004": the pts itself, as pts_time is rounded to six digits
 qint64 ptsOf(QByteArrayView line)
 {
@@ -34,12 +46,9 @@ qint64 ptsOf(QByteArrayView line)
     if (at < 0)
         return IdetFrames::noTimestamp;
     const QByteArrayView value = line.sliced(at + 5).trimmed();
-    qsizetype end = 0;
-    while (end < value.size() && (value[end] == '-' || (value[end] >= '0' && value[end] <= '9')))
-        ++end;
-    bool ok = false;
-    const qint64 pts = QByteArray(value.data(), end).toLongLong(&ok);
-    return ok && pts != IdetFrames::noTimestamp ? pts : IdetFrames::noTimestamp;
+    const bool negative = value.startsWith('-');
+    const std::optional<qint64> pts = leadingNumberOf(negative ? value.sliced(1) : value);
+    return pts ? (negative ? -*pts : *pts) : IdetFrames::noTimestamp;
 }
 
 } // namespace
@@ -81,14 +90,9 @@ void IdetFrames::readLine(QByteArrayView line)
     line = line.trimmed();
     if (line.startsWith("frame:")) {
         // The frames come in order from 0; a number out of step starts no new frame
-        const QByteArrayView number = line.sliced(6).trimmed();
-        qsizetype digits = 0;
-        while (digits < number.size() && number[digits] >= '0' && number[digits] <= '9')
-            ++digits;
-        bool ok = false;
-        const qint64 frame = number.first(digits).toLongLong(&ok);
-        m_inFrame = ok && frame == qint64(m_frames.size())
-            && frame < std::numeric_limits<int>::max();
+        const std::optional<qint64> frame = leadingNumberOf(line.sliced(6).trimmed());
+        m_inFrame = frame && *frame == qint64(m_frames.size())
+            && *frame < std::numeric_limits<int>::max();
         if (!m_inFrame)
             return;
         m_frames.push_back({});

@@ -163,7 +163,6 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
                     return stitched;
                 }
             }
-            frames.resize(std::size_t(seam));
         }
         // Up to the next piece's seam; the last piece to its end
         qint64 end = first + qint64(calls.size());
@@ -171,7 +170,8 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
             const qint64 next = pieces[k + 1].seamFrame;
             end = std::max(qint64(frames.size()), std::min(next, end - 1));
         }
-        for (qint64 frame = qMax(seam, first); frame < end; ++frame)
+        // The first piece begins the run: its first frame is frame 0, the seam
+        for (qint64 frame = seam; frame < end; ++frame)
             frames.push_back(calls[std::size_t(frame - first)]);
     }
     const std::vector<IdetCall> multiple = multiFrameCallsOf(frames);
