@@ -21,6 +21,10 @@ _vantrel_cli()
             COMPREPLY=($(compgen -W "auto 1 4 8" -- "$cur"))
             return
             ;;
+        --spread)
+            COMPREPLY=($(compgen -W '4 10 20' -- "$cur"))
+            return
+            ;;
         --stall-timeout)
             COMPREPLY=($(compgen -W '0 30 60 300' -- "$cur"))
             return
@@ -47,7 +51,7 @@ _vantrel_cli()
 
     if [[ $cur == -* ]]; then
         # One output format at most, --windows only with a JSON one, no option twice
-        local options='--percent --jobs --pieces --stall-timeout --log --json --jsonl --explain --windows
+        local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --explain --windows
             --plot -h --help -v --version' format= word
         for word in "${words[@]:1:cword-1}"; do
             case $word in

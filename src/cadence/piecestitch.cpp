@@ -194,3 +194,46 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
     }
     return stitched;
 }
+
+JoinedRanges joinRanges(const std::vector<RangePiece> &ranges)
+{
+    JoinedRanges joined;
+    qint64 joinedFields = 0;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const RangePiece &range = ranges[k];
+        const PieceUnits piece = unitsOf(range.lines);
+        const qint64 offset = 2 * qint64(range.expectedFirstFrame);
+        const qint64 firstField = 2 * qint64(range.firstFrame);
+        const qint64 endField = 2 * qint64(range.endFrame);
+        std::size_t first = 0;
+        while (first < piece.units.size() && piece.units[first].fields + offset < firstField)
+            ++first;
+        std::size_t end = first;
+        while (end < piece.units.size() && piece.units[end].fields + offset < endField)
+            ++end;
+        joined.joinedFirstFrames.push_back(qint32(joinedFields / 2));
+        if (first == end) {
+            joined.frames.push_back(0);
+            continue;
+        }
+        const qint64 fields = piece.units[end - 1].fields
+            + PassFrames::fieldsOf(piece.units[end - 1].duration) - piece.units[first].fields;
+        joined.frames.push_back(qint32(fields / 2));
+        joinedFields += fields;
+        const qsizetype fromLine = piece.units[first].firstLine;
+        const qsizetype endLine = end < piece.units.size() ? piece.units[end].firstLine
+                                                           : piece.tailLine;
+        // The range's counter starts again: it goes on from the ranges' before
+        const std::optional<int> reached = counterBefore(joined.lines, joined.lines.size());
+        const std::optional<int> ownCounter = counterBefore(range.lines, fromLine);
+        const int counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
+        for (qsizetype i = fromLine; i < endLine; ++i) {
+            const QByteArrayView line = range.lines.at(i);
+            if (line.startsWith("V:"))
+                joined.lines.append(renumbered(line, counterOffset));
+            else
+                joined.lines.append(line);
+        }
+    }
+    return joined;
+}

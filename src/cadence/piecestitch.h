@@ -44,3 +44,28 @@ struct StitchRules
 // The later piece's status lines are renumbered to go on from the earlier piece's counter, so
 // that the stitched lines read like one pass.
 StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules = {});
+
+// One range of a share taken across the source, played from a keyframe: the lines its player
+// retained, the source frame its first output frame is expected at, and the source frames
+// [firstFrame, endFrame) it is to give
+struct RangePiece
+{
+    PullupLines lines;
+    qint32 expectedFirstFrame = 0;
+    qint32 firstFrame = 0;
+    qint32 endFrame = 0;
+};
+
+struct JoinedRanges
+{
+    PullupLines lines; // the ranges' lines one after the other, read as one pass
+    // By range: the frame of the joined pass its first entry is at, and the frames it gave
+    std::vector<qint32> joinedFirstFrames;
+    std::vector<qint32> frames;
+};
+
+// Puts the ranges' lines one after the other: of each, the entries from its first frame to its
+// end frame (the warm-up before and the tail after left out), with the status lines among them;
+// each range's counter is renumbered to go on from the one before, as in stitchPieces. Nothing
+// lines up across two ranges, so nothing is checked there.
+JoinedRanges joinRanges(const std::vector<RangePiece> &ranges);

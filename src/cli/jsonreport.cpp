@@ -77,5 +77,13 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
                 {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)},
                 {u"repaired"_s, QJsonArray::fromStringList(result.pieceRepairs)}});
     }
+    // Only where the share was asked to be spread across the source: the ranges it was taken
+    // as (0: from its start after all), and why not, or which ranges were left out; the
+    // ranges themselves are the insight timeline's
+    if (result.spreadRanges > 0 || !result.spreadNotes.isEmpty()) {
+        object.insert(u"spread"_s,
+            QJsonObject {{u"ranges"_s, result.spreadRanges},
+                {u"notes"_s, QJsonArray::fromStringList(result.spreadNotes)}});
+    }
     return object;
 }

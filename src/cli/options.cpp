@@ -31,11 +31,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "joined by frame, or as many as the processors allow (auto); default 1, whole. A pass "
         "whose pieces do not join is played whole."_s,
         u"N|auto"_s, u"1"_s);
+    const QCommandLineOption spreadOption(u"spread"_s,
+        u"Take the share of each source (--percent) as N ranges of equal length spread evenly "
+        "across it, rather than from its start, each at least 5 s long; the JSON and --explain "
+        "outputs say which ranges were analysed. Needs a share that is cut short, ffprobe, and "
+        "a container the player can start on a keyframe (MPEG-PS, TS)."_s,
+        u"N"_s);
     const QCommandLineOption stallOption(u"stall-timeout"_s,
         u"Give up on a player that writes nothing for this long; the source gets no verdict "
         "(default 60; 0: never)."_s,
         u"SECONDS"_s, u"60"_s);
-    parser.addOptions({percentOption, jobsOption, piecesOption, stallOption});
+    parser.addOptions({percentOption, jobsOption, piecesOption, spreadOption, stallOption});
     std::vector<const OutputFormat *> chosenBy; // the format each further option chooses
     for (const OutputFormat &format : outputFormats()) {
         if (!format.option.isEmpty()) {
@@ -95,6 +101,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.pieces = parser.value(piecesOption).toInt(&ok);
         if (!ok || options.pieces < 1 || options.pieces > 64)
             return usageError(u"--pieces must be auto or a whole number from 1 to 64"_s);
+    }
+
+    if (parser.isSet(spreadOption)) {
+        options.spread = parser.value(spreadOption).toInt(&ok);
+        if (!ok || options.spread < 2 || options.spread > 100)
+            return usageError(u"--spread must be a whole number from 2 to 100"_s);
+        if (options.percent >= 100.0)
+            return usageError(u"--spread goes with a --percent below 100"_s);
     }
 
     const double stallSeconds = parser.value(stallOption).toDouble(&ok);

@@ -13,6 +13,7 @@ struct CliOptions
     double percent = 10.0; // of each source, rounded to two decimals as the window's field holds it
     int jobs = 1; // sources analysed at the same time
     int pieces = 1; // pieces each pass of a long source is played in; 0: as the processors allow
+    int spread = 0; // ranges the share of each source is spread across it in; 0: from its start
     std::chrono::milliseconds stallTimeout {60000}; // a player without output is given up; 0: never
     const OutputFormat *format = nullptr;
     bool windows = false; // the JSON outputs give the figures of every window of the timeline

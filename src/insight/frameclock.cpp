@@ -26,10 +26,38 @@ double snappedToStandardRate(double fps)
     return fps;
 }
 
+// The range a frame of the timeline lies in: the last that begins at or before it
+const SourceRange *rangeOf(const QList<SourceRange> &ranges, int frame)
+{
+    const auto after = std::upper_bound(ranges.cbegin(), ranges.cend(), frame,
+        [](int f, const SourceRange &range) { return f < range.firstFrame; });
+    return after == ranges.cbegin() ? nullptr : &*(after - 1);
+}
+
 } // namespace
+
+int FrameClock::sourceFrame(int frame) const
+{
+    const SourceRange *range = rangeOf(ranges, frame);
+    return range ? range->sourceFrame + (frame - range->firstFrame) : frame;
+}
+
+int FrameClock::sourceEnd(int end) const
+{
+    return ranges.isEmpty() || end <= 0 ? end : sourceFrame(end - 1) + 1;
+}
+
+double FrameClock::secondsAtEnd(int end) const
+{
+    if (ranges.isEmpty() || end <= 0 || !(fps > 0.0))
+        return seconds(end);
+    return sourceEnd(end) / fps;
+}
 
 double FrameClock::seconds(int frame) const
 {
+    if (!ranges.isEmpty())
+        return fps > 0.0 ? sourceFrame(frame) / fps : 0.0;
     if (knots.isEmpty() || frame <= 0)
         return frame > 0 && fps > 0.0 ? frame / fps : 0.0;
     const auto after = std::upper_bound(knots.cbegin(), knots.cend(), frame,
@@ -43,6 +71,15 @@ double FrameClock::seconds(int frame) const
 
 double FrameClock::frameAt(double time) const
 {
+    if (!ranges.isEmpty()) {
+        const double source = time * fps;
+        const auto after = std::upper_bound(ranges.cbegin(), ranges.cend(), source,
+            [](double f, const SourceRange &range) { return f < range.sourceFrame; });
+        if (after == ranges.cbegin())
+            return ranges.front().firstFrame;
+        const SourceRange &range = *(after - 1);
+        return range.firstFrame + qMin(source - range.sourceFrame, double(range.frames));
+    }
     if (knots.isEmpty() || time <= 0.0)
         return time > 0.0 ? time * fps : 0.0;
     const auto after = std::upper_bound(knots.cbegin(), knots.cend(), time,

@@ -1,5 +1,6 @@
 #include "idetframes.h"
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -51,6 +52,21 @@ qint64 ptsOf(QByteArrayView line)
     return pts ? (negative ? -*pts : *pts) : IdetFrames::noTimestamp;
 }
 
+// The same line's pts_time, in seconds; NaN without one
+double ptsTimeOf(QByteArrayView line)
+{
+    const qsizetype at = line.indexOf(" pts_time:");
+    if (at < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    QByteArrayView value = line.sliced(at + 10).trimmed();
+    const qsizetype blank = value.indexOf(' ');
+    if (blank >= 0)
+        value = value.first(blank);
+    bool ok = false;
+    const double seconds = value.toByteArray().toDouble(&ok);
+    return ok && std::isfinite(seconds) ? seconds : std::numeric_limits<double>::quiet_NaN();
+}
+
 } // namespace
 
 void IdetFrames::feed(QByteArrayView chunk)
@@ -96,8 +112,10 @@ void IdetFrames::readLine(QByteArrayView line)
         if (!m_inFrame)
             return;
         m_frames.push_back({});
-        if (m_keepTimestamps)
+        if (m_keepTimestamps) {
             m_timestamps.push_back(ptsOf(line));
+            m_times.push_back(ptsTimeOf(line));
+        }
         return;
     }
     if (!m_inFrame || !line.startsWith("lavfi.idet."))

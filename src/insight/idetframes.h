@@ -64,6 +64,8 @@ public:
     // One per frame when kept; noTimestamp for a frame whose line gave none
     const std::vector<qint64> &timestamps() const { return m_timestamps; }
     static constexpr qint64 noTimestamp = std::numeric_limits<qint64>::min();
+    // The same as seconds (pts_time), kept with them; NaN where the line gave none
+    const std::vector<double> &times() const { return m_times; }
 
     // Made-up frames for tests and benchmarks
     static IdetFrames of(std::vector<IdetFrame> frames);
@@ -73,6 +75,7 @@ private:
 
     std::vector<IdetFrame> m_frames;
     std::vector<qint64> m_timestamps;
+    std::vector<double> m_times;
     QByteArray m_partial;
     bool m_inFrame = false;
     bool m_keepTimestamps = false;

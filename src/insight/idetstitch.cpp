@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -102,6 +103,17 @@ bool sameLocalCalls(const IdetFrame &a, const IdetFrame &b)
     return a.single == b.single && a.repeated == b.repeated;
 }
 
+// Whether a piece's printed multi-frame calls are the ones its single calls give
+bool followsTheMultiFrameRule(const IdetFrames &frames)
+{
+    const std::vector<IdetCall> multiple = multiFrameCallsOf(frames.frames());
+    for (std::size_t i = 0; i < multiple.size(); ++i) {
+        if (multiple[i] != frames.frames()[i].multiple)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetStitchRules &rules)
@@ -127,13 +139,10 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
             stitched.failure = u"idet: the frames of %1 do not follow each other"_s.arg(which);
             return stitched;
         }
-        const std::vector<IdetCall> multiple = multiFrameCallsOf(piece.frames.frames());
-        for (std::size_t i = 0; i < multiple.size(); ++i) {
-            if (multiple[i] != piece.frames.frames()[i].multiple) {
-                stitched.failure = u"idet: the multi-frame calls of %1 are not the ones its "
-                                   "single calls give"_s.arg(which);
-                return stitched;
-            }
+        if (!followsTheMultiFrameRule(piece.frames)) {
+            stitched.failure = u"idet: the multi-frame calls of %1 are not the ones its "
+                               "single calls give"_s.arg(which);
+            return stitched;
         }
         firsts.push_back(*first);
     }
@@ -180,4 +189,47 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
     stitched.frames = IdetFrames::of(std::move(frames));
     stitched.summary = idetSummaryFromCalls(stitched.frames);
     return stitched;
+}
+
+StitchedIdet joinIdetRanges(const std::vector<IdetRange> &ranges, double firstTime, double fps)
+{
+    StitchedIdet joined;
+    std::vector<IdetFrame> frames;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const IdetRange &range = ranges[k];
+        const QString which = u"range %1 of %2"_s.arg(k + 1).arg(ranges.size());
+        const std::vector<double> &times = range.frames.times();
+        const std::vector<IdetFrame> &calls = range.frames.frames();
+        if (!(fps > 0.0) || times.size() != calls.size()) {
+            joined.failure = u"idet: %1 gave no times"_s.arg(which);
+            return joined;
+        }
+        if (!followsTheMultiFrameRule(range.frames)) {
+            joined.failure = u"idet: the multi-frame calls of %1 are not the ones its single "
+                             "calls give"_s.arg(which);
+            return joined;
+        }
+        qint64 next = range.firstFrame;
+        for (std::size_t i = 0; i < calls.size() && next < range.endFrame; ++i) {
+            const double frame = std::round((times[i] - firstTime) * fps);
+            if (!std::isfinite(frame) || frame < next)
+                continue;
+            if (frame > next) {
+                joined.failure = u"idet: %1 missed frame %2"_s.arg(which).arg(next);
+                return joined;
+            }
+            frames.push_back(calls[i]);
+            ++next;
+        }
+        if (next < range.endFrame) {
+            joined.failure = u"idet: %1 ended before frame %2"_s.arg(which).arg(range.endFrame);
+            return joined;
+        }
+    }
+    const std::vector<IdetCall> multiple = multiFrameCallsOf(frames);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].multiple = multiple[i];
+    joined.frames = IdetFrames::of(std::move(frames));
+    joined.summary = idetSummaryFromCalls(joined.frames);
+    return joined;
 }

@@ -52,3 +52,18 @@ IdetSummary idetSummaryFromCalls(const IdetFrames &frames);
 // own printed calls follow that rule.
 StitchedIdet stitchIdetPieces(
     const std::vector<IdetPiece> &pieces, const IdetStitchRules &rules = {});
+
+// One range of idet's look at a share taken across the source: its calls with their times
+// (IdetFrames::keepTimestamps), and the source frames [firstFrame, endFrame) it is to give
+struct IdetRange
+{
+    IdetFrames frames;
+    qint32 firstFrame = 0;
+    qint32 endFrame = 0;
+};
+
+// Puts the ranges' calls one after the other. A call's source frame is its time less the source's
+// first (firstTime), at the rate fps, as the keyframe index counts them; each range must hold
+// every frame from its first frame to its end frame. The multi-frame calls are called again over
+// the joined single calls, as stitchIdetPieces does.
+StitchedIdet joinIdetRanges(const std::vector<IdetRange> &ranges, double firstTime, double fps);

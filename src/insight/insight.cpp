@@ -79,10 +79,20 @@ QString enableExpression(const Timeline &timeline, ScanType type)
     return ranges.join(u'+');
 }
 
+QJsonObject secondsJson(double at)
+{
+    return {{u"seconds"_s, at}, {u"timecode"_s, timecode(at)}};
+}
+
 QJsonObject timeJson(const Timeline &timeline, int frame)
 {
-    const double at = timeline.seconds(frame);
-    return {{u"seconds"_s, at}, {u"timecode"_s, timecode(at)}};
+    return secondsJson(timeline.seconds(frame));
+}
+
+// Where a stretch ending before that frame ends
+QJsonObject endTimeJson(const Timeline &timeline, int end)
+{
+    return secondsJson(timeline.secondsAtEnd(end));
 }
 
 // The player takes the header's word on the fields: in the wrong order, or flagged progressive,
@@ -123,7 +133,11 @@ QString summaryOf(const Timeline &timeline)
     const int frames = timeline.analysedFrames;
     // Without a frame rate the frames are all there is to go by, at a rate of the common ones
     const auto secondsOf = [&timeline](int frame) {
-        return timeline.clock.fps > 0.0 ? timeline.seconds(frame) : frame / 25.0;
+        if (!(timeline.clock.fps > 0.0))
+            return frame / 25.0;
+        // Ranges spread across the source last as long as their frames, whatever lies between
+        return timeline.clock.ranges.isEmpty() ? timeline.seconds(frame)
+                                               : timeline.clock.duration(frame);
     };
     if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
         return u"too-short"_s;
@@ -508,16 +522,18 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     const Timeline &t = insight.timeline;
     QJsonArray segments;
     for (const Segment &s : t.segments) {
-        QJsonObject segment {{u"type"_s, scanTypeName(s.type)}, {u"firstFrame"_s, s.firstFrame},
-            {u"endFrame"_s, s.endFrame}, {u"start"_s, timeJson(t, s.firstFrame)},
-            {u"end"_s, timeJson(t, s.endFrame)}};
+        QJsonObject segment {{u"type"_s, scanTypeName(s.type)},
+            {u"firstFrame"_s, t.clock.sourceFrame(s.firstFrame)},
+            {u"endFrame"_s, t.clock.sourceEnd(s.endFrame)}, {u"start"_s, timeJson(t, s.firstFrame)},
+            {u"end"_s, endTimeJson(t, s.endFrame)}};
         if (s.pulldown != Pulldown::None)
             segment.insert(u"pattern"_s, pulldownName(s.pulldown));
         segments.append(segment);
     }
     QJsonArray breaks;
     for (const int frame : t.cadenceBreaks)
-        breaks.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
+        breaks.append(QJsonObject {
+            {u"frame"_s, t.clock.sourceFrame(frame)}, {u"time"_s, timeJson(t, frame)}});
     QJsonArray jumps;
     for (const int frame : t.clock.jumps)
         jumps.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
@@ -530,11 +546,21 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
             QJsonObject {
                 {u"frames"_s, t.hopFrames}, {u"seconds"_s, t.clock.duration(t.hopFrames)}}},
         {u"segments"_s, segments}, {u"cadenceBreaks"_s, breaks}, {u"timestampJumps"_s, jumps}};
+    if (!t.clock.ranges.isEmpty()) {
+        QJsonArray ranges;
+        for (const SourceRange &range : t.clock.ranges) {
+            const int end = range.firstFrame + range.frames;
+            ranges.append(QJsonObject {{u"firstFrame"_s, range.sourceFrame},
+                {u"endFrame"_s, range.sourceFrame + range.frames},
+                {u"start"_s, timeJson(t, range.firstFrame)}, {u"end"_s, endTimeJson(t, end)}});
+        }
+        timeline.insert(u"ranges"_s, ranges);
+    }
     if (withWindows) {
         QJsonArray windows;
         for (const WindowFigures &w : t.windows) {
-            windows.append(QJsonObject {{u"firstFrame"_s, w.firstFrame},
-                {u"endFrame"_s, w.endFrame}, {u"label"_s, scanTypeName(w.label)},
+            windows.append(QJsonObject {{u"firstFrame"_s, t.clock.sourceFrame(w.firstFrame)},
+                {u"endFrame"_s, t.clock.sourceEnd(w.endFrame)}, {u"label"_s, scanTypeName(w.label)},
                 {u"motion"_s, w.motion}, {u"telecineShare"_s, w.telecineShare},
                 {u"within"_s, w.within}, {u"across"_s, w.across}, {u"breakShare"_s, w.breakShare},
                 {u"firstPassEntries"_s, w.firstPassEntries},
@@ -556,7 +582,8 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     QJsonArray segmentFilters;
     for (const SegmentFilter &s : insight.suggestion.segments) {
         segmentFilters.append(QJsonObject {{u"type"_s, scanTypeName(s.segment.type)},
-            {u"firstFrame"_s, s.segment.firstFrame}, {u"endFrame"_s, s.segment.endFrame},
+            {u"firstFrame"_s, t.clock.sourceFrame(s.segment.firstFrame)},
+            {u"endFrame"_s, t.clock.sourceEnd(s.segment.endFrame)},
             {u"filter"_s, s.filter}});
     }
     QJsonObject suggestion {
@@ -598,17 +625,28 @@ QString explainText(const QString &source, const QString &verdict, const Insight
         + tr("%1, %2 frames, %3 s analysed, windows of %4 s every %5 s")
               .arg(rate)
               .arg(t.analysedFrames)
-              .arg(seconds(t.seconds(t.analysedFrames)), seconds(t.clock.duration(t.windowFrames)),
+              .arg(seconds(t.clock.ranges.isEmpty() ? t.seconds(t.analysedFrames)
+                                                : t.clock.duration(t.analysedFrames)),
+                  seconds(t.clock.duration(t.windowFrames)),
                   seconds(t.clock.duration(t.hopFrames)))
         + u")\n"_s;
+    if (!t.clock.ranges.isEmpty()) {
+        QStringList ranges;
+        for (const SourceRange &range : t.clock.ranges) {
+            ranges.append(timecode(t.seconds(range.firstFrame)) + u'-'
+                + timecode(t.secondsAtEnd(range.firstFrame + range.frames)));
+        }
+        text += u"  "_s + tr("ranges analysed:") + u' ' + ranges.join(u", "_s) + u'\n';
+    }
     if (!t.segments.isEmpty()) {
         text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s  %s\n", "type", "frame", "to",
             "start", "end", "pattern");
         for (const Segment &s : t.segments) {
             text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
-                qPrintable(scanTypeName(s.type)), s.firstFrame, s.endFrame,
-                qPrintable(timecode(t.seconds(s.firstFrame))),
-                qPrintable(timecode(t.seconds(s.endFrame))), qPrintable(pulldownName(s.pulldown)))
+                qPrintable(scanTypeName(s.type)), t.clock.sourceFrame(s.firstFrame),
+                t.clock.sourceEnd(s.endFrame), qPrintable(timecode(t.seconds(s.firstFrame))),
+                qPrintable(timecode(t.secondsAtEnd(s.endFrame))),
+                qPrintable(pulldownName(s.pulldown)))
                         .trimmed()
                         .prepend(u"    "_s)
                 + u'\n';
@@ -617,7 +655,8 @@ QString explainText(const QString &source, const QString &verdict, const Insight
     if (!t.cadenceBreaks.isEmpty()) {
         QStringList breaks;
         for (const int frame : t.cadenceBreaks)
-            breaks.append(u"%1 (%2)"_s.arg(frame).arg(timecode(t.seconds(frame))));
+            breaks.append(
+                u"%1 (%2)"_s.arg(t.clock.sourceFrame(frame)).arg(timecode(t.seconds(frame))));
         text += u"  "_s + tr("cadence breaks at frames:") + u' ' + breaks.join(u", "_s) + u'\n';
     }
     const FieldOrderFinding &f = insight.fieldOrder;
@@ -636,7 +675,7 @@ QString explainText(const QString &source, const QString &verdict, const Insight
     for (const SegmentFilter &segment : s.segments) {
         text += QString::asprintf("    %s to %s  %-13s %s\n",
             qPrintable(timecode(t.seconds(segment.segment.firstFrame))),
-            qPrintable(timecode(t.seconds(segment.segment.endFrame))),
+            qPrintable(timecode(t.secondsAtEnd(segment.segment.endFrame))),
             qPrintable(scanTypeName(segment.segment.type)),
             segment.filter.isEmpty() ? "(nothing)" : qPrintable(segment.filter));
     }

@@ -783,6 +783,56 @@ WindowFigures windowFigures(const PassFrames &first, const PassFrames &second, i
         PassTotals(first), PassTotals(second), IdetTotals(idet), firstFrame, endFrame, thresholds);
 }
 
+namespace {
+
+// The stretches of frames [begin, end) that windows are laid over: all of them, or each range
+// of a spread share
+QList<std::pair<int, int>> stretchesOf(const QList<SourceRange> &ranges, int frames)
+{
+    if (ranges.isEmpty())
+        return {{0, frames}};
+    QList<std::pair<int, int>> stretches;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const int begin = qMin(ranges[i].firstFrame, frames);
+        const int end = i + 1 < ranges.size() ? qMin(ranges[i + 1].firstFrame, frames) : frames;
+        if (end > begin)
+            stretches.append({begin, end});
+    }
+    return stretches;
+}
+
+// Segments cut where one range of a spread share ends and the next begins. A boundary found
+// near a range's edge may leave a sliver of the next range's type there: a segment shorter than
+// edgeFrames at either end of a range goes to its neighbour within the range.
+void splitAtRanges(QList<Segment> &segments, const QList<SourceRange> &ranges, int edgeFrames)
+{
+    if (ranges.isEmpty())
+        return;
+    QList<Segment> split;
+    for (const auto &[begin, end] : stretchesOf(ranges, segments.isEmpty() ? 0 : segments.last().endFrame)) {
+        QList<Segment> inRange;
+        for (const Segment &segment : segments) {
+            Segment part = segment;
+            part.firstFrame = qMax(segment.firstFrame, begin);
+            part.endFrame = qMin(segment.endFrame, end);
+            if (part.endFrame > part.firstFrame)
+                inRange.append(part);
+        }
+        while (inRange.size() > 1 && inRange.first().frames() < edgeFrames) {
+            inRange[1].firstFrame = inRange.first().firstFrame;
+            inRange.removeFirst();
+        }
+        while (inRange.size() > 1 && inRange.last().frames() < edgeFrames) {
+            inRange[inRange.size() - 2].endFrame = inRange.last().endFrame;
+            inRange.removeLast();
+        }
+        split += inRange;
+    }
+    segments = split;
+}
+
+} // namespace
+
 Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     double headerFps, const TimelineSettings &settings, const IdetFrames &givenIdet)
 {
@@ -791,6 +841,12 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     // The frames are pass 2's, and so is the clock, unless it showed none
     timeline.clock
         = frameClockOf(second.clock().size() >= 2 ? second.clock() : first.clock(), headerFps);
+    if (!settings.ranges.isEmpty()) {
+        // The player's clock jumps from range to range: the frames keep the source's rate
+        timeline.clock = FrameClock();
+        timeline.clock.fps = headerFps > 0.0 ? headerFps : 0.0;
+        timeline.clock.ranges = settings.ranges;
+    }
     timeline.analysedFrames = qMax(lastFrameOf(first), lastFrameOf(second)) + 1;
     // idet's calls are tied to the frames by their numbers: where FFmpeg decoded another count
     // of frames than the passes (pass 2's, to which pass 1 is aligned), the numbers name other
@@ -815,24 +871,32 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     if (frames < timeline.windowFrames)
         return timeline;
 
-    int start = 0;
-    for (; start + timeline.windowFrames <= frames; start += timeline.hopFrames) {
-        timeline.windows.append(figuresOf(firstTotals, secondTotals, idetTotals, start,
-            start + timeline.windowFrames, settings.thresholds, settings.pairingMisled));
+    // A window never mixes two ranges of a spread share: each range has windows of its own
+    const QList<std::pair<int, int>> stretches = stretchesOf(settings.ranges, frames);
+    const auto figures = [&](int begin, int end) {
+        return figuresOf(firstTotals, secondTotals, idetTotals, begin, end, settings.thresholds,
+            settings.pairingMisled);
+    };
+    for (const auto &[begin, end] : stretches) {
+        if (end - begin < timeline.windowFrames)
+            continue;
+        int start = begin;
+        for (; start + timeline.windowFrames <= end; start += timeline.hopFrames)
+            timeline.windows.append(figures(start, start + timeline.windowFrames));
+        // The last window ends where the stretch ends, so that none is left out
+        if (timeline.windows.last().endFrame < end)
+            timeline.windows.append(figures(end - timeline.windowFrames, end));
     }
-    // The last window ends where the analysed frames end, so that none is left out
-    if (timeline.windows.last().endFrame < frames) {
-        timeline.windows.append(figuresOf(firstTotals, secondTotals, idetTotals,
-            frames - timeline.windowFrames, frames, settings.thresholds, settings.pairingMisled));
-    }
+    if (timeline.windows.isEmpty())
+        return timeline;
 
     // Windows of a quarter of the length find the sections that the long ones mix with others
     QList<WindowFigures> fineWindows;
     const int fineFrames = qMax(4, timeline.windowFrames / 4);
     const int fineHop = qMax(1, fineFrames / 5);
-    for (int at = 0; at + fineFrames <= frames; at += fineHop) {
-        fineWindows.append(figuresOf(firstTotals, secondTotals, idetTotals, at, at + fineFrames,
-            settings.thresholds, settings.pairingMisled));
+    for (const auto &[begin, end] : stretches) {
+        for (int at = begin; at + fineFrames <= end; at += fineHop)
+            fineWindows.append(figures(at, at + fineFrames));
     }
     timeline.segments = segmentsOf(
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
@@ -846,7 +910,16 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
             changes.append(frame);
     }
     std::sort(changes.begin(), changes.end());
+    splitAtRanges(timeline.segments, settings.ranges, timeline.windowFrames / 2);
     for (const int frame : changes) {
+        // A range starts the cadence anew, wherever the one before left it
+        const bool afterGap = std::any_of(settings.ranges.cbegin(), settings.ranges.cend(),
+            [frame](const SourceRange &range) {
+                return range.firstFrame > 0 && frame >= range.firstFrame - settlingFrames
+                    && frame <= range.firstFrame + settlingFrames;
+            });
+        if (afterGap)
+            continue;
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
                 return s.type == ScanType::Telecine && frame > s.firstFrame && frame < s.endFrame;

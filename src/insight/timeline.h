@@ -72,6 +72,9 @@ struct TimelineSettings
     // The header names another field order than the content's: the player took its word, and
     // fields that pair inside their frames prove nothing
     bool pairingMisled = false;
+    // The ranges of a share spread across the source, one after the other in the passes; empty:
+    // the passes played the source from its start
+    QList<SourceRange> ranges;
 };
 
 // The figures of one window of frames [firstFrame, endFrame)
@@ -149,7 +152,7 @@ struct Timeline
     int analysedFrames = 0; // frames that either pass has an entry for, from frame 0 on
     double motion = 0.0; // over the whole source, as a window's motion
     QList<WindowFigures> windows;
-    QList<Segment> segments;
+    QList<Segment> segments; // none reaches over the gap between two of the clock's ranges
     QList<int> cadenceBreaks; // frames where a new 3:2 phase begins inside a telecined segment
     // Fields that soft pulldown flags repeat: the film's frames are stored whole, and the player
     // shows them telecined
@@ -163,6 +166,7 @@ struct Timeline
     bool isSoftPulldown() const { return repeatedFields * 4 >= analysedFrames && analysedFrames > 0; }
 
     double seconds(int frame) const { return clock.seconds(frame); }
+    double secondsAtEnd(int end) const { return clock.secondsAtEnd(end); }
 };
 
 // The figures of frames [firstFrame, endFrame) of both passes

@@ -380,7 +380,28 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
 
     // The axis: ticks at a step whose timecodes do not touch
     const qreal axisTop = stripTop + stripHeight;
-    if (t.clock.fps > 0.0 && frames > 0) {
+    const QList<SourceRange> &ranges = t.clock.ranges;
+    // Ranges spread across the source: a gap between each two, and each range's start on the
+    // axis, where their timecodes do not touch
+    for (qsizetype i = 1; i < ranges.size(); ++i) {
+        const qreal x = xOf(ranges[i].firstFrame);
+        canvas.line(QPointF(x, stripTop), QPointF(x, stripTop + stripHeight), {white, 3.0});
+        canvas.line(QPointF(x, stripTop), QPointF(x, stripTop + stripHeight),
+            {textColour, 1.0, Dash::Dashed});
+    }
+    if (!ranges.isEmpty() && t.clock.fps > 0.0 && frames > 0) {
+        qreal lastEnd = -1e9;
+        for (const SourceRange &range : ranges) {
+            const qreal x = xOf(range.firstFrame);
+            const QString label = axisLabel(t.seconds(range.firstFrame), false);
+            const qreal width = canvas.advance(label);
+            canvas.line(QPointF(x, axisTop), QPointF(x, axisTop + 0.35 * lh), {textColour, 1.0});
+            if (x - width / 2 < lastEnd + 0.5 * lh)
+                continue;
+            textAt(canvas, QPointF(x - width / 2, axisTop + 0.35 * lh), label, textColour);
+            lastEnd = x + width / 2;
+        }
+    } else if (t.clock.fps > 0.0 && frames > 0) {
         const double seconds = t.seconds(frames);
         // Whole seconds need no milliseconds, and their shorter labels allow a shorter step
         double step = axisStep(seconds, plotWidth, canvas.advance(axisLabel(0, false)) + lh);
@@ -421,6 +442,10 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
         const qreal x = xOf(t.segments[i].firstFrame);
         canvas.line(QPointF(x, plot.top()), QPointF(x, plot.bottom()),
             {Rgb {0xb0, 0xb0, 0xb0}, 1.0, Dash::Dashed});
+    }
+    for (qsizetype i = 1; i < ranges.size(); ++i) {
+        const qreal x = xOf(ranges[i].firstFrame);
+        canvas.line(QPointF(x, plot.top()), QPointF(x, plot.bottom()), {white, 3.0});
     }
     for (const Curve &curve : curves()) {
         QList<QPointF> points;

@@ -25,6 +25,7 @@ void BatchAnalysis::setPieces(int count)
     // decoder threads the whole pass would have: a frame-threaded decoder (H.264) writes its
     // status lines by its threads, and the report counts them.
     m_pieces = count > 0 ? count : qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
+    m_piecesAsked = count;
 }
 
 void BatchAnalysis::start()
@@ -67,6 +68,14 @@ void BatchAnalysis::startWaiting()
         analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
         analysis->setDecoderThreads(m_decoderThreads);
         analysis->setPieces(m_pieces);
+        if (m_spread > 1) {
+            // Ranges at a time as the processors allow, unless a number of pieces was asked for
+            const int sourcesAtOnce = qMin(m_jobs, qMax(1, int(m_sources.size())));
+            const int atOnce = m_piecesAsked > 1
+                ? m_piecesAsked
+                : qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
+            analysis->setSpread(m_spread, atOnce);
+        }
         // Queued, so that a player that fails at once never re-enters the scheduling
         connect(
             analysis.get(), &SourceAnalysis::probeFinished, this,

@@ -29,6 +29,9 @@ public:
     // that run at once
     void setPieces(int count);
     int pieces() const { return m_pieces; }
+    // Before start(): the share of each source taken as so many ranges spread across it (see
+    // SourceAnalysis::setSpread), as many at a time as pieces would be; 0: from its start
+    void setSpread(int ranges) { m_spread = ranges; }
 
     void start();
     // Kills every player that still runs; nothing more is handed on. May be called from within
@@ -65,6 +68,8 @@ private:
     std::vector<Probed> m_probed;
     int m_decoderThreads;
     int m_pieces = 1; // for each player
+    int m_piecesAsked = 1; // as setPieces was given it; 0: auto
+    int m_spread = 0;
 
     std::map<int, std::unique_ptr<SourceAnalysis>> m_running;
     std::map<int, SourceResult> m_ended; // waiting for their turn

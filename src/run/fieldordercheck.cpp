@@ -60,6 +60,13 @@ bool FieldOrderCheck::toolsFound()
 void FieldOrderCheck::setPieces(std::vector<IdetPieceRange> pieces)
 {
     m_pieceRanges = pieces.size() > 1 ? std::move(pieces) : std::vector<IdetPieceRange>();
+    m_rangesOnly = false;
+}
+
+void FieldOrderCheck::setRanges(std::vector<IdetPieceRange> ranges)
+{
+    m_pieceRanges = std::move(ranges);
+    m_rangesOnly = !m_pieceRanges.empty();
 }
 
 void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds)
@@ -163,6 +170,12 @@ void FieldOrderCheck::pieceEnded(PieceRun &piece, bool good)
 // The pieces' calls joined into the whole run's; where they do not join, idet runs whole
 void FieldOrderCheck::joinPieces()
 {
+    if (m_rangesOnly) {
+        m_piecesJoined = true;
+        for (const std::unique_ptr<PieceRun> &piece : m_pieces)
+            m_evidence.idetRanges.push_back(piece->good ? std::move(piece->frames) : IdetFrames());
+        return;
+    }
     std::vector<IdetPiece> pieces;
     QString failure;
     for (std::size_t k = 0; k < m_pieces.size() && failure.isEmpty(); ++k) {

@@ -26,6 +26,9 @@ struct FieldOrderEvidence
     QString stopped; // the tool that wrote past its bound and was stopped, and why
     // Why idet was run over the whole source after all, where it was run in pieces
     QString piecesFailure;
+    // Where idet looked at ranges spread across the source (setRanges): each range's calls with
+    // their times, as FFmpeg gave them; empty for a range whose FFmpeg did not end well
+    std::vector<IdetFrames> idetRanges;
 };
 
 // One piece of idet's look at a long source: where FFmpeg starts it (-ss, from the source's
@@ -64,6 +67,10 @@ public:
     // (stitchIdetPieces); where they do not join, idet is run over the whole source after all.
     // Fewer than two pieces: idet runs whole.
     void setPieces(std::vector<IdetPieceRange> pieces);
+    // Before start(): runs idet over these ranges of a share spread across the source, at once
+    // beside ffprobe, and keeps each one's calls as they are (FieldOrderEvidence::idetRanges),
+    // for whoever knows which of the passes' ranges came to be
+    void setRanges(std::vector<IdetPieceRange> ranges);
 
     // endSeconds: where the passes stop, if they stop before the end. finished() follows, at
     // once without FFmpeg.
@@ -116,6 +123,7 @@ private:
     // Kept till the next start: they may end within a signal of one of theirs
     std::vector<std::unique_ptr<PieceRun>> m_pieces;
     bool m_piecesJoined = false;
+    bool m_rangesOnly = false; // the pieces are ranges, kept and not joined
     QString m_source;
     std::optional<int> m_endSeconds;
 };

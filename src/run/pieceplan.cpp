@@ -131,3 +131,46 @@ std::vector<PiecePlan> planPieces(
     }
     return pieces;
 }
+
+std::vector<PiecePlan> planSpread(
+    const KeyframeIndex &index, int count, qint32 shareFrames, const SpreadRules &rules)
+{
+    if (count < 2 || !(index.fps > 0.0) || index.keyframes.empty() || shareFrames <= 0
+        || index.frames <= shareFrames)
+        return {};
+    const auto framesOf
+        = [&index](double seconds) { return qint32(std::ceil(seconds * index.fps)); };
+    const qint32 shortest = qMax<qint32>(1, framesOf(rules.shortestSeconds));
+    const qint32 warmUp = framesOf(rules.warmUpSeconds);
+    const qint32 tail = framesOf(rules.tailSeconds);
+    const int ranges = int(qMin(qint64(count), qint64(shareFrames) / shortest));
+    if (ranges < 2)
+        return {};
+    const qint32 rangeFrames = shareFrames / ranges;
+    std::vector<PiecePlan> plan;
+    for (int k = 0; k < ranges; ++k) {
+        const qint64 sliceStart = qint64(index.frames) * k / ranges;
+        const qint64 sliceEnd = qint64(index.frames) * (k + 1) / ranges;
+        const qint32 seam = qint32(sliceStart + (sliceEnd - sliceStart - rangeFrames) / 2);
+        // The last keyframe the warm-up before the range, or the first one there is
+        auto after = std::upper_bound(index.keyframes.begin(), index.keyframes.end(),
+            seam - warmUp, [](qint32 frame, const Keyframe &key) { return frame < key.frame; });
+        const Keyframe &key = after == index.keyframes.begin() ? *after : *(after - 1);
+        PiecePlan range;
+        range.firstFrame = key.frame;
+        range.bytePosition = key.bytePosition;
+        range.time = key.time;
+        range.seamFrame = qMax(seam, key.frame + warmUp);
+        range.endFrame = qMin(range.seamFrame + rangeFrames, index.frames);
+        // Keyframes far apart may push a range into the one before: it is left out
+        if (!plan.empty() && range.seamFrame < plan.back().endFrame)
+            continue;
+        if (range.endFrame - range.seamFrame < shortest)
+            continue;
+        range.playedFrames = range.endFrame + tail - range.firstFrame;
+        plan.push_back(range);
+    }
+    if (plan.size() < 2)
+        return {};
+    return plan;
+}

@@ -53,3 +53,19 @@ struct PieceRules
 // or keyframes, gives one piece over the whole.
 std::vector<PiecePlan> planPieces(
     const KeyframeIndex &index, int count, qint32 endFrame, const PieceRules &rules = {});
+
+struct SpreadRules
+{
+    double shortestSeconds = 5.0; // no range is shorter: a few of the insight's windows
+    double warmUpSeconds = 0.25; // played before a range's frames, while the filter locks on
+    double tailSeconds = 0.5; // played past its frames, which the filter gives out late
+};
+
+// A share of the source taken across it rather than from its start: count ranges of equal
+// length that add up to shareFrames, each in the middle of one of count equal slices of the
+// source, each played by a piece started on the last keyframe at least the warm-up before its
+// frames. A range's frames are [seamFrame, endFrame); playedFrames reach past them by the tail.
+// Fewer ranges where they would be shorter than the rules allow, and none (an empty plan) where
+// not two are left or the index lacks a frame rate or keyframes.
+std::vector<PiecePlan> planSpread(
+    const KeyframeIndex &index, int count, qint32 shareFrames, const SpreadRules &rules = {});

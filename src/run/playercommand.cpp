@@ -140,6 +140,8 @@ QStringList PlayerCommand::arguments(const Player &player) const
             // files (an edit list, a codec they do not know); it prefers libavformat for both
             const bool own = item == u"-demuxer mkv"_s || item == u"-demuxer mov"_s;
             arguments << u"-demuxer"_s << (mplayer1 && own ? u"lavf"_s : item.sliced(9));
+        } else if (i == endItem && endsByFrames) {
+            continue;
         } else if (i == endItem && mplayer1 && streamStart > 0.0) {
             arguments << u"-endpos"_s
                       << QString::number(item.sliced(8).toDouble() + streamStart, 'f', 3);

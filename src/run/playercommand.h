@@ -53,6 +53,9 @@ struct PlayerCommand
     // the start), for so many frames (-frames; 0: to the pass's end)
     qint64 startByte = 0;
     int playedFrames = 0;
+    // A range of a share spread across the source: -frames alone ends it, and the share's
+    // -endpos, which counts from the start, is left out
+    bool endsByFrames = false;
 
     QString text() const { return items.join(u' '); }
     // Whether the item is a container option that names a demuxer ("-demuxer mkv")

@@ -59,6 +59,22 @@ std::vector<IdetPieceRange> idetPiecesOf(const KeyframeIndex &index, const std::
     return pieces;
 }
 
+// idet over the ranges of a spread share: each from its keyframe to past its end
+std::vector<IdetPieceRange> idetRangesOf(
+    const KeyframeIndex &index, const std::vector<PiecePlan> &plan)
+{
+    std::vector<IdetPieceRange> ranges;
+    for (const PiecePlan &range : plan) {
+        IdetPieceRange piece;
+        piece.seekSeconds = qMax(0.0, range.time - index.firstTime - idetSeekMargin);
+        piece.durationSeconds = range.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
+        piece.seamFrame = range.seamFrame;
+        piece.decoderThreads = isSliceThreaded(index.codec) ? 1 : 0;
+        ranges.push_back(piece);
+    }
+    return ranges;
+}
+
 } // namespace
 
 SourceAnalysis::SourceAnalysis(
@@ -117,7 +133,24 @@ void SourceAnalysis::analyse()
         return;
     }
     const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
-    if (m_pieceCount > 1 && !ffprobe.isEmpty() && startsOnKeyframeBytes(m_result.source)) {
+    bool spread = false;
+    if (m_spreadCount > 1) {
+        QString why;
+        if (!endPosition(m_percent, m_length))
+            why = u"the share is the whole source, which is played whole"_s;
+        else if (m_passOrder != PassOrder::Together)
+            why = u"the passes run one after the other"_s;
+        else if (ffprobe.isEmpty())
+            why = u"ffprobe, which finds the keyframes, was not found"_s;
+        else if (!startsOnKeyframeBytes(m_result.source))
+            why = u"the player cannot start this container on a keyframe's byte"_s;
+        if (why.isEmpty())
+            spread = true;
+        else
+            m_result.spreadNotes.append(u"taken from the start: "_s + why);
+    }
+    if ((m_pieceCount > 1 || spread) && !ffprobe.isEmpty()
+        && startsOnKeyframeBytes(m_result.source)) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
         m_stage = Stage::Indexing;
         const ToolCommand command = keyframeIndexCommand(ffprobe, m_result.source);
@@ -156,15 +189,30 @@ void SourceAnalysis::indexEnded()
     qint32 endFrame = index.frames;
     if (const std::optional<int> end = endPosition(m_percent, m_length))
         endFrame = qMin(endFrame, qint32(qMin(2e9, *end * index.fps)));
-    m_plan = planPieces(index, m_pieceCount, endFrame);
     m_codec = index.codec;
+    const std::optional<int> end = endPosition(m_percent, m_length);
+    if (m_spreadCount > 1 && end && m_passOrder == PassOrder::Together) {
+        m_plan = planSpread(index, m_spreadCount, endFrame);
+        if (!m_plan.empty()) {
+            m_spreading = true;
+            m_indexFirstTime = index.firstTime;
+            m_indexFps = index.fps;
+            m_result.spreadRanges = int(m_plan.size());
+            m_fieldOrder.setRanges(idetRangesOf(index, m_plan));
+            m_fieldOrder.start(m_result.source, end);
+            startPasses();
+            return;
+        }
+        m_result.spreadNotes.append(u"taken from the start: too short to spread, or the "
+                                    "packet index gave no keyframes"_s);
+    }
+    m_plan = planPieces(index, m_pieceCount, endFrame);
     if (m_plan.size() > 1)
         m_result.pieces = int(m_plan.size());
     else
         m_plan.clear();
     // idet in the same pieces, over a whole source; a share ends where FFmpeg's own reading
     // stops, so idet runs whole there
-    const std::optional<int> end = endPosition(m_percent, m_length);
     if (!m_plan.empty() && !end)
         m_fieldOrder.setPieces(idetPiecesOf(index, m_plan));
     m_fieldOrder.start(m_result.source, end);
@@ -201,6 +249,8 @@ void SourceAnalysis::stopPlayers()
         stopPlayer(pass.process);
         // The pieces themselves stay: this may run within a signal of one of theirs
         for (const std::unique_ptr<PieceRun> &piece : pass.pieces) {
+            if (!piece)
+                continue; // a range of a spread share that had not started
             piece->watchdog.stop();
             stopPlayer(piece->process);
             piece->output.clear();
@@ -265,7 +315,9 @@ void SourceAnalysis::launchPieces(Pass &pass)
     pass.dropped.assign(m_plan.size(), false);
     pass.repairRounds = 0;
     pass.repairs.clear();
-    for (std::size_t k = 0; k < m_plan.size(); ++k)
+    // The ranges of a spread share take turns, so many at a time
+    pass.nextRange = m_spreading ? qMin(m_plan.size(), std::size_t(m_rangesAtOnce)) : m_plan.size();
+    for (std::size_t k = 0; k < pass.nextRange; ++k)
         launchPiece(pass, k, m_plan[k].playedFrames);
 }
 
@@ -280,6 +332,7 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
     command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
+    command.endsByFrames = m_spreading;
     piece.process = newPlayer(piece.watchdog);
     piece.process->setStandardErrorFile(QProcess::nullDevice());
     connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {
@@ -346,11 +399,91 @@ void SourceAnalysis::pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd)
     stopPlayer(piece.process);
     piece.ended = true;
     piece.good = ranToItsEnd && piece.output.lines().hasFilterLines();
+    if (m_spreading) {
+        if (pass.nextRange < m_plan.size()) {
+            const std::size_t k = pass.nextRange++;
+            launchPiece(pass, k, m_plan[k].playedFrames);
+            return;
+        }
+        rangesEnded();
+        return;
+    }
     for (const std::unique_ptr<PieceRun> &other : pass.pieces) {
         if (!other->ended)
             return;
     }
     piecesEnded(pass);
+}
+
+// Where a piece's player landed: one whose first status line is a second or more away from its
+// keyframe's time started elsewhere
+bool SourceAnalysis::landedOnKeyframe(const PullupLines &lines, std::size_t k) const
+{
+    std::optional<StatusUpdate> landed;
+    for (qsizetype i = 0; i < lines.size() && !landed; ++i)
+        landed = statusUpdateOf(lines.at(i));
+    return landed && std::abs(landed->tenths - m_plan[k].time * 10.0) <= 10.0;
+}
+
+// The ranges of a spread share, once every one of both passes has ended: those that both passes
+// gave are joined, each pass's in its order, and the others are left out and said so
+void SourceAnalysis::rangesEnded()
+{
+    if (m_passes[0].ended || m_passes[1].ended)
+        return;
+    for (const Pass &pass : m_passes) {
+        if (pass.nextRange < m_plan.size())
+            return;
+        for (const std::unique_ptr<PieceRun> &piece : pass.pieces) {
+            if (!piece || !piece->ended)
+                return;
+        }
+    }
+    m_takenRanges.clear();
+    for (std::size_t k = 0; k < m_plan.size(); ++k) {
+        bool taken = true;
+        for (const Pass &pass : m_passes) {
+            const PieceRun &piece = *pass.pieces[k];
+            if (!piece.good || (m_plan[k].firstFrame > 0 && !landedOnKeyframe(piece.output.lines(), k)))
+                taken = false;
+        }
+        if (taken) {
+            m_takenRanges.push_back(k);
+        } else {
+            m_result.spreadNotes.append(u"range %1 of %2 (%3) left out: a pass gave no lines "
+                                        "for it, or did not start on its keyframe"_s.arg(k + 1)
+                                            .arg(m_plan.size())
+                                            .arg(timecode(m_plan[k].seamFrame / m_indexFps)));
+        }
+    }
+    // Pass 2 first: pass 1's end tells both, and may end the analysis
+    for (int i = 1; i >= 0; --i) {
+        Pass &pass = m_passes[i];
+        if (m_takenRanges.empty()) {
+            pass.failure = u"No range of the spread share gave lines in both passes."_s;
+            finishPass(pass, PassOutcome::NoFrames, 0, QProcess::NormalExit);
+            continue;
+        }
+        std::vector<RangePiece> ranges;
+        for (const std::size_t k : m_takenRanges) {
+            const PiecePlan &plan = m_plan[k];
+            ranges.push_back(
+                {pass.pieces[k]->output.lines(), plan.firstFrame, plan.seamFrame, plan.endFrame});
+        }
+        const JoinedRanges joined = joinRanges(ranges);
+        if (pass.number == 2) {
+            m_sourceRanges.clear();
+            for (std::size_t r = 0; r < m_takenRanges.size(); ++r) {
+                m_sourceRanges.append({joined.joinedFirstFrames[r],
+                    m_plan[m_takenRanges[r]].seamFrame, joined.frames[r]});
+            }
+        }
+        const PlayerHeader header = pass.pieces[m_takenRanges.front()]->output.header();
+        for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
+            piece->output.clear();
+        pass.output.keepRetained(joined.lines, header);
+        finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
+    }
 }
 
 // The pieces stitched into the pass; where one failed or a seam did not line up, the pass is
@@ -369,13 +502,8 @@ void SourceAnalysis::piecesEnded(Pass &pass)
                            .arg(pass.pieces.size());
             break;
         }
-        // Where the player landed: a piece whose first status line is a second or more away
-        // from its keyframe's time started elsewhere
         const PullupLines &lines = pass.pieces[k]->output.lines();
-        std::optional<StatusUpdate> landed;
-        for (qsizetype i = 0; i < lines.size() && !landed; ++i)
-            landed = statusUpdateOf(lines.at(i));
-        if (k > 0 && (!landed || std::abs(landed->tenths - m_plan[k].time * 10.0) > 10.0)) {
+        if (k > 0 && !landedOnKeyframe(lines, k)) {
             fallback = u"pass %1: piece %2 of %3 did not start on its keyframe"_s.arg(pass.number)
                            .arg(k + 1)
                            .arg(pass.pieces.size());
@@ -564,6 +692,11 @@ void SourceAnalysis::finishInsight()
             m_result.pieceFallbacks.sort();
         }
     }
+    if (m_spreading) {
+        inputs.settings.ranges = m_sourceRanges;
+        if (checked)
+            takeIdetRanges(inputs);
+    }
     inputs.verdict = m_result.classification->decision.verdict;
     inputs.wholeSource = !endPosition(m_percent, m_length);
     inputs.notes = first.notes;
@@ -580,6 +713,32 @@ void SourceAnalysis::finishInsight()
     second.frames.clear();
     m_stage = Stage::Done;
     emit finished();
+}
+
+// idet's calls over the ranges both passes gave, each as far as pass 2 holds it; where they do
+// not join, the timeline goes without them, and idet's counts are those of all its ranges
+void SourceAnalysis::takeIdetRanges(InsightInputs &inputs)
+{
+    const std::vector<IdetFrames> &calls = m_fieldOrder.evidence().idetRanges;
+    std::vector<IdetRange> ranges;
+    std::vector<IdetFrame> all;
+    for (qsizetype r = 0; r < m_sourceRanges.size(); ++r) {
+        const std::size_t k = m_takenRanges[std::size_t(r)];
+        const IdetFrames none;
+        const IdetFrames &range = k < calls.size() ? calls[k] : none;
+        const SourceRange &taken = m_sourceRanges[r];
+        ranges.push_back({range, taken.sourceFrame, taken.sourceFrame + taken.frames});
+        all.insert(all.end(), range.frames().begin(), range.frames().end());
+    }
+    StitchedIdet joined = joinIdetRanges(ranges, m_indexFirstTime, m_indexFps);
+    if (joined.joined()) {
+        inputs.idet = joined.summary;
+        inputs.idetFrames = std::move(joined.frames);
+        return;
+    }
+    m_result.spreadNotes.append(joined.failure + u": the timeline goes without idet's calls"_s);
+    if (!all.empty())
+        inputs.idet = idetSummaryFromCalls(IdetFrames::of(std::move(all)));
 }
 
 void SourceAnalysis::readProbe()

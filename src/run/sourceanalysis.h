@@ -42,6 +42,10 @@ struct SourceResult
     QStringList pieceFallbacks;
     // The seams that lined up once the piece before them was played further
     QStringList pieceRepairs;
+    // Where the share was asked to be spread across the source (setSpread): the ranges it was
+    // taken as (0: from the start after all), and why not, or which ranges were left out
+    int spreadRanges = 0;
+    QStringList spreadNotes;
 
     bool hasVerdict() const { return classification.has_value(); }
 };
@@ -77,6 +81,16 @@ public:
     // seam does not line up, the pass is played whole. The log and the result are the whole
     // pass's either way.
     void setPieces(int count) { m_pieceCount = qMax(1, count); }
+    // Takes the share as so many ranges spread evenly across the source rather than from its
+    // start, played as pieces from keyframes, up to atOnce of them at a time for each pass, with
+    // FFmpeg's idet over the same ranges. Only for a share that is cut short (endPosition), of
+    // a container that starts on a keyframe's byte, with ffprobe, and with the passes together;
+    // else the share is taken from the start, and the result says why.
+    void setSpread(int ranges, int atOnce)
+    {
+        m_spreadCount = ranges;
+        m_rangesAtOnce = qMax(1, atOnce);
+    }
 
     // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
     void probe();
@@ -143,6 +157,7 @@ private:
         std::vector<std::unique_ptr<PieceRun>> replacedPieces;
         // By piece: left out, because the piece before was played on over its share
         std::vector<bool> dropped;
+        std::size_t nextRange = 0; // of a spread share: the next range to start
         int repairRounds = 0;
         QStringList repairs; // the seams repaired so far
         bool wholeAfterPieces = false; // its pieces did not give it: it is played whole
@@ -158,6 +173,9 @@ private:
         Pass &pass, const StitchedPass &stitched, const std::vector<std::size_t> &planIndex);
     void pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd);
     void piecesEnded(Pass &pass);
+    void rangesEnded();
+    void takeIdetRanges(InsightInputs &inputs);
+    bool landedOnKeyframe(const PullupLines &lines, std::size_t k) const;
     void finishPass(Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus);
     QProcess *newPlayer(PlayerWatchdog &watchdog);
     void readPass(Pass &pass);
@@ -185,6 +203,15 @@ private:
     QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
     std::vector<PiecePlan> m_plan; // one piece: the passes are played whole
     QByteArray m_codec; // the video's codec, as ffprobe's index names it
+    int m_spreadCount = 0;
+    int m_rangesAtOnce = 1;
+    bool m_spreading = false; // m_plan holds the ranges of a spread share
+    double m_indexFirstTime = 0.0;
+    double m_indexFps = 0.0;
+    // Of a spread share: the ranges both passes gave, by their place in m_plan, and where
+    // pass 2's joined lines hold them
+    std::vector<std::size_t> m_takenRanges;
+    QList<SourceRange> m_sourceRanges;
 
     Stage m_stage = Stage::Idle;
     QProcess *m_probe = nullptr;
