@@ -162,6 +162,9 @@ std::vector<PiecePlan> planSpread(
         range.time = key.time;
         range.seamFrame = qMax(seam, key.frame + warmUp);
         range.endFrame = qMin(range.seamFrame + rangeFrames, index.frames);
+        // A range whose keyframe lies far before it would be played mostly for nothing
+        if (range.seamFrame - key.frame > qMax(rangeFrames, framesOf(10.0)))
+            continue;
         // Keyframes far apart may push a range into the one before: it is left out
         if (!plan.empty() && range.seamFrame < plan.back().endFrame)
             continue;

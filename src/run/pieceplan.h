@@ -65,7 +65,8 @@ struct SpreadRules
 // length that add up to shareFrames, each in the middle of one of count equal slices of the
 // source, each played by a piece started on the last keyframe at least the warm-up before its
 // frames. A range's frames are [seamFrame, endFrame); playedFrames reach past them by the tail.
-// Fewer ranges where they would be shorter than the rules allow, and none (an empty plan) where
-// not two are left or the index lacks a frame rate or keyframes.
+// Fewer ranges where they would be shorter than the rules allow; a range whose keyframe lies
+// further before it than its length (or 10 s) is left out; none (an empty plan) where not two
+// are left or the index lacks a frame rate or keyframes.
 std::vector<PiecePlan> planSpread(
     const KeyframeIndex &index, int count, qint32 shareFrames, const SpreadRules &rules = {});

@@ -178,6 +178,25 @@ std::vector<IdetPiece> piecesOf(const RealRun &run)
     return pieces;
 }
 
+// The calls of frames [from, to) of a run as a run started at from gives them: its multi-frame
+// calls begin anew there
+Calls startedAt(const Calls &run, int from, int to)
+{
+    Calls calls {run.single.mid(from, to - from), QByteArray(), run.repeated.mid(from, to - from)};
+    std::vector<IdetFrame> frames;
+    for (const char letter : calls.single) {
+        IdetFrame frame;
+        frame.single = letter == 'T' ? IdetCall::TopFirst
+            : letter == 'B'          ? IdetCall::BottomFirst
+            : letter == 'P'          ? IdetCall::Progressive
+                                     : IdetCall::Undetermined;
+        frames.push_back(frame);
+    }
+    for (const IdetCall call : multiFrameCallsOf(frames))
+        calls.multiple += letterOf(call);
+    return calls;
+}
+
 } // namespace
 
 class IdetStitchTest : public QObject
@@ -191,6 +210,8 @@ private slots:
     void refusesPiecesThatDoNotJoin();
     void followsTheFiltersMultiFrameRule_data();
     void followsTheFiltersMultiFrameRule();
+    void rangesFollowEachOther_data();
+    void rangesFollowEachOther();
 };
 
 void IdetStitchTest::joinsRealRuns_data()
@@ -307,6 +328,70 @@ void IdetStitchTest::followsTheFiltersMultiFrameRule()
     for (IdetCall call : multiFrameCallsOf(frames.frames()))
         got += letterOf(call);
     QCOMPARE(got, multiple);
+}
+
+void IdetStitchTest::rangesFollowEachOther_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("two ranges") << QString() << QString();
+    QTest::newRow("a frame missing") << u"gap"_s << u"idet: range 2 of 2 missed frame 250"_s;
+    QTest::newRow("a range ending early")
+        << u"early"_s << u"idet: range 2 of 2 ended before frame 300"_s;
+}
+
+// Ranges of a share spread across the source, each read from a little before it to a little
+// past it: joined, they hold exactly the calls of their frames, one range after the other, the
+// multi-frame calls called again over them; a range that misses a frame is refused
+void IdetStitchTest::rangesFollowEachOther()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+
+    const RealRun run = telecinedMpeg2();
+    const double firstTime = run.firstPts / 90000.0;
+    const double fps = 30000.0 / 1001.0;
+    // Frames [first, end) of each range, read from read on
+    struct Wanted
+    {
+        int read, first, end, readEnd;
+    };
+    const Wanted wanted[] = {{4, 10, 100, 110}, {190, 200, 300, 310}};
+    std::vector<IdetRange> ranges;
+    QByteArray single;
+    for (const Wanted &w : wanted) {
+        int readEnd = w.readEnd;
+        int skipped = -1;
+        if (&w == &wanted[1] && fault == u"early")
+            readEnd = w.end - 1;
+        if (&w == &wanted[1] && fault == u"gap")
+            skipped = 250;
+        const Calls calls = startedAt(run.whole, w.read, readEnd);
+        IdetRange range;
+        range.frames = framesOf(metadataOf(calls, 0, readEnd - w.read,
+            run.firstPts + w.read * frameTicks, frameTicks, true,
+            skipped < 0 ? -1 : skipped - w.read));
+        range.firstFrame = w.first;
+        range.endFrame = w.end;
+        ranges.push_back(range);
+        single += run.whole.single.mid(w.first, w.end - w.first);
+    }
+    const StitchedIdet joined = joinIdetRanges(ranges, firstTime, fps);
+    QCOMPARE(joined.failure, failure);
+    if (!failure.isEmpty()) {
+        QVERIFY(joined.frames.isEmpty());
+        return;
+    }
+    QCOMPARE(lettersOf(joined.frames, 0), single);
+    QCOMPARE(lettersOf(joined.frames, 1),
+        startedAt(Calls {single, QByteArray(), QByteArray(single.size(), 'n')}, 0,
+            int(single.size()))
+            .multiple);
+    QVERIFY(joined.summary.singleFrame);
+    QCOMPARE(joined.summary.singleFrame->topFirst + joined.summary.singleFrame->bottomFirst
+            + joined.summary.singleFrame->progressive + joined.summary.singleFrame->undetermined,
+        190);
 }
 
 QTEST_GUILESS_MAIN(IdetStitchTest)

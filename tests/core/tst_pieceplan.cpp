@@ -16,6 +16,8 @@ private slots:
     void indexWithoutWhatPiecesNeed();
     void sharesCoverTheSourceOnce_data();
     void sharesCoverTheSourceOnce();
+    void spreadRangesLieInTheirSlices_data();
+    void spreadRangesLieInTheirSlices();
     void containersWhoseBytesStartAKeyframe_data();
     void containersWhoseBytesStartAKeyframe();
 };
@@ -83,6 +85,22 @@ void PiecePlanTest::sharesCoverTheSourceOnce_data()
     QTest::newRow("a single keyframe") << 4 << 30000 << 100000 << 1;
 }
 
+namespace {
+
+// The packet index of frames at 25 a second, a keyframe every so many, each frame's packet at
+// a thousand bytes a frame
+KeyframeIndex evenIndex(int frames, int keyframeEvery)
+{
+    QByteArray output = "stream,25/1\n";
+    for (int frame = 0; frame < frames; ++frame) {
+        output += "packet," + QByteArray::number(frame / 25.0, 'f', 3) + ','
+            + QByteArray::number(frame * 1000) + (frame % keyframeEvery == 0 ? ",K_\n" : ",__\n");
+    }
+    return keyframeIndexOf(output);
+}
+
+} // namespace
+
 void PiecePlanTest::sharesCoverTheSourceOnce()
 {
     QFETCH(int, count);
@@ -90,13 +108,9 @@ void PiecePlanTest::sharesCoverTheSourceOnce()
     QFETCH(int, keyframeEvery);
     QFETCH(int, pieces);
 
-    QByteArray output = "stream,25/1\n";
-    for (int frame = 0; frame < endFrame + 100; ++frame) {
-        output += "packet," + QByteArray::number(frame / 25.0, 'f', 3) + ','
-            + QByteArray::number(frame * 1000) + (frame % keyframeEvery == 0 ? ",K_\n" : ",__\n");
-    }
     const PieceRules rules;
-    const std::vector<PiecePlan> plan = planPieces(keyframeIndexOf(output), count, endFrame, rules);
+    const std::vector<PiecePlan> plan
+        = planPieces(evenIndex(endFrame + 100, keyframeEvery), count, endFrame, rules);
     QCOMPARE(int(plan.size()), pieces);
     QCOMPARE(plan.front().seamFrame, 0);
     QCOMPARE(plan.front().firstFrame, 0);
@@ -117,6 +131,60 @@ void PiecePlanTest::sharesCoverTheSourceOnce()
             QCOMPARE(piece.firstFrame + piece.playedFrames, piece.endFrame + 13);
             QVERIFY(piece.endFrame - piece.seamFrame >= 250);
         }
+    }
+}
+
+void PiecePlanTest::spreadRangesLieInTheirSlices_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("frames"); // of the source, at 25 a second
+    QTest::addColumn<int>("shareFrames");
+    QTest::addColumn<int>("keyframeEvery");
+    QTest::addColumn<int>("ranges"); // what the plan makes
+
+    // Ten minutes: 10 % as ten ranges of six seconds
+    QTest::newRow("ten of a tenth") << 10 << 15000 << 1500 << 12 << 10;
+    // No range under five seconds (125 frames): four of them
+    QTest::newRow("fewer where too short") << 10 << 15000 << 500 << 12 << 4;
+    QTest::newRow("too short for two") << 10 << 15000 << 200 << 12 << 0;
+    // Keyframes a minute apart: each range starts on the one before it, far ahead
+    QTest::newRow("sparse keyframes") << 4 << 30000 << 3000 << 1500 << 4;
+    // A single keyframe, at the start: every later range would be played from there, far
+    // before it, and is left out; one range is no spread
+    QTest::newRow("a single keyframe") << 4 << 30000 << 3000 << 100000 << 0;
+    QTest::newRow("the whole source") << 4 << 15000 << 15000 << 12 << 0;
+    QTest::newRow("one asked for") << 1 << 15000 << 1500 << 12 << 0;
+}
+
+// Each range lies in the middle of its slice, as long as the others, started on a keyframe at
+// least the warm-up before it and played past its end; none overlaps the next
+void PiecePlanTest::spreadRangesLieInTheirSlices()
+{
+    QFETCH(int, count);
+    QFETCH(int, frames);
+    QFETCH(int, shareFrames);
+    QFETCH(int, keyframeEvery);
+    QFETCH(int, ranges);
+
+    const SpreadRules rules;
+    const std::vector<PiecePlan> plan
+        = planSpread(evenIndex(frames, keyframeEvery), count, shareFrames, rules);
+    QCOMPARE(int(plan.size()), ranges);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const PiecePlan &range = plan[k];
+        const int sliceStart = int(qint64(frames) * qint64(k) / ranges);
+        const int sliceEnd = int(qint64(frames) * qint64(k + 1) / ranges);
+        QCOMPARE(range.endFrame - range.seamFrame, shareFrames / ranges);
+        QVERIFY(range.seamFrame >= sliceStart && range.endFrame <= sliceEnd);
+        // In the middle: as far from the slice's start as its end from the slice's end
+        QVERIFY(std::abs((range.seamFrame - sliceStart) - (sliceEnd - range.endFrame)) <= 8);
+        QCOMPARE(range.firstFrame % keyframeEvery, 0);
+        QCOMPARE(range.bytePosition, qint64(range.firstFrame) * 1000);
+        QVERIFY(range.firstFrame <= range.seamFrame - 7); // a quarter of a second
+        QVERIFY(range.seamFrame - range.firstFrame <= qMax(shareFrames / ranges, 250));
+        QCOMPARE(range.firstFrame + range.playedFrames, range.endFrame + 13);
+        if (k > 0)
+            QVERIFY(range.seamFrame >= plan[k - 1].endFrame);
     }
 }
 

@@ -100,6 +100,8 @@ private slots:
     void piecesGiveTheWholePass();
     void seamThatNeverLinesUp();
     void noPieces();
+    void rangesFollowEachOther_data();
+    void rangesFollowEachOther();
 };
 
 void PieceStitchTest::piecesGiveTheWholePass_data()
@@ -193,6 +195,72 @@ void PieceStitchTest::noPieces()
     const StitchedPass alone = stitchPieces(one);
     QCOMPARE(alone.lines.toStringList(), one[0].lines.toStringList());
     QVERIFY(alone.seams.empty());
+}
+
+void PieceStitchTest::rangesFollowEachOther_data()
+{
+    QTest::addColumn<int>("warmUp"); // groups of each range before the filter locks on
+    QTest::addColumn<bool>("lastCutShort"); // the last range's player ended before its end
+
+    QTest::newRow("locked on at once") << 0 << false;
+    QTest::newRow("a warm-up before each range") << 3 << false;
+    QTest::newRow("the last range cut short") << 3 << true;
+}
+
+// Ranges of a share spread across the source, each played from a keyframe before it and past its
+// end: joined, they give exactly the source's groups of their frames, one range after the other,
+// with the counter going on across them, and say where each one lies in the joined pass
+void PieceStitchTest::rangesFollowEachOther()
+{
+    QFETCH(int, warmUp);
+    QFETCH(bool, lastCutShort);
+
+    const std::vector<Group> groups = passGroups(2000, false);
+    // Groups [first, end) of each range, and the keyframe group each is started on
+    const std::vector<std::pair<std::size_t, std::size_t>> wanted
+        = {{12, 200}, {620, 840}, {1300, 1500}};
+    std::vector<RangePiece> ranges;
+    PullupLines expected;
+    for (std::size_t r = 0; r < wanted.size(); ++r) {
+        const auto [first, end] = wanted[r];
+        const std::size_t key = keyGroupNear(first - 8);
+        const std::size_t played
+            = lastCutShort && r + 1 == wanted.size() ? end - 40 : end + 12;
+        RangePiece range;
+        range.lines = linesOf(groups, key, played, 1, warmUp);
+        range.expectedFirstFrame = frameOf(groups, key);
+        range.firstFrame = frameOf(groups, first);
+        range.endFrame = frameOf(groups, end);
+        ranges.push_back(range);
+        const PullupLines own = linesOf(groups, first, qMin(end, played), 1);
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            if (!own.at(i).startsWith("V:"))
+                expected.append(own.at(i));
+        }
+    }
+    const JoinedRanges joined = joinRanges(ranges);
+    QStringList filterLines;
+    QList<int> counters;
+    for (const QString &line : joined.lines.toStringList()) {
+        if (line.startsWith(u"V:"_s))
+            counters.append(statusUpdateOf(line.toLatin1())->decodedFrames);
+        else
+            filterLines.append(line);
+    }
+    QCOMPARE(filterLines, expected.toStringList());
+    // The counter never starts again: it goes on by one each group
+    for (qsizetype i = 1; i < counters.size(); ++i)
+        QCOMPARE(counters[i], counters[i - 1] + 1);
+
+    QCOMPARE(joined.joinedFirstFrames.size(), wanted.size());
+    qint32 at = 0;
+    for (std::size_t r = 0; r < wanted.size(); ++r) {
+        QCOMPARE(joined.joinedFirstFrames[r], at);
+        const std::size_t end = lastCutShort && r + 1 == wanted.size() ? wanted[r].second - 40
+                                                                       : wanted[r].second;
+        QCOMPARE(joined.frames[r], frameOf(groups, end) - frameOf(groups, wanted[r].first));
+        at += joined.frames[r];
+    }
 }
 
 QTEST_GUILESS_MAIN(PieceStitchTest)
