@@ -193,6 +193,7 @@ private slots:
     void alignmentByFields();
     void frameClock_data();
     void frameClock();
+    void rangesOfASpreadShare();
 
     void label_data();
     void label();
@@ -489,6 +490,39 @@ void TestInsight::frameClock()
                            .arg(at.second)));
         QVERIFY(std::abs(clock.frameAt(clock.seconds(at.first)) - at.first) < 1e-6 || fps == 0.0);
     }
+}
+
+// Three ranges spread across a source, one after the other in the passes: each range keeps to
+// itself (its windows, its segments), its frames and times are the source's, and a range that
+// takes up a cadence in another phase is no cadence break
+void TestInsight::rangesOfASpreadShare()
+{
+    SyntheticSource source;
+    source.add(ScanType::Progressive, 300).add(ScanType::Interlaced, 300).add(ScanType::Telecine, 300, 2);
+    TimelineSettings settings;
+    settings.ranges = {{0, 600, 300}, {300, 9000, 300}, {600, 18000, 300}};
+    const Timeline t = timelineOf(
+        framesOf(source.firstPass), framesOf(source.secondPass), ntsc, settings);
+
+    const QList<Segment> expected {{ScanType::Progressive, 0, 300},
+        {ScanType::Interlaced, 300, 600}, {ScanType::Telecine, 600, t.analysedFrames}};
+    QCOMPARE(t.segments, expected);
+    QVERIFY(t.analysedFrames >= 898);
+    for (const WindowFigures &w : t.windows)
+        QVERIFY2(w.firstFrame / 300 == (w.endFrame - 1) / 300,
+            qPrintable(u"a window over frames %1 to %2"_s.arg(w.firstFrame).arg(w.endFrame)));
+    QVERIFY(t.cadenceBreaks.isEmpty());
+
+    QVERIFY(!t.clock.isVariable());
+    QCOMPARE(t.clock.sourceFrame(0), 600);
+    QCOMPARE(t.clock.sourceFrame(299), 899);
+    QCOMPARE(t.clock.sourceFrame(300), 9000);
+    QCOMPARE(t.clock.sourceEnd(300), 900); // the first range's end, not the next one's start
+    QCOMPARE(t.seconds(300), 9000 / ntsc);
+    QCOMPARE(t.secondsAtEnd(300), 900 / ntsc);
+    QCOMPARE(t.clock.frameAt(9100 / ntsc), 400.0);
+    QCOMPARE(t.clock.frameAt(5000 / ntsc), 300.0); // in the gap: where the next range begins
+    QCOMPARE(t.clock.frameAt(0.0), 0.0);
 }
 
 void TestInsight::label_data()

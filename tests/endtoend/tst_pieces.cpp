@@ -11,10 +11,13 @@
 #include "run/player.h"
 #include "run/playercommand.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +65,7 @@ private slots:
     void stitchedPiecesGiveTheWholePass_data();
     void stitchedPiecesGiveTheWholePass();
     void toolInPiecesGivesTheWholeAnswer();
+    void spreadShareTellsWhatLiesAcrossTheSource();
 
 private:
     QTemporaryDir m_clips;
@@ -208,6 +212,82 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
         object.remove(u"pieces"_s);
         QCOMPARE(object, wholeObjects.at(i).toObject());
     }
+}
+
+// A share spread across a source of five stretches of 24 s (progressive, interlaced, telecined,
+// progressive, interlaced): four ranges of 27 s, one in the middle of each quarter, give every
+// stretch's type where it lies in the source, where a share from the start would see only the
+// first ones; a source played whole is not spread, and says why
+void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
+{
+    const QStringList kinds {u"progressive"_s, u"interlaced"_s, u"telecined"_s, u"progressive"_s,
+        u"interlaced"_s};
+    QFile list(m_clips.filePath(u"stretches.txt"_s));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    for (const QString &kind : kinds)
+        list.write("file '" + kind.toUtf8() + ".mpg'\n");
+    list.close();
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(m_clips.path());
+    ffmpeg.start(u"ffmpeg"_s,
+        {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-f"_s, u"concat"_s, u"-i"_s, u"stretches.txt"_s,
+            u"-c"_s, u"copy"_s, u"stretches.mpg"_s});
+    QVERIFY(ffmpeg.waitForFinished(120000));
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+
+    const CliRun run = runCli({u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"4"_s,
+                                  m_clips.filePath(u"stretches.mpg"_s),
+                                  m_clips.filePath(u"telecined.mpg"_s)},
+        120000);
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray objects = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    QCOMPARE(objects.size(), 2);
+    const QJsonObject spread = objects.at(0).toObject();
+    QCOMPARE(spread.value(u"spread"_s)[u"ranges"_s].toInt(), 4);
+    QCOMPARE(spread.value(u"spread"_s)[u"notes"_s].toArray(), QJsonArray());
+    const QJsonObject timeline = spread.value(u"insight"_s)[u"timeline"_s].toObject();
+
+    // Each range a quarter of the share (90 % of 120 s, cut to whole seconds), in the middle of
+    // its 30 s
+    const QJsonArray ranges = timeline.value(u"ranges"_s).toArray();
+    QCOMPARE(ranges.size(), 4);
+    for (qsizetype k = 0; k < ranges.size(); ++k) {
+        const double start = ranges.at(k)[u"start"_s][u"seconds"_s].toDouble();
+        const double end = ranges.at(k)[u"end"_s][u"seconds"_s].toDouble();
+        QVERIFY2(std::abs((start - 30.0 * k) - (30.0 * (k + 1) - end)) < 0.2
+                && end - start > 26.5 && end - start < 27.1,
+            qPrintable(u"range %1: %2 s to %3 s"_s.arg(k).arg(start).arg(end)));
+    }
+    // Every segment of two seconds or more has the type of the stretch it lies in, away from
+    // the stretches' ends, and lies inside one range
+    const QMap<QString, QString> typeOfKind {{u"progressive"_s, u"progressive"_s},
+        {u"interlaced"_s, u"interlaced"_s}, {u"telecined"_s, u"telecine"_s}};
+    QSet<QString> seen;
+    for (const QJsonValue &segment : timeline.value(u"segments"_s).toArray()) {
+        const double start = segment[u"start"_s][u"seconds"_s].toDouble();
+        const double end = segment[u"end"_s][u"seconds"_s].toDouble();
+        const bool inOneRange = std::any_of(ranges.begin(), ranges.end(), [&](const QJsonValue &r) {
+            return start >= r[u"start"_s][u"seconds"_s].toDouble() - 1e-6
+                && end <= r[u"end"_s][u"seconds"_s].toDouble() + 1e-6;
+        });
+        QVERIFY2(inOneRange, qPrintable(u"a segment from %1 s to %2 s"_s.arg(start).arg(end)));
+        if (end - start < 2.0)
+            continue;
+        const QString type = segment[u"type"_s].toString();
+        const int stretch = int((start + end) / 2 / 24.0);
+        QCOMPARE(type, typeOfKind.value(kinds.at(stretch)));
+        seen.insert(type);
+    }
+    QCOMPARE(seen, (QSet<QString> {u"progressive"_s, u"interlaced"_s, u"telecine"_s}));
+    QCOMPARE(spread.value(u"insight"_s)[u"summary"_s].toString(), u"mixed"_s);
+
+    // 24 s: played whole, a share of it never spread
+    const QJsonObject whole = objects.at(1).toObject();
+    QCOMPARE(whole.value(u"spread"_s)[u"ranges"_s].toInt(), 0);
+    QCOMPARE(whole.value(u"spread"_s)[u"notes"_s].toArray(),
+        QJsonArray {u"taken from the start: the share is the whole source, which is played "
+                    "whole"_s});
+    QVERIFY(!whole.value(u"insight"_s)[u"timeline"_s].toObject().contains(u"ranges"_s));
 }
 
 QTEST_GUILESS_MAIN(PiecesTest)

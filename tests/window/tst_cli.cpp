@@ -189,6 +189,11 @@ void CliTest::usageErrors_data()
         << QStringList {"--windows", "a.mkv"} << "--windows goes with --json or --jsonl";
     QTest::newRow("windows with explain")
         << QStringList {"--explain", "--windows", "a.mkv"} << "--windows goes with";
+    QTest::newRow("spread over one range") << QStringList {"--spread", "1", "a.mkv"} << "--spread";
+    QTest::newRow("spread no number") << QStringList {"--spread", "ten", "a.mkv"} << "--spread";
+    // The whole source is played whole: nothing to spread
+    QTest::newRow("spread of the whole")
+        << QStringList {"--spread", "4", "--percent", "100", "a.mkv"} << "--percent below 100";
     QTest::newRow("unknown option") << QStringList {"--fast", "a.mkv"} << "fast";
     QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
     QTest::newRow("plot without a folder") << QStringList {"a.mkv", "--plot"} << "--plot";
