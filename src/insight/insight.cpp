@@ -74,7 +74,8 @@ QString enableExpression(const Timeline &timeline, ScanType type)
     QStringList ranges;
     for (const Segment &s : timeline.segments) {
         if (s.type == type)
-            ranges.append(u"between(n,%1,%2)"_s.arg(s.firstFrame).arg(s.endFrame - 1));
+            ranges.append(u"between(n,%1,%2)"_s.arg(timeline.clock.sourceFrame(s.firstFrame))
+                              .arg(timeline.clock.sourceEnd(s.endFrame) - 1));
     }
     return ranges.join(u'+');
 }
