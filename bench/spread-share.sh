@@ -8,10 +8,12 @@
 #   seen      the kinds of video (timeline segments of 2 s or more) the run found, of those that
 #             cover at least a twentieth of the source
 #   placed    the share of those segments' frames whose kind is the source's there, by the
-#             segments' frames in the source
+#             segments' frames in the source (no-motion and undetermined segments name no kind,
+#             and are left out)
 #   answer    the answer's family, against the whole source's (a kind that covers 90 % of it,
 #             else mixed)
 #   wall      the run's wall time
+#   note      why the share was not spread, where it was not (the JSON's spread.notes)
 # BENCH_SPREAD_SET=second takes the second set, made after the first was measured, of other
 # pictures and lengths.
 set -euo pipefail
@@ -68,7 +70,7 @@ make_set
 
 printf '# %s set, --percent %s, --spread %s; %s processors, load %s\n' "$set_name" "$percent" \
     "$ranges" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-12s %-8s %-34s %7s %-26s %6s\n' source run seen placed "answer (source's)" wall
+printf '%-12s %-8s %-34s %7s %-26s %6s  %s\n' source run seen placed "answer (source's)" wall note
 for truth in "$folder"/*.truth; do
     clip=$folder/$(awk '$1 == "file" {print $2}' "$truth")
     for run in start spread; do
@@ -108,15 +110,19 @@ for s in insight.get('timeline', {}).get('segments', []):
     if s['end']['seconds'] - s['start']['seconds'] < 2.0:
         continue
     found.add(s['type'])
+    if s['type'] in ('no-motion', 'undetermined'):
+        continue
     for frame in range(s['firstFrame'], s['endFrame']):
         total += 1
         right += kind_at(frame) == s['type']
 seen = [k for k in kinds if k in found]
 answer = insight.get('answer', {}).get('family', source.get('error', '?')[:20])
 name = json_path.split('/')[-1].split('.')[0]
-print('%-12s %-8s %-34s %6.1f%% %-26s %5.1fs' % (name, run,
+notes = source.get('spread', {}).get('notes', [])
+print('%-12s %-8s %-34s %6.1f%% %-26s %5.1fs  %s' % (name, run,
     '%d of %d: %s' % (len(seen), len(kinds), ','.join(seen) or '-'),
-    100.0 * right / max(1, total), '%s (%s)' % (answer, family), float(wall)))
+    100.0 * right / max(1, total), '%s (%s)' % (answer, family), float(wall),
+    notes[0] if notes else ''))
 EOF
     done
 done

@@ -63,10 +63,11 @@ void FieldOrderCheck::setPieces(std::vector<IdetPieceRange> pieces)
     m_rangesOnly = false;
 }
 
-void FieldOrderCheck::setRanges(std::vector<IdetPieceRange> ranges)
+void FieldOrderCheck::setRanges(std::vector<IdetPieceRange> ranges, std::size_t atOnce)
 {
     m_pieceRanges = std::move(ranges);
     m_rangesOnly = !m_pieceRanges.empty();
+    m_rangesAtOnce = qMax<std::size_t>(1, atOnce);
 }
 
 void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds)
@@ -101,8 +102,8 @@ void FieldOrderCheck::abort()
 {
     stopProcessGroup(m_process);
     m_steps.clear();
+    m_piecesJoined = true; // nothing is joined, started or run after all
     stopPieces();
-    m_piecesJoined = true; // nothing is joined or run after all
 }
 
 void FieldOrderCheck::stopPieces()
@@ -116,31 +117,40 @@ void FieldOrderCheck::stopPieces()
 
 void FieldOrderCheck::startPieces(const QString &ffmpeg, const QString &source)
 {
-    for (const IdetPieceRange &range : m_pieceRanges) {
-        auto run = std::make_unique<PieceRun>();
-        PieceRun &piece = *run;
-        m_pieces.push_back(std::move(run));
-        piece.frames.keepTimestamps();
-        piece.process = new QProcess(this);
-        piece.process->setStandardErrorFile(QProcess::nullDevice());
-        connect(piece.process, &QProcess::readyReadStandardOutput, this,
-            [this, &piece] { readPiece(piece); });
-        connect(piece.process, &QProcess::finished, this,
-            [this, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
-                readPiece(piece);
-                pieceEnded(piece, exitStatus == QProcess::NormalExit && exitCode == 0);
-            });
-        connect(piece.process, &QProcess::errorOccurred, this,
-            [this, &piece](QProcess::ProcessError error) {
-                if (error == QProcess::FailedToStart)
-                    pieceEnded(piece, false);
-            });
-        makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
-        const ToolCommand command
-            = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds,
-                range.decoderThreads);
-        piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
-    }
+    m_ffmpeg = ffmpeg;
+    // Ranges take turns, so many at a time; pieces all start at once
+    const std::size_t first = m_rangesOnly ? qMin(m_pieceRanges.size(), m_rangesAtOnce)
+                                           : m_pieceRanges.size();
+    for (std::size_t k = 0; k < first; ++k)
+        startPiece(ffmpeg, source, m_pieceRanges[k]);
+}
+
+void FieldOrderCheck::startPiece(
+    const QString &ffmpeg, const QString &source, const IdetPieceRange &range)
+{
+    auto run = std::make_unique<PieceRun>();
+    PieceRun &piece = *run;
+    m_pieces.push_back(std::move(run));
+    piece.frames.keepTimestamps();
+    piece.process = new QProcess(this);
+    piece.process->setStandardErrorFile(QProcess::nullDevice());
+    connect(piece.process, &QProcess::readyReadStandardOutput, this,
+        [this, &piece] { readPiece(piece); });
+    connect(piece.process, &QProcess::finished, this,
+        [this, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
+            readPiece(piece);
+            pieceEnded(piece, exitStatus == QProcess::NormalExit && exitCode == 0);
+        });
+    connect(piece.process, &QProcess::errorOccurred, this,
+        [this, &piece](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                pieceEnded(piece, false);
+        });
+    makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
+    const ToolCommand command
+        = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds,
+            range.decoderThreads);
+    piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
 }
 
 void FieldOrderCheck::readPiece(PieceRun &piece)
@@ -163,6 +173,10 @@ void FieldOrderCheck::pieceEnded(PieceRun &piece, bool good)
     piece.good = good;
     piece.ended = true;
     stopProcessGroup(piece.process);
+    if (!m_piecesJoined && m_pieces.size() < m_pieceRanges.size()) {
+        startPiece(m_ffmpeg, m_source, m_pieceRanges[m_pieces.size()]);
+        return;
+    }
     if (m_stepsIdle)
         runNext();
 }

@@ -67,10 +67,10 @@ public:
     // (stitchIdetPieces); where they do not join, idet is run over the whole source after all.
     // Fewer than two pieces: idet runs whole.
     void setPieces(std::vector<IdetPieceRange> pieces);
-    // Before start(): runs idet over these ranges of a share spread across the source, at once
-    // beside ffprobe, and keeps each one's calls as they are (FieldOrderEvidence::idetRanges),
-    // for whoever knows which of the passes' ranges came to be
-    void setRanges(std::vector<IdetPieceRange> ranges);
+    // Before start(): runs idet over these ranges of a share spread across the source, so many
+    // at a time beside ffprobe, and keeps each one's calls as they are
+    // (FieldOrderEvidence::idetRanges), for whoever knows which of the passes' ranges came to be
+    void setRanges(std::vector<IdetPieceRange> ranges, std::size_t atOnce = 1);
 
     // endSeconds: where the passes stop, if they stop before the end. finished() follows, at
     // once without FFmpeg.
@@ -106,6 +106,7 @@ private:
     void readOutput();
     void readErrors();
     void startPieces(const QString &ffmpeg, const QString &source);
+    void startPiece(const QString &ffmpeg, const QString &source, const IdetPieceRange &range);
     void readPiece(PieceRun &piece);
     void pieceEnded(PieceRun &piece, bool good);
     void joinPieces();
@@ -124,6 +125,8 @@ private:
     std::vector<std::unique_ptr<PieceRun>> m_pieces;
     bool m_piecesJoined = false;
     bool m_rangesOnly = false; // the pieces are ranges, kept and not joined
+    std::size_t m_rangesAtOnce = 1;
+    QString m_ffmpeg;
     QString m_source;
     std::optional<int> m_endSeconds;
 };

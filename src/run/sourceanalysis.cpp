@@ -198,7 +198,7 @@ void SourceAnalysis::indexEnded()
             m_indexFirstTime = index.firstTime;
             m_indexFps = index.fps;
             m_result.spreadRanges = int(m_plan.size());
-            m_fieldOrder.setRanges(idetRangesOf(index, m_plan));
+            m_fieldOrder.setRanges(idetRangesOf(index, m_plan), std::size_t(m_rangesAtOnce));
             m_fieldOrder.start(m_result.source, end);
             startPasses();
             return;
@@ -456,14 +456,28 @@ void SourceAnalysis::rangesEnded()
                                             .arg(timecode(m_plan[k].seamFrame / m_indexFps)));
         }
     }
+    if (m_takenRanges.empty()) {
+        // A player that cannot be started, or a source it must be mended for (a picture it
+        // must crop, a demuxer of its own): the share is played from its start, where the
+        // whole pass tells why or is mended, and idet looks at the same share
+        m_result.spreadNotes.append(
+            u"taken from the start: no range gave lines in both passes"_s);
+        m_spreading = false;
+        m_plan.clear();
+        m_result.spreadRanges = 0;
+        m_fieldOrder.setRanges({});
+        m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
+        for (Pass &pass : m_passes) {
+            for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
+                piece->output.clear();
+            pass.wholeAfterPieces = true;
+            launchPass(pass);
+        }
+        return;
+    }
     // Pass 2 first: pass 1's end tells both, and may end the analysis
     for (int i = 1; i >= 0; --i) {
         Pass &pass = m_passes[i];
-        if (m_takenRanges.empty()) {
-            pass.failure = u"No range of the spread share gave lines in both passes."_s;
-            finishPass(pass, PassOutcome::NoFrames, 0, QProcess::NormalExit);
-            continue;
-        }
         std::vector<RangePiece> ranges;
         for (const std::size_t k : m_takenRanges) {
             const PiecePlan &plan = m_plan[k];

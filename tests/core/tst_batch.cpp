@@ -32,6 +32,7 @@ struct Handed
     QList<int> pieces;
     QStringList pieceFallbacks;
     QStringList pieceRepairs;
+    QStringList spreadNotes;
     bool finished = false;
 };
 
@@ -48,6 +49,7 @@ Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int ti
         handed.pieces.append(result.pieces);
         handed.pieceFallbacks += result.pieceFallbacks;
         handed.pieceRepairs += result.pieceRepairs;
+        handed.spreadNotes += result.spreadNotes;
     });
     QEventLoop loop;
     QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {
@@ -86,6 +88,8 @@ private slots:
     void emptyBatch();
     void piecesThatDoNotJoin_data();
     void piecesThatDoNotJoin();
+    void spreadRangesThatGiveNothing_data();
+    void spreadRangesThatGiveNothing();
     void abortLeavesNoPlayer();
     void abortFromWhereAResultIsTaken();
 
@@ -360,6 +364,63 @@ void BatchTest::piecesThatDoNotJoin()
     QCOMPARE(handed.pieceFallbacks.join(u" / "), fallbacks.join(u" / "));
     QCOMPARE(handed.pieceRepairs.join(u" / "), repairs.join(u" / "));
     QCOMPARE(player.invocations().size(), players);
+}
+
+void BatchTest::spreadRangesThatGiveNothing_data()
+{
+    QTest::addColumn<QString>("range"); // what each range's player writes
+
+    // Every range plays the same seconds from the source's start, none where its keyframe is
+    QTest::newRow("ranges that start elsewhere") << recordedPass(1);
+    QTest::newRow("ranges that crash") << u"signal SEGV\n"_s;
+}
+
+// A share spread across a source whose ranges give nothing in either pass is taken from the
+// start after all, played whole as the share would be without ranges: the verdict is that
+// pass's, and the result says why; no range runs beside more than three others
+void BatchTest::spreadRangesThatGiveNothing()
+{
+    QFETCH(QString, range);
+
+    StandinPlayer player;
+    const QString clip = source(u"film.mpg"_s);
+    StandinPlayer::writeScript(clip, u"probe"_s, u"out ID_LENGTH=1200.00\n\n"_s);
+    for (int pass : {1, 2}) {
+        StandinPlayer::writeScript(clip, u"pass%1"_s.arg(pass), recordedPass(pass));
+        StandinPlayer::writeScript(clip, u"pass%1.piece"_s.arg(pass), range);
+    }
+    // Twenty minutes at 25 frames a second, a keyframe every second
+    QString index = u"out stream,25/1\\n\n"_s;
+    for (int frame = 0; frame < 30000; frame += 25)
+        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
+    index += u"out packet,1200.000,3000000,__\\n\n"_s;
+    StandinPlayer::writeScript(clip, u"packets"_s, index);
+
+    BatchAnalysis batch({clip}, 10.0, 1, m_player);
+    batch.setPieces(3);
+    batch.setSpread(4);
+    int mostRangesAtOnce = 0;
+    const Handed handed = run(batch, [&] {
+        int ranges = 0;
+        for (const StandinPlayer::Invocation &invocation : player.invocations())
+            ranges += invocation.arguments.contains(u"-frames"_s) && processExists(invocation.pid);
+        mostRangesAtOnce = qMax(mostRangesAtOnce, ranges);
+    });
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.verdictsOrErrors, QStringList {u"telecine (2)"_s});
+    QStringList notes;
+    for (int k = 1; k <= 4; ++k) {
+        notes.append(u"range %1 of 4 (%2) left out: a pass gave no lines for it, or did not "
+                     "start on its keyframe"_s.arg(k).arg(timecode(300.0 * (k - 1) + 135.0)));
+    }
+    notes.append(u"taken from the start: no range gave lines in both passes"_s);
+    QCOMPARE(handed.spreadNotes, notes);
+    // The probe, four ranges of each pass, then each pass whole
+    QCOMPARE(player.invocations().size(), 1 + 8 + 2);
+    QVERIFY2(mostRangesAtOnce <= 2 * 3, qPrintable(QString::number(mostRangesAtOnce)));
+    // The passes whole are the share's: they stop where it ends
+    const QStringList whole = player.invocations().last().arguments;
+    QVERIFY2(whole.contains(u"-endpos"_s) && !whole.contains(u"-frames"_s), qPrintable(whole.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(BatchTest)
