@@ -103,15 +103,17 @@ bool sameLocalCalls(const IdetFrame &a, const IdetFrame &b)
     return a.single == b.single && a.repeated == b.repeated;
 }
 
-// Whether a piece's printed multi-frame calls are the ones its single calls give
-bool followsTheMultiFrameRule(const IdetFrames &frames)
+// Why a piece (or range) cannot be joined for its printed multi-frame calls: they must be the
+// ones its single calls give; empty when they are
+QString multiFrameRuleBroken(const IdetFrames &frames, const QString &which)
 {
     const std::vector<IdetCall> multiple = multiFrameCallsOf(frames.frames());
     for (std::size_t i = 0; i < multiple.size(); ++i) {
         if (multiple[i] != frames.frames()[i].multiple)
-            return false;
+            return u"idet: the multi-frame calls of %1 are not the ones its single calls give"_s
+                .arg(which);
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -139,11 +141,9 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
             stitched.failure = u"idet: the frames of %1 do not follow each other"_s.arg(which);
             return stitched;
         }
-        if (!followsTheMultiFrameRule(piece.frames)) {
-            stitched.failure = u"idet: the multi-frame calls of %1 are not the ones its "
-                               "single calls give"_s.arg(which);
+        stitched.failure = multiFrameRuleBroken(piece.frames, which);
+        if (!stitched.failure.isEmpty())
             return stitched;
-        }
         firsts.push_back(*first);
     }
 
@@ -204,11 +204,9 @@ StitchedIdet joinIdetRanges(const std::vector<IdetRange> &ranges, double firstTi
             joined.failure = u"idet: %1 gave no times"_s.arg(which);
             return joined;
         }
-        if (!followsTheMultiFrameRule(range.frames)) {
-            joined.failure = u"idet: the multi-frame calls of %1 are not the ones its single "
-                             "calls give"_s.arg(which);
+        joined.failure = multiFrameRuleBroken(range.frames, which);
+        if (!joined.failure.isEmpty())
             return joined;
-        }
         qint64 next = range.firstFrame;
         for (std::size_t i = 0; i < calls.size() && next < range.endFrame; ++i) {
             const double frame = std::round((times[i] - firstTime) * fps);

@@ -36,6 +36,16 @@ struct Handed
     bool finished = false;
 };
 
+// The stand-in ffprobe's packet index of frames at 25 a second, a keyframe every so many, a
+// hundred bytes a frame, and a last packet at the end
+QString packetIndexScript(int frames, int keyframeEvery)
+{
+    QString index = u"out stream,25/1\\n\n"_s;
+    for (int frame = 0; frame < frames; frame += keyframeEvery)
+        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
+    return index + u"out packet,%1,%2,__\\n\n"_s.arg(frames / 25.0, 0, 'f', 3).arg(frames * 100);
+}
+
 // Runs the batch to its end; calls watch every millisecond while it runs
 Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int timeoutMs = 20000)
 {
@@ -348,11 +358,7 @@ void BatchTest::piecesThatDoNotJoin()
     }
     if (indexed) {
         // A minute at 25 frames a second, a keyframe every twelve
-        QString index = u"out stream,25/1\\n\n"_s;
-        for (int frame = 0; frame < 1500; frame += 12)
-            index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
-        index += u"out packet,60.000,150000,__\\n\n"_s;
-        StandinPlayer::writeScript(clip, u"packets"_s, index);
+        StandinPlayer::writeScript(clip, u"packets"_s, packetIndexScript(1500, 12));
     }
 
     BatchAnalysis batch({clip}, 100.0, 1, m_player);
@@ -390,11 +396,7 @@ void BatchTest::spreadRangesThatGiveNothing()
         StandinPlayer::writeScript(clip, u"pass%1.piece"_s.arg(pass), range);
     }
     // Twenty minutes at 25 frames a second, a keyframe every second
-    QString index = u"out stream,25/1\\n\n"_s;
-    for (int frame = 0; frame < 30000; frame += 25)
-        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
-    index += u"out packet,1200.000,3000000,__\\n\n"_s;
-    StandinPlayer::writeScript(clip, u"packets"_s, index);
+    StandinPlayer::writeScript(clip, u"packets"_s, packetIndexScript(30000, 25));
 
     BatchAnalysis batch({clip}, 10.0, 1, m_player);
     batch.setPieces(3);
