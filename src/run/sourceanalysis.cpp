@@ -133,7 +133,7 @@ void SourceAnalysis::analyse()
         return;
     }
     const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
-    bool spread = false;
+    m_spreadPossible = false;
     if (m_spreadCount > 1) {
         QString why;
         if (!endPosition(m_percent, m_length))
@@ -145,11 +145,11 @@ void SourceAnalysis::analyse()
         else if (!startsOnKeyframeBytes(m_result.source))
             why = u"the player cannot start this container on a keyframe's byte"_s;
         if (why.isEmpty())
-            spread = true;
+            m_spreadPossible = true;
         else
             m_result.spreadNotes.append(u"taken from the start: "_s + why);
     }
-    if ((m_pieceCount > 1 || spread) && !ffprobe.isEmpty()
+    if ((m_pieceCount > 1 || m_spreadPossible) && !ffprobe.isEmpty()
         && startsOnKeyframeBytes(m_result.source)) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
         m_stage = Stage::Indexing;
@@ -191,7 +191,7 @@ void SourceAnalysis::indexEnded()
         endFrame = qMin(endFrame, qint32(qMin(2e9, *end * index.fps)));
     m_codec = index.codec;
     const std::optional<int> end = endPosition(m_percent, m_length);
-    if (m_spreadCount > 1 && end && m_passOrder == PassOrder::Together) {
+    if (m_spreadPossible) {
         m_plan = planSpread(index, m_spreadCount, endFrame);
         if (!m_plan.empty()) {
             m_spreading = true;

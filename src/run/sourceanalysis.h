@@ -205,6 +205,7 @@ private:
     QByteArray m_codec; // the video's codec, as ffprobe's index names it
     int m_spreadCount = 0;
     int m_rangesAtOnce = 1;
+    bool m_spreadPossible = false; // asked for, and this source can be spread
     bool m_spreading = false; // m_plan holds the ranges of a spread share
     double m_indexFirstTime = 0.0;
     double m_indexFps = 0.0;
