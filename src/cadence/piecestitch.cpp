@@ -221,8 +221,8 @@ JoinedRanges joinRanges(const std::vector<RangePiece> &ranges)
         joined.frames.push_back(qint32(fields / 2));
         joinedFields += fields;
         const qsizetype fromLine = piece.units[first].firstLine;
-        const qsizetype endLine = end < piece.units.size() ? piece.units[end].firstLine
-                                                           : piece.tailLine;
+        const qsizetype endLine
+            = end < piece.units.size() ? piece.units[end].firstLine : piece.tailLine;
         // The range's counter starts again: it goes on from the ranges' before
         const std::optional<int> reached = counterBefore(joined.lines, joined.lines.size());
         const std::optional<int> ownCounter = counterBefore(range.lines, fromLine);

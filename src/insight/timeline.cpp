@@ -809,7 +809,8 @@ void splitAtRanges(QList<Segment> &segments, const QList<SourceRange> &ranges, i
     if (ranges.isEmpty())
         return;
     QList<Segment> split;
-    for (const auto &[begin, end] : stretchesOf(ranges, segments.isEmpty() ? 0 : segments.last().endFrame)) {
+    for (const auto &[begin, end] :
+        stretchesOf(ranges, segments.isEmpty() ? 0 : segments.last().endFrame)) {
         QList<Segment> inRange;
         for (const Segment &segment : segments) {
             Segment part = segment;
@@ -913,8 +914,8 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     splitAtRanges(timeline.segments, settings.ranges, timeline.windowFrames / 2);
     for (const int frame : changes) {
         // A range starts the cadence anew, wherever the one before left it
-        const bool afterGap = std::any_of(settings.ranges.cbegin(), settings.ranges.cend(),
-            [frame](const SourceRange &range) {
+        const bool afterGap = std::any_of(
+            settings.ranges.cbegin(), settings.ranges.cend(), [frame](const SourceRange &range) {
                 return range.firstFrame > 0 && frame >= range.firstFrame - settlingFrames
                     && frame <= range.firstFrame + settlingFrames;
             });

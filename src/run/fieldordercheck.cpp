@@ -119,8 +119,8 @@ void FieldOrderCheck::startPieces(const QString &ffmpeg, const QString &source)
 {
     m_ffmpeg = ffmpeg;
     // Ranges take turns, so many at a time; pieces all start at once
-    const std::size_t first = m_rangesOnly ? qMin(m_pieceRanges.size(), m_rangesAtOnce)
-                                           : m_pieceRanges.size();
+    const std::size_t first
+        = m_rangesOnly ? qMin(m_pieceRanges.size(), m_rangesAtOnce) : m_pieceRanges.size();
     for (std::size_t k = 0; k < first; ++k)
         startPiece(ffmpeg, source, m_pieceRanges[k]);
 }
@@ -147,9 +147,8 @@ void FieldOrderCheck::startPiece(
                 pieceEnded(piece, false);
         });
     makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
-    const ToolCommand command
-        = idetPieceCommand(ffmpeg, source, range.seekSeconds, range.durationSeconds,
-            range.decoderThreads);
+    const ToolCommand command = idetPieceCommand(
+        ffmpeg, source, range.seekSeconds, range.durationSeconds, range.decoderThreads);
     piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
 }
 

@@ -153,8 +153,8 @@ std::vector<PiecePlan> planSpread(
         const qint64 sliceEnd = qint64(index.frames) * (k + 1) / ranges;
         const qint32 seam = qint32(sliceStart + (sliceEnd - sliceStart - rangeFrames) / 2);
         // The last keyframe the warm-up before the range, or the first one there is
-        auto after = std::upper_bound(index.keyframes.begin(), index.keyframes.end(),
-            seam - warmUp, [](qint32 frame, const Keyframe &key) { return frame < key.frame; });
+        auto after = std::upper_bound(index.keyframes.begin(), index.keyframes.end(), seam - warmUp,
+            [](qint32 frame, const Keyframe &key) { return frame < key.frame; });
         const Keyframe &key = after == index.keyframes.begin() ? *after : *(after - 1);
         PiecePlan range;
         range.firstFrame = key.frame;

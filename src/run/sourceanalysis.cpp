@@ -444,7 +444,8 @@ void SourceAnalysis::rangesEnded()
         bool taken = true;
         for (const Pass &pass : m_passes) {
             const PieceRun &piece = *pass.pieces[k];
-            if (!piece.good || (m_plan[k].firstFrame > 0 && !landedOnKeyframe(piece.output.lines(), k)))
+            if (!piece.good
+                || (m_plan[k].firstFrame > 0 && !landedOnKeyframe(piece.output.lines(), k)))
                 taken = false;
         }
         if (taken) {
@@ -460,8 +461,7 @@ void SourceAnalysis::rangesEnded()
         // A player that cannot be started, or a source it must be mended for (a picture it
         // must crop, a demuxer of its own): the share is played from its start, where the
         // whole pass tells why or is mended, and idet looks at the same share
-        m_result.spreadNotes.append(
-            u"taken from the start: no range gave lines in both passes"_s);
+        m_result.spreadNotes.append(u"taken from the start: no range gave lines in both passes"_s);
         m_spreading = false;
         m_plan.clear();
         m_result.spreadRanges = 0;

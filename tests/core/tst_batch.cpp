@@ -413,7 +413,8 @@ void BatchTest::spreadRangesThatGiveNothing()
     QStringList notes;
     for (int k = 1; k <= 4; ++k) {
         notes.append(u"range %1 of 4 (%2) left out: a pass gave no lines for it, or did not "
-                     "start on its keyframe"_s.arg(k).arg(timecode(300.0 * (k - 1) + 135.0)));
+                     "start on its keyframe"_s.arg(k)
+                         .arg(timecode(300.0 * (k - 1) + 135.0)));
     }
     notes.append(u"taken from the start: no range gave lines in both passes"_s);
     QCOMPARE(handed.spreadNotes, notes);
@@ -422,7 +423,8 @@ void BatchTest::spreadRangesThatGiveNothing()
     QVERIFY2(mostRangesAtOnce <= 2 * 3, qPrintable(QString::number(mostRangesAtOnce)));
     // The passes whole are the share's: they stop where it ends
     const QStringList whole = player.invocations().last().arguments;
-    QVERIFY2(whole.contains(u"-endpos"_s) && !whole.contains(u"-frames"_s), qPrintable(whole.join(u' ')));
+    QVERIFY2(whole.contains(u"-endpos"_s) && !whole.contains(u"-frames"_s),
+        qPrintable(whole.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

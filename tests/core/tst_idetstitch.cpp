@@ -369,9 +369,9 @@ void IdetStitchTest::rangesFollowEachOther()
             skipped = 250;
         const Calls calls = startedAt(run.whole, w.read, readEnd);
         IdetRange range;
-        range.frames = framesOf(metadataOf(calls, 0, readEnd - w.read,
-            run.firstPts + w.read * frameTicks, frameTicks, true,
-            skipped < 0 ? -1 : skipped - w.read));
+        range.frames
+            = framesOf(metadataOf(calls, 0, readEnd - w.read, run.firstPts + w.read * frameTicks,
+                frameTicks, true, skipped < 0 ? -1 : skipped - w.read));
         range.firstFrame = w.first;
         range.endFrame = w.end;
         ranges.push_back(range);
@@ -385,8 +385,8 @@ void IdetStitchTest::rangesFollowEachOther()
     }
     QCOMPARE(lettersOf(joined.frames, 0), single);
     QCOMPARE(lettersOf(joined.frames, 1),
-        startedAt(Calls {single, QByteArray(), QByteArray(single.size(), 'n')}, 0,
-            int(single.size()))
+        startedAt(
+            Calls {single, QByteArray(), QByteArray(single.size(), 'n')}, 0, int(single.size()))
             .multiple);
     QVERIFY(joined.summary.singleFrame);
     QCOMPARE(joined.summary.singleFrame->topFirst + joined.summary.singleFrame->bottomFirst

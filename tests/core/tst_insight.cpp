@@ -498,11 +498,13 @@ void TestInsight::frameClock()
 void TestInsight::rangesOfASpreadShare()
 {
     SyntheticSource source;
-    source.add(ScanType::Progressive, 300).add(ScanType::Interlaced, 300).add(ScanType::Telecine, 300, 2);
+    source.add(ScanType::Progressive, 300)
+        .add(ScanType::Interlaced, 300)
+        .add(ScanType::Telecine, 300, 2);
     TimelineSettings settings;
     settings.ranges = {{0, 600, 300}, {300, 9000, 300}, {600, 18000, 300}};
-    const Timeline t = timelineOf(
-        framesOf(source.firstPass), framesOf(source.secondPass), ntsc, settings);
+    const Timeline t
+        = timelineOf(framesOf(source.firstPass), framesOf(source.secondPass), ntsc, settings);
 
     const QList<Segment> expected {{ScanType::Progressive, 0, 300},
         {ScanType::Interlaced, 300, 600}, {ScanType::Telecine, 600, t.analysedFrames}};

@@ -224,8 +224,7 @@ void PieceStitchTest::rangesFollowEachOther()
     for (std::size_t r = 0; r < wanted.size(); ++r) {
         const auto [first, end] = wanted[r];
         const std::size_t key = keyGroupNear(first - 8);
-        const std::size_t played
-            = lastCutShort && r + 1 == wanted.size() ? end - 40 : end + 12;
+        const std::size_t played = lastCutShort && r + 1 == wanted.size() ? end - 40 : end + 12;
         RangePiece range;
         range.lines = linesOf(groups, key, played, 1, warmUp);
         range.expectedFirstFrame = frameOf(groups, key);
@@ -256,8 +255,8 @@ void PieceStitchTest::rangesFollowEachOther()
     qint32 at = 0;
     for (std::size_t r = 0; r < wanted.size(); ++r) {
         QCOMPARE(joined.joinedFirstFrames[r], at);
-        const std::size_t end = lastCutShort && r + 1 == wanted.size() ? wanted[r].second - 40
-                                                                       : wanted[r].second;
+        const std::size_t end
+            = lastCutShort && r + 1 == wanted.size() ? wanted[r].second - 40 : wanted[r].second;
         QCOMPARE(joined.frames[r], frameOf(groups, end) - frameOf(groups, wanted[r].first));
         at += joined.frames[r];
     }

@@ -220,8 +220,8 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
 // first ones; a source played whole is not spread, and says why
 void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
 {
-    const QStringList kinds {u"progressive"_s, u"interlaced"_s, u"telecined"_s, u"progressive"_s,
-        u"interlaced"_s};
+    const QStringList kinds {
+        u"progressive"_s, u"interlaced"_s, u"telecined"_s, u"progressive"_s, u"interlaced"_s};
     QFile list(m_clips.filePath(u"stretches.txt"_s));
     QVERIFY(list.open(QIODevice::WriteOnly));
     for (const QString &kind : kinds)
@@ -235,10 +235,10 @@ void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
     QVERIFY(ffmpeg.waitForFinished(120000));
     QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
 
-    const CliRun run = runCli({u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"4"_s,
-                                  m_clips.filePath(u"stretches.mpg"_s),
-                                  m_clips.filePath(u"telecined.mpg"_s)},
-        120000);
+    const CliRun run
+        = runCli({u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"4"_s,
+                     m_clips.filePath(u"stretches.mpg"_s), m_clips.filePath(u"telecined.mpg"_s)},
+            120000);
     QCOMPARE(run.exitCode, 0);
     const QJsonArray objects = QJsonDocument::fromJson(run.out.toUtf8()).array();
     QCOMPARE(objects.size(), 2);
@@ -254,8 +254,8 @@ void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
     for (qsizetype k = 0; k < ranges.size(); ++k) {
         const double start = ranges.at(k)[u"start"_s][u"seconds"_s].toDouble();
         const double end = ranges.at(k)[u"end"_s][u"seconds"_s].toDouble();
-        QVERIFY2(std::abs((start - 30.0 * k) - (30.0 * (k + 1) - end)) < 0.2
-                && end - start > 26.5 && end - start < 27.1,
+        QVERIFY2(std::abs((start - 30.0 * k) - (30.0 * (k + 1) - end)) < 0.2 && end - start > 26.5
+                && end - start < 27.1,
             qPrintable(u"range %1: %2 s to %3 s"_s.arg(k).arg(start).arg(end)));
     }
     // Every segment of two seconds or more has the type of the stretch it lies in, away from
