@@ -22,7 +22,13 @@ public:
         m_out << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
         if (result.hasVerdict() && result.insight) {
             m_out << u": "_s << result.insight->answer.text() << u" (verdict: "_s
-                  << result.classification->decision.verdict << u')';
+                  << result.classification->decision.verdict;
+            // A share asked to be spread says whether it was, and over how many ranges
+            if (result.spreadRanges > 0)
+                m_out << u"; "_s << result.spreadRanges << u" ranges across the source"_s;
+            else if (!result.spreadNotes.isEmpty())
+                m_out << u"; the share from the start"_s;
+            m_out << u')';
         } else if (result.hasVerdict()) {
             m_out << u": "_s << result.classification->decision.verdict;
         } else {
