@@ -113,6 +113,23 @@ QByteArray renumbered(QByteArrayView line, int counterOffset)
     return QByteArray(text);
 }
 
+// Appends lines [from, end) of a piece to the lines joined so far, its status lines renumbered
+// so that the counter goes on from the one the joined lines reached, as one pass's would (the
+// piece's own counter starts again); the first piece's lines go in as they are
+void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end)
+{
+    const std::optional<int> reached = counterBefore(joined, joined.size());
+    const std::optional<int> ownCounter = counterBefore(lines, from);
+    const int counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
+    for (qsizetype i = from; i < end; ++i) {
+        const QByteArrayView line = lines.at(i);
+        if (line.startsWith("V:"))
+            joined.append(renumbered(line, counterOffset));
+        else
+            joined.append(line);
+    }
+}
+
 } // namespace
 
 StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules)
@@ -159,7 +176,6 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
     }
 
     // Each piece's lines from its first taken unit to the one the next piece takes over at
-    int counterOffset = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const PullupLines &lines = pieces[k].lines;
         const std::vector<Unit> &ownUnits = units[k].units;
@@ -178,19 +194,7 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
             }
             end = qMax(end, from);
         }
-        if (k > 0) {
-            // The later piece's counter starts again: it goes on from the earlier one's
-            const std::optional<int> reached = counterBefore(stitched.lines, stitched.lines.size());
-            const std::optional<int> ownCounter = counterBefore(lines, from);
-            counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
-        }
-        for (qsizetype i = from; i < end; ++i) {
-            const QByteArrayView line = lines.at(i);
-            if (k > 0 && line.startsWith("V:"))
-                stitched.lines.append(renumbered(line, counterOffset));
-            else
-                stitched.lines.append(line);
-        }
+        appendGoingOn(stitched.lines, lines, from, end);
     }
     return stitched;
 }
@@ -223,17 +227,7 @@ JoinedRanges joinRanges(const std::vector<RangePiece> &ranges)
         const qsizetype fromLine = piece.units[first].firstLine;
         const qsizetype endLine
             = end < piece.units.size() ? piece.units[end].firstLine : piece.tailLine;
-        // The range's counter starts again: it goes on from the ranges' before
-        const std::optional<int> reached = counterBefore(joined.lines, joined.lines.size());
-        const std::optional<int> ownCounter = counterBefore(range.lines, fromLine);
-        const int counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
-        for (qsizetype i = fromLine; i < endLine; ++i) {
-            const QByteArrayView line = range.lines.at(i);
-            if (line.startsWith("V:"))
-                joined.lines.append(renumbered(line, counterOffset));
-            else
-                joined.lines.append(line);
-        }
+        appendGoingOn(joined.lines, range.lines, fromLine, endLine);
     }
     return joined;
 }

@@ -19,13 +19,18 @@ BatchAnalysis::~BatchAnalysis() = default;
 
 void BatchAnalysis::setPieces(int count)
 {
-    const int sourcesAtOnce = qMin(m_jobs, qMax(1, int(m_sources.size())));
     // Two players a piece: as many pieces as keep every processor busy, 1 on two processors or
     // where the sources that run at once fill them already. Each piece's player keeps the
     // decoder threads the whole pass would have: a frame-threaded decoder (H.264) writes its
     // status lines by its threads, and the report counts them.
-    m_pieces = count > 0 ? count : qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
+    m_pieces = count > 0 ? count : piecesTheProcessorsAllow();
     m_piecesAsked = count;
+}
+
+int BatchAnalysis::piecesTheProcessorsAllow() const
+{
+    const int sourcesAtOnce = qMin(m_jobs, qMax(1, int(m_sources.size())));
+    return qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
 }
 
 void BatchAnalysis::start()
@@ -70,11 +75,8 @@ void BatchAnalysis::startWaiting()
         analysis->setPieces(m_pieces);
         if (m_spread > 1) {
             // Ranges at a time as the processors allow, unless a number of pieces was asked for
-            const int sourcesAtOnce = qMin(m_jobs, qMax(1, int(m_sources.size())));
-            const int atOnce = m_piecesAsked > 1
-                ? m_piecesAsked
-                : qBound(1, decoderThreadCount() / (2 * sourcesAtOnce), 16);
-            analysis->setSpread(m_spread, atOnce);
+            analysis->setSpread(
+                m_spread, m_piecesAsked > 1 ? m_piecesAsked : piecesTheProcessorsAllow());
         }
         // Queued, so that a player that fails at once never re-enters the scheduling
         connect(

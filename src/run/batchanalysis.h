@@ -56,6 +56,8 @@ private:
         QString error;
     };
 
+    // Two players a piece, shared among the sources that run at once
+    int piecesTheProcessorsAllow() const;
     void startWaiting();
     void analysisEnded(int index);
     void ended(int index, SourceResult result);

@@ -92,7 +92,7 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
         if (m_pieceRanges.empty())
             m_steps.push_back({Step::Idet, idetCommand(ffmpeg, source, endSeconds)});
         else
-            startPieces(ffmpeg, source);
+            startPieces(ffmpeg);
     }
     // From the event loop, so that whoever started the check is never re-entered
     QTimer::singleShot(0, this, &FieldOrderCheck::runNext);
@@ -115,18 +115,18 @@ void FieldOrderCheck::stopPieces()
     }
 }
 
-void FieldOrderCheck::startPieces(const QString &ffmpeg, const QString &source)
+void FieldOrderCheck::startPieces(const QString &ffmpeg)
 {
     m_ffmpeg = ffmpeg;
     // Ranges take turns, so many at a time; pieces all start at once
     const std::size_t first
         = m_rangesOnly ? qMin(m_pieceRanges.size(), m_rangesAtOnce) : m_pieceRanges.size();
     for (std::size_t k = 0; k < first; ++k)
-        startPiece(ffmpeg, source, m_pieceRanges[k]);
+        startPiece(m_pieceRanges[k]);
 }
 
-void FieldOrderCheck::startPiece(
-    const QString &ffmpeg, const QString &source, const IdetPieceRange &range)
+// One piece over the check's source, with the FFmpeg startPieces found
+void FieldOrderCheck::startPiece(const IdetPieceRange &range)
 {
     auto run = std::make_unique<PieceRun>();
     PieceRun &piece = *run;
@@ -148,7 +148,7 @@ void FieldOrderCheck::startPiece(
         });
     makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
     const ToolCommand command = idetPieceCommand(
-        ffmpeg, source, range.seekSeconds, range.durationSeconds, range.decoderThreads);
+        m_ffmpeg, m_source, range.seekSeconds, range.durationSeconds, range.decoderThreads);
     piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
 }
 
@@ -173,7 +173,7 @@ void FieldOrderCheck::pieceEnded(PieceRun &piece, bool good)
     piece.ended = true;
     stopProcessGroup(piece.process);
     if (!m_piecesJoined && m_pieces.size() < m_pieceRanges.size()) {
-        startPiece(m_ffmpeg, m_source, m_pieceRanges[m_pieces.size()]);
+        startPiece(m_pieceRanges[m_pieces.size()]);
         return;
     }
     if (m_stepsIdle)

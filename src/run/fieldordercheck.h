@@ -105,8 +105,8 @@ private:
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readOutput();
     void readErrors();
-    void startPieces(const QString &ffmpeg, const QString &source);
-    void startPiece(const QString &ffmpeg, const QString &source, const IdetPieceRange &range);
+    void startPieces(const QString &ffmpeg);
+    void startPiece(const IdetPieceRange &range);
     void readPiece(PieceRun &piece);
     void pieceEnded(PieceRun &piece, bool good);
     void joinPieces();
