@@ -116,6 +116,19 @@ QString multiFrameRuleBroken(const IdetFrames &frames, const QString &which)
     return {};
 }
 
+// Single calls joined from pieces or ranges as one run's: idet's multi-frame call depends on
+// every frame before it, so it is called again over them, and the counts are tallied from them
+StitchedIdet joinedCalls(std::vector<IdetFrame> frames)
+{
+    const std::vector<IdetCall> multiple = multiFrameCallsOf(frames);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].multiple = multiple[i];
+    StitchedIdet joined;
+    joined.frames = IdetFrames::of(std::move(frames));
+    joined.summary = idetSummaryFromCalls(joined.frames);
+    return joined;
+}
+
 } // namespace
 
 StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetStitchRules &rules)
@@ -183,12 +196,7 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
         for (qint64 frame = seam; frame < end; ++frame)
             frames.push_back(calls[std::size_t(frame - first)]);
     }
-    const std::vector<IdetCall> multiple = multiFrameCallsOf(frames);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i].multiple = multiple[i];
-    stitched.frames = IdetFrames::of(std::move(frames));
-    stitched.summary = idetSummaryFromCalls(stitched.frames);
-    return stitched;
+    return joinedCalls(std::move(frames));
 }
 
 StitchedIdet joinIdetRanges(const std::vector<IdetRange> &ranges, double firstTime, double fps)
@@ -224,10 +232,5 @@ StitchedIdet joinIdetRanges(const std::vector<IdetRange> &ranges, double firstTi
             return joined;
         }
     }
-    const std::vector<IdetCall> multiple = multiFrameCallsOf(frames);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i].multiple = multiple[i];
-    joined.frames = IdetFrames::of(std::move(frames));
-    joined.summary = idetSummaryFromCalls(joined.frames);
-    return joined;
+    return joinedCalls(std::move(frames));
 }
