@@ -47,6 +47,8 @@ echo "Machine: $cores cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576
 
 section "Capture, evaluation and report of a two-hour source (216,000 frames)"
 "$bin/bench_analysis" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+echo
+"$bin/vantrel-recorded-read" 5
 
 section "Peak memory of one two-hour source, both passes (vantrel-cli --percent 100)"
 "$bin/vantrel-pass-log" 1 "$work/pass1.log"

@@ -34,38 +34,70 @@ QString CadenceEvaluation::entryOf(QByteArrayView line)
     return *it;
 }
 
+namespace {
+
+// Which of "0+", "1+", "2+" (light) and "0++", "1++", "2++" (strong) an affinity line holds
+// anywhere: one walk over the line in place of six searches
+struct AffinityMarkers
+{
+    bool light[3] = {};
+    bool strong[3] = {};
+};
+
+AffinityMarkers affinityMarkersOf(QByteArrayView line)
+{
+    AffinityMarkers markers;
+    const char *text = line.data();
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const unsigned field = unsigned(text[i] - '0');
+        if (field > 2 || text[i + 1] != '+')
+            continue;
+        markers.light[field] = true;
+        if (i + 2 < size && text[i + 2] == '+')
+            markers.strong[field] = true;
+    }
+    return markers;
+}
+
+} // namespace
+
 void CadenceEvaluation::add(QByteArrayView line)
 {
     ++m_stats.lineCount;
-    if (line.startsWith("V:")) {
+    if (beginsWith(line, "V:")) {
         m_inGroup = true;
     } else if (!m_inGroup) {
         return;
-    } else if (line.startsWith("duration")) {
+    } else if (beginsWith(line, "duration")) {
         const int duration = durationOf(line);
         if (duration == 2 && m_previousDuration == 3)
             ++m_stats.telecine32;
         m_previousDuration = duration;
         m_inGroup = false;
-    } else if (line.startsWith("affinity")) {
-        if (line.contains("0++"))
+    } else if (beginsWith(line, "affinity")) {
+        const AffinityMarkers markers = affinityMarkersOf(line);
+        if (markers.strong[0])
             ++m_stats.strongAffinity01;
-        else if (line.contains("0+"))
+        else if (markers.light[0])
             ++m_stats.lightAffinity01;
-        if (line.contains("1++"))
+        if (markers.strong[1])
             ++m_stats.strongAffinity12;
-        else if (line.contains("1+"))
+        else if (markers.light[1])
             ++m_stats.lightAffinity12;
-        if (line.contains("2++"))
+        if (markers.strong[2])
             ++m_stats.strongAffinity23;
-        else if (line.contains("2+"))
+        else if (markers.light[2])
             ++m_stats.lightAffinity23;
-        if (line.contains("0+.1+.2+.3"))
-            ++m_stats.fullLight;
-        else if (line.contains("0++1++2++3"))
-            ++m_stats.fullStrong;
+        // Both whole patterns hold a "0+", a "1+" and a "2+"
+        if (markers.light[0] && markers.light[1] && markers.light[2]) {
+            if (line.contains("0+.1+.2+.3"))
+                ++m_stats.fullLight;
+            else if (line.contains("0++1++2++3"))
+                ++m_stats.fullStrong;
+        }
         m_stats.affinity.append(entryOf(line));
-    } else if (line.startsWith("breaks")) {
+    } else if (beginsWith(line, "breaks")) {
         m_stats.breaks.append(entryOf(line));
     }
 }

@@ -14,6 +14,14 @@ constexpr bool isLatin1Space(unsigned char c)
 
 QByteArrayView trimmedLatin1(QByteArrayView text);
 
+// Whether text begins with the literal prefix: the same as QByteArrayView::startsWith, inlined,
+// since the capture asks it several times of every line a pass writes
+template<size_t N> inline bool beginsWith(QByteArrayView text, const char (&prefix)[N])
+{
+    constexpr size_t length = N - 1;
+    return size_t(text.size()) >= length && std::memcmp(text.data(), prefix, length) == 0;
+}
+
 // Turns the reads of a player's standard output into whole lines. Only "\n" ends a line; a read's
 // text ends at its first zero byte. The text after the last "\n" of a read is kept and put in
 // front of the next read, so a line never depends on how the pipe happened to split the output.

@@ -3,6 +3,7 @@
 #include "lineassembler.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -62,9 +63,17 @@ AffinityMarks affinityMarksOf(QByteArrayView affinityLine)
 
 std::optional<StatusUpdate> statusUpdateOf(QByteArrayView statusLine)
 {
-    const qsizetype lastUpdate = statusLine.lastIndexOf("\rV:");
-    QByteArrayView update = lastUpdate >= 0 ? statusLine.sliced(lastUpdate + 1) : statusLine;
-    if (!update.startsWith("V:"))
+    // The last update of a line that the player rewrote with carriage returns
+    QByteArrayView update = statusLine;
+    if (!statusLine.isEmpty() && std::memchr(statusLine.data(), '\r', size_t(statusLine.size()))) {
+        for (qsizetype at = statusLine.size() - 1; at >= 0; --at) {
+            if (statusLine[at] == '\r' && beginsWith(statusLine.sliced(at + 1), "V:")) {
+                update = statusLine.sliced(at + 1);
+                break;
+            }
+        }
+    }
+    if (!beginsWith(update, "V:"))
         return std::nullopt;
     qsizetype i = 2;
     skipBlanks(update, i);
@@ -110,7 +119,7 @@ void PassFrames::closeEntry(int duration)
 
 void PassFrames::add(QByteArrayView line)
 {
-    if (line.startsWith("V:")) {
+    if (beginsWith(line, "V:")) {
         if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
             if (m_clock.empty() || m_clock.back().tenths != update->tenths)
                 m_clock.push_back({frames(), update->tenths});
@@ -120,7 +129,7 @@ void PassFrames::add(QByteArrayView line)
         }
         return;
     }
-    if (line.startsWith("affinity")) {
+    if (beginsWith(line, "affinity")) {
         // An affinity line opens the next group even when the last one lacked its duration
         if (m_open)
             closeEntry(fieldsOf(0));
@@ -131,10 +140,10 @@ void PassFrames::add(QByteArrayView line)
         entry.flags |= PullupEntry::HasAffinity;
         if (marks.strongPair)
             entry.flags |= PullupEntry::StrongPair;
-    } else if (line.startsWith("breaks")) {
+    } else if (beginsWith(line, "breaks")) {
         if (valueOf(line).contains('|'))
             openEntry().flags |= PullupEntry::Break;
-    } else if (line.startsWith("duration")) {
+    } else if (beginsWith(line, "duration")) {
         const int duration = durationOf(line);
         openEntry().duration = qint8(duration);
         closeEntry(fieldsOf(duration));

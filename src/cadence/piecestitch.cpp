@@ -1,5 +1,6 @@
 #include "piecestitch.h"
 
+#include "lineassembler.h"
 #include "passframes.h"
 
 #include <algorithm>
@@ -36,11 +37,11 @@ PieceUnits unitsOf(const PullupLines &lines)
     Unit open;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.at(i);
-        if (line.startsWith("affinity:")) {
+        if (beginsWith(line, "affinity:")) {
             open.affinity = line;
-        } else if (line.startsWith("breaks:")) {
+        } else if (beginsWith(line, "breaks:")) {
             open.breaks = line;
-        } else if (line.startsWith("duration:")) {
+        } else if (beginsWith(line, "duration:")) {
             open.duration = PassFrames::durationOf(line);
             piece.units.push_back(open);
             const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
@@ -123,7 +124,7 @@ void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from
     const int counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
     for (qsizetype i = from; i < end; ++i) {
         const QByteArrayView line = lines.at(i);
-        if (line.startsWith("V:"))
+        if (beginsWith(line, "V:"))
             joined.append(renumbered(line, counterOffset));
         else
             joined.append(line);

@@ -4,7 +4,7 @@ void PullupLines::append(QByteArrayView line)
 {
     m_text.append(line);
     m_ends.push_back(m_text.size());
-    if (!line.startsWith("V:"))
+    if (!beginsWith(line, "V:"))
         ++m_filterLineCount;
 }
 
@@ -77,14 +77,14 @@ void PullupCapture::clear()
 void PullupCapture::handleLine(QByteArrayView rawLine)
 {
     const QByteArrayView line = trimmedLatin1(rawLine);
-    if (line.startsWith("affinity") || line.startsWith("breaks") || line.startsWith("duration")) {
+    if (beginsWith(line, "affinity") || beginsWith(line, "breaks") || beginsWith(line, "duration")) {
         if (m_pendingStatus) {
             keep(*m_pendingStatus);
             m_pendingStatus.reset();
         }
         keep(line);
         m_filterLineSinceStatus = true;
-    } else if (line.startsWith("V:")) {
+    } else if (beginsWith(line, "V:")) {
         statusFields(line, m_statusFields);
         if (m_statusFields == m_lastStatusFields) {
             // The same status line after filter lines opens their next group if more follow it:
@@ -117,7 +117,7 @@ void PullupCapture::keep(QByteArrayView line)
     m_lines.append(line);
     m_evaluation.add(line);
     m_frames.add(line);
-    if (line.startsWith("V:"))
+    if (beginsWith(line, "V:"))
         m_lastStatusLine = m_lines.size() - 1;
 }
 

@@ -178,19 +178,30 @@ struct Repeats
     int strongMoving = 0; // of them, those with a strong pair
 };
 
+// The entries with an affinity at each place of the period, and those of them without a strong
+// pair; the period is a constant of each call, so that no entry costs a division
+template<int period>
+void countPlaces(const PullupEntry *begin, const PullupEntry *end, int *still, int *total)
+{
+    for (const PullupEntry *e = begin; e != end; ++e) {
+        if (!e->has(PullupEntry::HasAffinity))
+            continue;
+        const unsigned place = unsigned(e->frame) % unsigned(period);
+        ++total[place];
+        still[place] += !e->has(PullupEntry::StrongPair);
+    }
+}
+
 Repeats repeatsOf(const PullupEntry *begin, const PullupEntry *end)
 {
     constexpr int longestPeriod = 6;
+    using Count = void (*)(const PullupEntry *, const PullupEntry *, int *, int *);
+    constexpr Count countsOfPeriod[longestPeriod + 1] = {nullptr, nullptr, countPlaces<2>,
+        countPlaces<3>, countPlaces<4>, countPlaces<5>, countPlaces<6>};
     for (int period = 2; period <= longestPeriod; ++period) {
         int still[longestPeriod] = {};
         int total[longestPeriod] = {};
-        for (const PullupEntry *e = begin; e != end; ++e) {
-            if (!e->has(PullupEntry::HasAffinity))
-                continue;
-            const int place = e->frame % period;
-            ++total[place];
-            still[place] += !e->has(PullupEntry::StrongPair);
-        }
+        countsOfPeriod[period](begin, end, still, total);
         Repeats repeats {period, 0, 0};
         int stillPlaces = 0;
         bool clear = true;

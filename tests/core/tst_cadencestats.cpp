@@ -104,6 +104,13 @@ void TestCadenceStats::evaluate_data()
         << Pass().lines(2).strong(1, 1, 1).full(1, 0).affinityEntries(
                {u": .0+.1+.2+.3 0++1++2++3"_s});
 
+    QTest::newRow("marks at the line's end")
+        << QStringList {u"V:"_s, u"affinity: 2+"_s, u"V:"_s, u"affinity: 1++"_s}
+        << Pass().lines(4).light(0, 0, 1).strong(0, 1, 0).affinityEntries(
+               {u": 2+"_s, u": 1++"_s});
+    QTest::newRow("every field marked, neither whole pattern")
+        << QStringList {u"V:"_s, u"affinity: 2+ 1+ 0+"_s}
+        << Pass().lines(2).light(1, 1, 1).affinityEntries({u": 2+ 1+ 0+"_s});
     QTest::newRow("entries from the first colon on")
         << QStringList {u"V:"_s, u"affinity: a:b"_s, u"breaks:   .0..1.  "_s, u"breaks"_s,
                u"breaks  .0..1.  "_s}
