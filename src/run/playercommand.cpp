@@ -147,9 +147,11 @@ QStringList PlayerCommand::arguments(const Player &player) const
                       << QString::number(item.sliced(8).toDouble() + streamStart, 'f', 3);
         } else if (i == filterItem) {
             QString chain = item.sliced(4);
-            // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend
+            // MPlayer 1.x has no lb filter of its own; pp=lb is the same linear blend. The
+            // filter's metrics read only luma, so the chroma is left unblended (":y"): the same
+            // lines for less work
             if (mplayer1 && chain == u"lb,pullup"_s)
-                chain = u"pp=lb,pullup"_s;
+                chain = lumaOnlyBlendChain;
             // Cropped at the bottom, the picture keeps every line in its field
             if (filteredPicture.isValid())
                 chain.prepend(u"crop=%1:%2:0:0,"_s.arg(filteredPicture.width())

@@ -68,6 +68,9 @@ struct PlayerCommand
     QStringList arguments(const Player &player) const;
 };
 
+// Pass 2's chain as MPlayer 1.x is given it: the linear blend of luma alone, then pullup
+inline const QString lumaOnlyBlendChain = QStringLiteral("pp=lb:y,pullup");
+
 // The identify run that reads a source's duration.
 PlayerCommand grabLengthCommand(const QString &path);
 

@@ -237,7 +237,7 @@ void TestPlayerCommand::arguments_data()
     // prefers libavformat to its own Matroska and QuickTime demuxers, and counts frames only
     // without its correct-pts mode.
     const QStringList lavf {u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s};
-    const QStringList mplayer1Pass2Filter {u"-vf"_s, u"pp=lb,pullup"_s};
+    const QStringList mplayer1Pass2Filter {u"-vf"_s, u"pp=lb:y,pullup"_s};
     QTest::newRow("MPlayer 1.x, pass 2")
         << blanks << 2 << true << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter;
     QTest::newRow("MPlayer 1.x, pass 1")
@@ -326,7 +326,7 @@ void TestPlayerCommand::argumentsReachThePlayer()
     lines = lines.mid(1, lines.size() - 2);
     const QStringList expected {u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
         u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
-        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb,pullup"_s};
+        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb:y,pullup"_s};
     QCOMPARE(lines, expected);
 }
 
@@ -362,7 +362,7 @@ void TestPlayerCommand::learntOfTheSource_data()
     QTest::newRow("a height of 450 lines, pass 2")
         << u"/clips/a.mp4"_s << 2 << true << 0.0 << QSize(800, 448) << false
         << QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
-            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pp=lb,pullup"_s};
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pp=lb:y,pullup"_s};
     QTest::newRow("mplayer2, a height of 450 lines")
         << u"/clips/a.mp4"_s << 2 << false << 0.0 << QSize(800, 448) << false
         << QStringList {u"/clips/a.mp4"_s, u"-endpos"_s, u"200"_s} + outputs

@@ -4,6 +4,9 @@
 // their making tells (scripts/make-container-clips.sh, kept in the build tree once made).
 
 #include "clitools.h"
+#include "cadence/pullupcapture.h"
+#include "run/player.h"
+#include "run/playercommand.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -107,6 +111,24 @@ QStringList warningCodesOf(const QJsonObject &source)
     return codes;
 }
 
+// The retained lines as the analysis reads them: a status line by its position and frame
+// counter, since the rest of it is the player's processor load
+QStringList readLines(const PullupLines &lines)
+{
+    QStringList read;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArrayView line = lines.at(i);
+        if (!line.startsWith("V:")) {
+            read.append(QString::fromLatin1(line));
+        } else if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
+            read.append(u"V: %1 %2"_s.arg(update->tenths).arg(update->decodedFrames));
+        } else {
+            read.append(u"V: unread"_s);
+        }
+    }
+    return read;
+}
+
 QString describe(const QJsonObject &source)
 {
     return QString::fromUtf8(QJsonDocument(source).toJson(QJsonDocument::Compact));
@@ -126,6 +148,8 @@ private slots:
     void otherFiles();
     void shareOfABroadcastRecording();
     void longFilesInPieces();
+    void lumaOnlyBlendKeepsTheLines_data();
+    void lumaOnlyBlendKeepsTheLines();
 
 private:
     QString m_folder;
@@ -333,6 +357,56 @@ void ContainerTest::longFilesInPieces()
         object.remove(u"pieces"_s);
         QCOMPARE(object, wholeResults.value(name));
     }
+}
+
+void ContainerTest::lumaOnlyBlendKeepsTheLines_data()
+{
+    QTest::addColumn<QString>("file");
+    // A stream of each kind in each of its demuxers, and the files of other codecs and pictures
+    for (const char *name : {"tc.mpg", "tc.ts", "tc.mkv", "ibff.mpg", "ibff.mp4", "ibff.avi",
+             "h264i.mkv", "h264i.ts", "h264p.mp4", "soft.mpg", "mpeg1.mpg", "prores.mkv",
+             "theora.ogv", "vp9.webm", "joined.ts", "cut.ts", "d1-486.mpg"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Pass 2 blends only luma for MPlayer 1.x (pp=lb:y): the pullup filter's metrics read luma
+// alone, so its lines must be those of the full blend (pp=lb), line for line
+void ContainerTest::lumaOnlyBlendKeepsTheLines()
+{
+    QFETCH(QString, file);
+    const Player player = findPlayer();
+    QVERIFY(player.isFound());
+    if (player.flavour != Player::Flavour::MPlayer1)
+        QSKIP("only MPlayer 1.x is given the luma-only blend");
+
+    const QString path = m_folder + u'/' + file;
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    PlayerCommand command = analyseCommand(path, 2, 100.0, 0.0, 1);
+    // A picture the filter refuses is cropped, as a run does after the refusal
+    if (file == u"d1-486.mpg"_s)
+        command.filteredPicture = QSize(720, 484);
+    const QStringList lumaOnly = command.arguments(player);
+    QStringList fullBlend = lumaOnly;
+    const qsizetype chain = fullBlend.indexOf(u"-vf"_s) + 1;
+    QVERIFY(chain > 0 && fullBlend[chain].endsWith(lumaOnlyBlendChain));
+    fullBlend[chain].replace(lumaOnlyBlendChain, u"pp=lb,pullup"_s);
+
+    QProcess players[2];
+    PullupCapture captures[2];
+    const QStringList *arguments[2] = {&lumaOnly, &fullBlend};
+    for (int i = 0; i < 2; ++i) {
+        makeChildOfThisProgram(players[i]);
+        players[i].setProcessChannelMode(QProcess::SeparateChannels);
+        players[i].setStandardErrorFile(QProcess::nullDevice());
+        players[i].start(player.program, *arguments[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(players[i].waitForFinished(120000), qPrintable(players[i].errorString()));
+        captures[i].feed(players[i].readAllStandardOutput());
+        captures[i].finish();
+    }
+    QVERIFY(captures[0].lines().hasFilterLines());
+    QCOMPARE(readLines(captures[0].lines()), readLines(captures[1].lines()));
 }
 
 QTEST_GUILESS_MAIN(ContainerTest)

@@ -455,7 +455,10 @@ int main(int argc, char **argv)
             demuxer = true;
         if (args[i] == "-vf" && i + 1 < args.size()) {
             const std::string &chain = args[i + 1];
-            mode = chain.find("lb,pullup") == std::string::npos ? "pass1" : "pass2";
+            // "lb,pullup", or MPlayer 1.x's "pp=lb:y,pullup"
+            const bool blends = chain.find("lb,pullup") != std::string::npos
+                || chain.find("lb:y,pullup") != std::string::npos;
+            mode = blends ? "pass2" : "pass1";
             if (chain.compare(0, 5, "crop=") == 0)
                 variant = ".cropped";
         }

@@ -446,7 +446,7 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
     QCOMPARE(invocations[0].arguments.mid(invocations[0].arguments.size() - 2),
         (QStringList {u"-vf"_s, u"pullup"_s}));
     QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 2),
-        (QStringList {u"-vf"_s, u"pp=lb,pullup"_s}));
+        (QStringList {u"-vf"_s, u"pp=lb:y,pullup"_s}));
     const QStringList whole = wholeRunLog();
     QCOMPARE(rig.driver.maskedLog(),
         rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
