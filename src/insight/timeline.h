@@ -62,6 +62,29 @@ struct LabelThresholds
     // alike) to decide where the filter's pairing proves nothing
     double idetRepeated = 0.25;
     double idetSure = 0.5;
+    // The plain idet rule that the insight is measured against (idetLabelOf): a field repeated
+    // in this share of the frames is telecine, else this share of the frames called one way
+    // names that way
+    double idetRuleRepeated = 0.2;
+    double idetRuleMajority = 0.5;
+    // The pulldown that pass 1's durations show
+    struct Pulldowns
+    {
+        int minDurations = 8; // fewer show no pattern
+        // 3:2 and 2:3:3:2 give a 3 in every second duration, give or take
+        double threeShareLow = 0.35;
+        double threeShareHigh = 0.65;
+        // 3:2 never has two 3s in a row; 2:3:3:2 has every second 3 after another
+        double pairedThrees = 0.25;
+        // 24p in 50i: one 3 in twelve durations, at least three of them, most a dozen apart
+        double sparseThreeShare = 0.15;
+        int minSparseThrees = 3;
+        int twelveStepLow = 11;
+        int twelveStepHigh = 13;
+        double regularSteps = 0.75;
+        // A whole frame repeated in every five (2:2:2:4) has almost no 3
+        double repeatThreeShare = 0.1;
+    } pulldowns;
 };
 
 struct TimelineSettings
@@ -122,8 +145,9 @@ ScanType labelOf(const WindowFigures &figures, const LabelThresholds &thresholds
 // What idet alone shows, by the plain rule of the field: a field repeated in a fifth of the
 // frames is telecine, else half the frames called interlaced or progressive name that; else
 // undetermined. None without idet's calls.
-std::optional<ScanType> idetLabelOf(const WindowFigures &figures);
-// The label of both witnesses: see timeline.cpp
+std::optional<ScanType> idetLabelOf(
+    const WindowFigures &figures, const LabelThresholds &thresholds = {});
+// The label of both witnesses: see labels.cpp
 ScanType fusedLabelOf(
     const WindowFigures &figures, const LabelThresholds &thresholds, bool pairingMisled = false);
 
