@@ -77,8 +77,9 @@ Rates highestRatesOf(const QList<WindowFigures> &windows, Test test)
 }
 
 // Whether a window's label stands on its own: both witnesses say it, or the filter pairs
-// progressive fields beyond doubt where idet takes sharp edges for combing. A short window's label must, to make a segment: in so few frames a
-// witness that is merely unsure often tips the fused label.
+// progressive fields beyond doubt where idet takes sharp edges for combing. A short window's
+// label must, to make a segment: in so few frames a witness that is merely unsure often tips
+// the fused label.
 bool isFirm(const WindowFigures &w, const LabelThresholds &t)
 {
     if (w.passLabel != w.label)
