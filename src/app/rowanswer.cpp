@@ -33,18 +33,18 @@ void RowAnswerDelegate::paint(
     path.state &= ~QStyle::State_HasFocus;
     style->drawControl(QStyle::CE_ItemViewItem, &path, painter, widget);
 
-    const QRect answerRect(option.rect.right() - answerWidth - gap, option.rect.top(),
-        answerWidth, option.rect.height());
+    const QRect answerRect(option.rect.right() - answerWidth - gap, option.rect.top(), answerWidth,
+        option.rect.height());
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
-    painter->setPen(option.palette.color(
-        selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(answerRect, Qt::AlignRight | Qt::AlignVCenter,
         option.fontMetrics.elidedText(answer, Qt::ElideRight, answerWidth));
     painter->restore();
 }
 
-QSize RowAnswerDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize RowAnswerDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString answer = index.data(answerRole).toString();

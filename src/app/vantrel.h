@@ -54,6 +54,8 @@ public:
 protected:
     // A close from the desktop (the title bar, the task switcher) asks first while a run goes on
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_removePushButton_clicked();
@@ -170,6 +172,7 @@ private:
 
     QHash<QString, SourceResult> m_results; // by source path, for the export
     std::optional<CadenceStats> m_firstPassStats; // of the current source, whole
+    bool m_closeFromDesktop = false; // the window system asks the window to close
     bool m_running = false; // from an accepted Analyse to the run's end, its crash or Stop
     int m_runSources = 0; // the sources of the run
     QAction *m_analyseAction = nullptr;

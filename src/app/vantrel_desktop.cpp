@@ -23,6 +23,9 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -47,16 +50,17 @@ void Vantrel::setUpDesktop()
     ui->listWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui->listWidget->setItemDelegate(new RowAnswerDelegate(ui->listWidget));
 
-    QAction *addFiles = newAction(this, u"addFilesAction"_s, tr("Add &Files\u2026"),
-        QKeySequence::Open);
+    QAction *addFiles
+        = newAction(this, u"addFilesAction"_s, tr("Add &Files\u2026"), QKeySequence::Open);
     connect(addFiles, &QAction::triggered, this, &Vantrel::addFilesChosen);
     QAction *addFolder = newAction(this, u"addFolderAction"_s, tr("Add F&older\u2026"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(addFolder, &QAction::triggered, this, &Vantrel::addFolderChosen);
-    QAction *exportResults = newAction(this, u"exportAction"_s, tr("&Export Results\u2026"),
-        QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *exportResults = newAction(
+        this, u"exportAction"_s, tr("&Export Results\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(exportResults, &QAction::triggered, this, &Vantrel::exportChosen);
-    QAction *quit = newAction(this, u"quitAction"_s, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction *quit
+        = newAction(this, u"quitAction"_s, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &Vantrel::quitAsked);
 
@@ -169,8 +173,8 @@ void Vantrel::exportChosen()
     if (path.isEmpty())
         return;
     if (!writeResults(path))
-        QMessageBox::warning(this, tr("Export Results"), tr("%1 could not be written.").arg(path),
-            QMessageBox::Ok);
+        QMessageBox::warning(
+            this, tr("Export Results"), tr("%1 could not be written.").arg(path), QMessageBox::Ok);
 }
 
 void Vantrel::quitAsked()
@@ -179,10 +183,25 @@ void Vantrel::quitAsked()
         close();
 }
 
+// The window system's close reaches the window's QWindow first; a close the program makes
+// itself (the application's quit, a test's) reaches only the widget and is not asked about
+void Vantrel::showEvent(QShowEvent *event)
+{
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+    QMainWindow::showEvent(event);
+}
+
+bool Vantrel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Close)
+        m_closeFromDesktop = true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void Vantrel::closeEvent(QCloseEvent *event)
 {
-    // A close the program makes itself (the application's quit, a test's) is not asked about
-    if (event->spontaneous() && !runMayEnd()) {
+    if (std::exchange(m_closeFromDesktop, false) && !runMayEnd()) {
         event->ignore();
         return;
     }
@@ -194,9 +213,9 @@ bool Vantrel::runMayEnd()
 {
     if (!m_running)
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::question(this, tr("Quit"),
-        tr("A run is going on. Stop it and quit?"), QMessageBox::Yes | QMessageBox::No,
-        QMessageBox::No);
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(this, tr("Quit"), tr("A run is going on. Stop it and quit?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
     stopRun();
@@ -256,10 +275,13 @@ void Vantrel::showProgress(const QString &position)
     PassProgress pass;
     pass.position = position.toDouble();
     pass.elapsedMs = m_passTimer.elapsed();
+    // A share too short to cut is played whole: its end is the probed length
     const auto endOf = [this](const QString &source) -> std::optional<double> {
-        if (const std::optional<int> end
-            = endPosition(m_analysePercent, m_sourceLengths.value(source, 0.0)))
+        const double length = m_sourceLengths.value(source, 0.0);
+        if (const std::optional<int> end = endPosition(m_analysePercent, length))
             return double(*end);
+        if (length > 0.0)
+            return length;
         return std::nullopt;
     };
     pass.end = endOf(m_currentSource);
@@ -283,7 +305,7 @@ void Vantrel::showProgress(const QString &position)
         text += tr(", %1% of the share").arg(int(*done * 100));
         if (const std::optional<qint64> left = msLeft(pass, laterKnown ? later : thisSourceLater))
             text += laterKnown ? tr(", about %1 left").arg(durationText(*left))
-                          : tr(", about %1 left of this source").arg(durationText(*left));
+                               : tr(", about %1 left of this source").arg(durationText(*left));
     } else {
         // The whole source is played, and its length was not probed
         text += tr(", at %1 s, %2 played").arg(position, durationText(pass.elapsedMs));

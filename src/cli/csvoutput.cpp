@@ -13,10 +13,7 @@ public:
     using ResultOutput::ResultOutput;
 
     void runStarted(double) override { m_out << csvHeadings() << Qt::flush; }
-    void sourceReady(const SourceResult &result) override
-    {
-        m_out << csvRow(result) << Qt::flush;
-    }
+    void sourceReady(const SourceResult &result) override { m_out << csvRow(result) << Qt::flush; }
 };
 
 } // namespace
