@@ -275,14 +275,8 @@ void Vantrel::showProgress(const QString &position)
     PassProgress pass;
     pass.position = position.toDouble();
     pass.elapsedMs = m_passTimer.elapsed();
-    // A share too short to cut is played whole: its end is the probed length
-    const auto endOf = [this](const QString &source) -> std::optional<double> {
-        const double length = m_sourceLengths.value(source, 0.0);
-        if (const std::optional<int> end = endPosition(m_analysePercent, length))
-            return double(*end);
-        if (length > 0.0)
-            return length;
-        return std::nullopt;
+    const auto endOf = [this](const QString &source) {
+        return passEnd(m_analysePercent, m_sourceLengths.value(source, 0.0));
     };
     pass.end = endOf(m_currentSource);
     // The run's later passes, where every one of their ends is known

@@ -1,5 +1,7 @@
 #include "runprogress.h"
 
+#include "playercommand.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -12,6 +14,15 @@ namespace {
 constexpr double minimumPlayedSeconds = 1.0;
 
 } // namespace
+
+std::optional<double> passEnd(double percent, double length)
+{
+    if (const std::optional<int> end = endPosition(percent, length))
+        return double(*end);
+    if (length > 0.0)
+        return length;
+    return std::nullopt;
+}
 
 std::optional<double> shareDone(const PassProgress &pass)
 {

@@ -13,6 +13,10 @@ struct PassProgress
     qint64 elapsedMs = 0; // since the pass's player started
 };
 
+// Where a pass over a source of that length stops: the share's end, or the whole length where
+// the share is too short to cut; none when the length is not known (not probed)
+std::optional<double> passEnd(double percent, double length);
+
 // The share of the pass that is played, from 0 to 1; none without its end
 std::optional<double> shareDone(const PassProgress &pass);
 
