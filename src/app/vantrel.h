@@ -26,7 +26,6 @@
 
 struct CadenceStats;
 class QAction;
-class QCloseEvent;
 class QLabel;
 class QListWidgetItem;
 
@@ -50,12 +49,6 @@ public:
     // The results of the sources listed that have one, in the list's order, as vantrel-cli
     // writes them: CSV where the file's name ends in .csv, else JSON; false where it cannot
     bool writeResults(const QString &path);
-
-protected:
-    // A close from the desktop (the title bar, the task switcher) asks first while a run goes on
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_removePushButton_clicked();
@@ -172,7 +165,6 @@ private:
 
     QHash<QString, SourceResult> m_results; // by source path, for the export
     std::optional<CadenceStats> m_firstPassStats; // of the current source, whole
-    bool m_closeFromDesktop = false; // the window system asks the window to close
     bool m_running = false; // from an accepted Analyse to the run's end, its crash or Stop
     int m_runSources = 0; // the sources of the run
     QAction *m_analyseAction = nullptr;

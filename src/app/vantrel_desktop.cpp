@@ -12,7 +12,6 @@
 #include "ui_vantrel.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,9 +22,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QWindow>
-
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -181,31 +177,6 @@ void Vantrel::quitAsked()
 {
     if (runMayEnd())
         close();
-}
-
-// The window system's close reaches the window's QWindow first; a close the program makes
-// itself (the application's quit, a test's) reaches only the widget and is not asked about
-void Vantrel::showEvent(QShowEvent *event)
-{
-    if (QWindow *window = windowHandle())
-        window->installEventFilter(this);
-    QMainWindow::showEvent(event);
-}
-
-bool Vantrel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == windowHandle() && event->type() == QEvent::Close)
-        m_closeFromDesktop = true;
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void Vantrel::closeEvent(QCloseEvent *event)
-{
-    if (std::exchange(m_closeFromDesktop, false) && !runMayEnd()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
 }
 
 // Gives whether no run goes on any more, asking the user whether to stop it when one does

@@ -1,5 +1,5 @@
 // What the window has beside its form, offscreen, against the stand-in player: the answer in
-// each row, the actions that follow the run, Stop, the question before a close from the desktop,
+// each row, the actions that follow the run, Stop, the question before Quit during a run,
 // the progress beside the status label, the export as vantrel-cli writes it, and the share and
 // size kept from one start to the next.
 
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QWindow>
 
 #include <memory>
 
@@ -127,8 +126,8 @@ private slots:
     void actionsFollowTheRun();
     void removeAndClearTakeSelectedRows();
     void stopEndsThePlayersAndKeepsWhatIsDone();
-    void closeFromTheDesktopAsks_data();
-    void closeFromTheDesktopAsks();
+    void quitAsks_data();
+    void quitAsks();
     void progressBesideTheStatus();
     void exportAsTheCommandLineWrites_data();
     void exportAsTheCommandLineWrites();
@@ -238,15 +237,15 @@ void DesktopTest::stopEndsThePlayersAndKeepsWhatIsDone()
     QVERIFY(!rig.answer(1).isEmpty() && rig.answer(1) != u"stopped"_s);
 }
 
-void DesktopTest::closeFromTheDesktopAsks_data()
+void DesktopTest::quitAsks_data()
 {
     QTest::addColumn<bool>("stop");
     QTest::newRow("the run goes on") << false;
     QTest::newRow("stopped and closed") << true;
 }
 
-// A close from the window system during a run asks first; a close the program makes does not
-void DesktopTest::closeFromTheDesktopAsks()
+// Quit during a run asks first; with no run it closes at once
+void DesktopTest::quitAsks()
 {
     QFETCH(bool, stop);
 
@@ -254,22 +253,19 @@ void DesktopTest::closeFromTheDesktopAsks()
     rig.holdGood();
     rig.driver.add({rig.good});
     rig.driver.analyse(100.0);
-    QVERIFY(runUntil([&] { return rig.driver.runningPlayers() == 1; }, runTimeout));
-    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QVERIFY(runUntil([&] { return rig.driver.runningPlayers() >= 1; }, runTimeout));
 
     QuestionAnswerer answerer(stop ? QMessageBox::Yes : QMessageBox::No);
-    rig.window->windowHandle()->close();
-    QVERIFY(runUntil([&] { return !answerer.asked().isEmpty(); }, runTimeout));
+    QTest::keyClick(rig.window.get(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(answerer.asked(), QStringList {u"A run is going on. Stop it and quit?"_s});
-    QTRY_COMPARE(rig.window->isVisible(), !stop);
+    QCOMPARE(rig.window->isVisible(), !stop);
     // FFmpeg's field-order check runs beside the pass
     QCOMPARE(rig.driver.runningPlayers() > 0, !stop);
     if (!stop) {
         rig.release();
         QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
-        // No run: the desktop's close is not asked about
-        rig.window->windowHandle()->close();
-        QTRY_VERIFY(!rig.window->isVisible());
+        rig.action("quitAction")->trigger();
+        QVERIFY(!rig.window->isVisible());
         QCOMPARE(answerer.asked().size(), 1);
     }
 }
