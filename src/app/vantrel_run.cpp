@@ -23,8 +23,12 @@ void Vantrel::on_analysePushButton_clicked()
     m_analysePercent = ui->toAnalyseDoubleSpinBox->value();
     appendLog(RunLog::goingToAnalyse(m_analysePercent));
     m_pendingSources.clear();
-    if (ui->listWidget->count() == 0)
+    if (ui->listWidget->count() == 0) {
+        // A probe that still runs is left to end without effect: the run is over
+        if (m_running)
+            runEnded(QString());
         return;
+    }
 
     m_pass = 0;
     m_currentSource = QString();

@@ -124,6 +124,7 @@ private slots:
 
     void rowsShowTheirAnswer();
     void actionsFollowTheRun();
+    void runEndsWithTheListEmptiedDuringTheProbes();
     void removeAndClearTakeSelectedRows();
     void stopEndsThePlayersAndKeepsWhatIsDone();
     void quitAsks_data();
@@ -186,6 +187,26 @@ void DesktopTest::actionsFollowTheRun()
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
     QCOMPARE(rig.enabled(), (QList<bool> {true, false, true, true}));
     QCOMPARE(rig.progress(), u"Done"_s);
+}
+
+// Analyse with the list emptied during the probes ends the run, though the probe goes on
+void DesktopTest::runEndsWithTheListEmptiedDuringTheProbes()
+{
+    Rig rig;
+    StandinPlayer::writeScript(rig.good, u"probe"_s, u"wait release\n"_s);
+    rig.driver.add({rig.good});
+    rig.driver.analyse(10.0);
+    QVERIFY(runUntil([&] { return rig.player.invocations().size() == 1; }, runTimeout));
+    QVERIFY2(
+        rig.progress().startsWith(u"good.mpg: probing its length"_s), qPrintable(rig.progress()));
+    QCOMPARE(rig.enabled(), (QList<bool> {false, true, false, false}));
+
+    rig.list()->item(0)->setSelected(true);
+    rig.driver.pressRemove();
+    rig.driver.pressAnalyse();
+    QCOMPARE(rig.enabled(), (QList<bool> {true, false, true, true}));
+    rig.release();
+    QVERIFY(runUntil([&] { return rig.driver.runningPlayers() == 0; }, runTimeout));
 }
 
 void DesktopTest::removeAndClearTakeSelectedRows()
@@ -290,6 +311,24 @@ void DesktopTest::progressBesideTheStatus()
     rig.release();
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
     QCOMPARE(rig.progress(), u"Done"_s);
+
+    // A length probed in an earlier run serves again; without one, at 100 %: the position and
+    // the time played
+    const QString whole = writeFile(rig.folder.filePath(u"whole.mpg"_s));
+    StandinPlayer::writeScript(whole, u"pass1"_s,
+        outCommand("V:   3.0  72/ 72 ??% ??% ??,?% 0 0 100.00x \n")
+            + u"wait release2\nfile " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
+    StandinPlayer::writeScript(
+        whole, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"_s);
+    rig.action("clearAction")->trigger();
+    rig.driver.add({whole});
+    rig.driver.analyse(100.0);
+    QVERIFY(runUntil([&] { return rig.driver.status() == u"3.0"_s; }, runTimeout));
+    QVERIFY2(rig.progress().startsWith(u"whole.mpg: source 1 of 1, pass 1 of 2, at 3.0 s, "_s),
+        qPrintable(rig.progress()));
+    QVERIFY2(rig.progress().endsWith(u" played"_s), qPrintable(rig.progress()));
+    writeFile(rig.folder.filePath(u"release2"_s));
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
 }
 
 void DesktopTest::exportAsTheCommandLineWrites_data()
