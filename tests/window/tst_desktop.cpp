@@ -171,6 +171,7 @@ void DesktopTest::actionsFollowTheRun()
     rig.holdGood();
     rig.driver.add({rig.good});
     QCOMPARE(rig.enabled(), (QList<bool> {true, false, true, true}));
+    rig.driver.setShare(100.0);
     rig.action("analyseAction")->trigger();
     QVERIFY(runUntil([&] { return rig.player.invocations().size() == 1; }, runTimeout));
     QCOMPARE(rig.enabled(), (QList<bool> {false, true, false, false}));
