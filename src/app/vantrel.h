@@ -112,6 +112,7 @@ private:
     void updateActions();
     void showProgress(const QString &position);
     void showProbeProgress();
+    void showFieldOrderWait();
 
     // What the window keeps of a source for its export, as vantrel-cli has it
     void keepFirstPassResult();

@@ -287,6 +287,16 @@ void Vantrel::showProbeProgress()
                                 .arg(m_pendingSources.size()));
 }
 
+void Vantrel::showFieldOrderWait()
+{
+    if (m_running)
+        m_progress->setText(tr("%1: source %2 of %3, the passes are done; FFmpeg is checking the "
+                               "field order")
+                                .arg(QFileInfo(m_currentSource).fileName())
+                                .arg(m_runSources - int(m_pendingSources.size()))
+                                .arg(m_runSources));
+}
+
 void Vantrel::keepFirstPassResult()
 {
     m_firstPassStats = m_pullupLines.stats();

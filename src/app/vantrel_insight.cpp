@@ -106,6 +106,7 @@ void Vantrel::checkFieldOrder()
     checking.state = SourceOutcome::State::CheckingFieldOrder;
     checking.verdict = m_verdict;
     setOutcome(m_currentSource, checking);
+    showFieldOrderWait();
     m_busy = true;
     // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
     // grace
