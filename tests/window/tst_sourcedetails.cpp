@@ -17,11 +17,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -159,7 +159,8 @@ void SourceDetailsTest::rowAfterTheSecondPass_data()
 
     QTest::newRow("FFmpeg on PATH")
         << StandinPlayer::Ffmpeg::Standin << fieldOrderKnown << u"mixed, top-first"_s;
-    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing << u"mixed"_s;
+    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing
+                               << u"mixed"_s;
 }
 
 // The row keeps its path; its mark shows the sections' colours from left to right, its tooltip
@@ -240,8 +241,8 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     writeFile(rig.folder.filePath(u"clips/go"_s));
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
     QVERIFY(QFile::remove(rig.folder.filePath(u"clips/go"_s)));
-    StandinPlayer::writeScript(
-        rig.mixed, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+    StandinPlayer::writeScript(rig.mixed, u"pass1"_s,
+        u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
     StandinPlayer::writeScript(rig.mixed, u"idet"_s,
         u"wait release\nfile " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
     const qsizetype playersBefore = rig.player.invocations().size();
@@ -258,13 +259,13 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     // The row and its details show that the check runs
     QListWidgetItem *row = rig.list()->item(0);
     QVERIFY(!row->icon().isNull());
-    QCOMPARE(row->toolTip(), u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
+    QCOMPARE(row->toolTip(),
+        u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
     QCOMPARE(row->data(answerRole).toString(), u"telecine (2); checking the field order\u2026"_s);
-    QVERIFY2(rig.driver.widget<QLabel>("progress")
-                 ->text()
-                 .endsWith(
-                     u": source 1 of 2, the passes are done; FFmpeg is checking the field order"_s),
-        qPrintable(rig.driver.widget<QLabel>("progress")->text()));
+    const QString progress = rig.driver.widget<QLabel>("progress")->text();
+    QVERIFY2(progress.endsWith(
+                 u": source 1 of 2, the passes are done; FFmpeg is checking the field order"_s),
+        qPrintable(progress));
     SourceDetails *details = rig.openDetails(0);
     QVERIFY(details);
     QCOMPARE(part<QLabel>(details, "state")->text(),
@@ -353,8 +354,7 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     const int chainWidth = static_cast<QAbstractItemView *>(segments)->sizeHintForColumn(6);
     QVERIFY2(segments->columnWidth(6) >= chainWidth,
         qPrintable(u"%1 < %2"_s.arg(segments->columnWidth(6)).arg(chainWidth)));
-    QCOMPARE(
-        part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
+    QCOMPARE(part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
     QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
         fieldOrderKnown
             + u" (multi frame detection: TFF 345, BFF 33, progressive 12, undetermined 0)"_s);
@@ -392,8 +392,7 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
             colours.insert(picture.pixel(x, y));
     }
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
-        QVERIFY2(
-            colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
+        QVERIFY2(colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
 }
 
 // Before its analysis the details say so; a second opening, with Enter, shows the same window
@@ -453,8 +452,8 @@ void SourceDetailsTest::detailsByKeyboard()
     QTest::keyClick(table, Qt::Key_Tab);
     QTRY_VERIFY(!table->hasFocus());
 
-    for (const QKeyCombination keys :
-        {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape),
+             QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
         SourceDetails *opened = rig.openDetails(0);
         QVERIFY(opened);
         QVERIFY(QTest::qWaitForWindowActive(opened));
