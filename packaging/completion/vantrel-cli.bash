@@ -51,17 +51,17 @@ _vantrel_cli()
 
     if [[ $cur == -* ]]; then
         # One output format at most, --windows only with a JSON one, no option twice
-        local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --explain --windows
+        local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --csv --explain --windows
             --plot -h --help -v --version' format= word
         for word in "${words[@]:1:cword-1}"; do
             case $word in
-                --log | --json | --jsonl | --explain) format=$word ;;
+                --log | --json | --jsonl | --csv | --explain) format=$word ;;
             esac
         done
         local offered=() option
         for option in $options; do
             case $option in
-                --log | --json | --jsonl | --explain)
+                --log | --json | --jsonl | --csv | --explain)
                     [[ -n $format ]] && continue
                     ;;
                 --windows)

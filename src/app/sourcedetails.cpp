@@ -105,7 +105,9 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_segments->setWordWrap(false);
     m_segments->verticalHeader()->hide();
     m_segments->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_segments->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its longest text, the chains' too: the table scrolls sideways
+    // rather than cut a chain short
+    m_segments->horizontalHeader()->setStretchLastSection(false);
     analysis->addWidget(m_segments, 1);
 
     m_breaks = wrappedLabel(u"breaks"_s, m_analysis);
@@ -129,6 +131,14 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_copy = new QPushButton(tr("Copy"), m_commandRow);
     m_copy->setObjectName(u"copy"_s);
     connect(m_copy, &QPushButton::clicked, this, &SourceDetails::copyCommand);
+    // The button says that it copied until the command changes or a moment has passed
+    m_copiedShown.setSingleShot(true);
+    m_copiedShown.setInterval(2000);
+    connect(&m_copiedShown, &QTimer::timeout, this, [this] { m_copy->setText(tr("Copy")); });
+    connect(m_command, &QLineEdit::textChanged, &m_copiedShown, [this] {
+        m_copiedShown.stop();
+        m_copy->setText(tr("Copy"));
+    });
     commandRow->addWidget(m_copy);
     layout->addWidget(m_analysis, 1);
     outer->addWidget(m_commandRow);
@@ -195,7 +205,9 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
         m_segments->setItem(row, 3, new QTableWidgetItem(QString::number(s.firstFrame)));
         m_segments->setItem(row, 4, new QTableWidgetItem(QString::number(s.endFrame)));
         m_segments->setItem(row, 5, new QTableWidgetItem(pulldownName(s.pulldown)));
-        m_segments->setItem(row, 6, new QTableWidgetItem(chain));
+        auto *chainItem = new QTableWidgetItem(chain);
+        chainItem->setToolTip(chain);
+        m_segments->setItem(row, 6, chainItem);
     }
     m_segments->resizeColumnsToContents();
 
@@ -233,4 +245,6 @@ void SourceDetails::keyPressEvent(QKeyEvent *event)
 void SourceDetails::copyCommand()
 {
     QGuiApplication::clipboard()->setText(m_command->text());
+    m_copy->setText(tr("Copied"));
+    m_copiedShown.start();
 }

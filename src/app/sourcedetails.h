@@ -3,6 +3,7 @@
 #include "insight/insight.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -66,4 +67,5 @@ private:
     QWidget *m_commandRow; // the command and its Copy button, below what scrolls
     QLineEdit *m_command;
     QPushButton *m_copy;
+    QTimer m_copiedShown;
 };

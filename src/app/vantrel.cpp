@@ -26,6 +26,7 @@ Vantrel::Vantrel(QWidget *parent)
     });
     // A double click on a row, or Enter
     connect(ui->listWidget, &QListWidget::itemActivated, this, &Vantrel::showDetails);
+    setUpDesktop();
 }
 
 void Vantrel::addSources(const QStringList &paths)
@@ -36,6 +37,7 @@ void Vantrel::addSources(const QStringList &paths)
 
 Vantrel::~Vantrel()
 {
+    saveSettings();
     // No slot may run for a player that is going away with the window
     stopPlayer(m_process);
     m_fieldOrder->abort();

@@ -9,6 +9,7 @@
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
+#include "run/sourceanalysis.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,6 +25,8 @@
 #include <optional>
 
 struct CadenceStats;
+class QAction;
+class QLabel;
 class QListWidgetItem;
 
 namespace Ui {
@@ -43,6 +46,9 @@ public:
 
     // Adds files, or every file below folders, to the list as drops do
     void addSources(const QStringList &paths);
+    // The results of the sources listed that have one, in the list's order, as vantrel-cli
+    // writes them: CSV where the file's name ends in .csv, else JSON; false where it cannot
+    bool writeResults(const QString &path);
 
 private slots:
     void on_removePushButton_clicked();
@@ -86,6 +92,31 @@ private:
     void sourceFailed(const QString &source, const QString &why);
     void setOutcome(const QString &source, const SourceOutcome &outcome);
     void showDetails(QListWidgetItem *item);
+
+    // What a desktop tool has beside the form: its menus and tool bar, the selection of many
+    // rows, Stop, the run's progress beside the status label, export, the share and size kept
+    // from one start to the next (vantrel_desktop.cpp)
+    void setUpDesktop();
+    void restoreSettings();
+    void saveSettings() const;
+    void addFilesChosen();
+    void addFolderChosen();
+    void removeSelected();
+    void clearList();
+    void exportChosen();
+    void quitAsked();
+    bool runMayEnd();
+    void stopRun();
+    void runStarted();
+    void runEnded(const QString &state);
+    void updateActions();
+    void showProgress(const QString &position);
+    void showProbeProgress();
+    void showFieldOrderWait();
+
+    // What the window keeps of a source for its export, as vantrel-cli has it
+    void keepFirstPassResult();
+    void keepVerdictResult(const CadenceStats &second, const Classification &classification);
 
     std::unique_ptr<Ui::VantrelClass> ui;
     QProcess *m_process = nullptr;
@@ -132,4 +163,14 @@ private:
     bool m_awaitingFieldOrder = false;
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path
+
+    QHash<QString, SourceResult> m_results; // by source path, for the export
+    std::optional<CadenceStats> m_firstPassStats; // of the current source, whole
+    bool m_running = false; // from an accepted Analyse to the run's end, its crash or Stop
+    int m_runSources = 0; // the sources of the run
+    QAction *m_analyseAction = nullptr;
+    QAction *m_stopAction = nullptr;
+    QAction *m_removeAction = nullptr;
+    QAction *m_clearAction = nullptr;
+    QLabel *m_progress = nullptr; // file, pass, share done, time left; the run's end
 };

@@ -9,8 +9,10 @@
 void Vantrel::handleMPlayerOutput()
 {
     if (const std::optional<QString> position
-        = m_pullupLines.feed(m_process->readAllStandardOutput()))
+        = m_pullupLines.feed(m_process->readAllStandardOutput())) {
         ui->label->setText(*position);
+        showProgress(*position);
+    }
 }
 
 void Vantrel::evaluatePullupLog()

@@ -8,6 +8,7 @@
 #include "classification/classification.h"
 #include "insight/insight.h"
 #include "paintercanvas.h"
+#include "rowanswer.h"
 #include "picture/timelinepicture.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
@@ -60,6 +61,8 @@ void Vantrel::sourceStarted()
     m_secondPassFrames.clear();
     m_fps.reset();
     m_passNotes.clear();
+    m_firstPassStats.reset();
+    m_results.remove(m_currentSource);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysing;
     setOutcome(m_currentSource, outcome);
@@ -74,6 +77,7 @@ void Vantrel::keepFirstPassFrames()
 {
     m_fps = m_pullupLines.header().fps;
     m_passesMs = m_passTimer.elapsed();
+    keepFirstPassResult();
     m_firstPassFrames = m_pullupLines.takeFrames();
 }
 
@@ -85,7 +89,9 @@ void Vantrel::checkFieldOrder()
         m_fps = m_pullupLines.header().fps;
     m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
-    m_verdict = classify(firstPassStats(), m_pullupLines.stats()).decision.verdict;
+    const Classification classification = classify(firstPassStats(), m_pullupLines.stats());
+    m_verdict = classification.decision.verdict;
+    keepVerdictResult(m_pullupLines.stats(), classification);
     if (!m_fieldOrderStarted) {
         finishInsight(nullptr, QString());
         return;
@@ -100,6 +106,7 @@ void Vantrel::checkFieldOrder()
     checking.state = SourceOutcome::State::CheckingFieldOrder;
     checking.verdict = m_verdict;
     setOutcome(m_currentSource, checking);
+    showFieldOrderWait();
     m_busy = true;
     // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
     // grace
@@ -136,6 +143,7 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
         outcome.insight.fieldOrder.evidence = RunLog::toolStopped(evidence->stopped);
     m_firstPassFrames.clear();
     m_secondPassFrames.clear();
+    m_results[m_currentSource].insight = outcome.insight;
     setOutcome(m_currentSource, outcome);
     m_busy = false;
     continueRun(false);
@@ -150,24 +158,48 @@ void Vantrel::sourceFailed(const QString &source, const QString &why)
     outcome.state = SourceOutcome::State::Failed;
     outcome.error = why;
     setOutcome(source, outcome);
+    SourceResult result;
+    result.source = source;
+    result.error = why;
+    // A source whose pass 2 failed keeps what pass 1 found, as vantrel-cli shows it
+    if (source == m_currentSource && m_pass == 2)
+        result.firstPass = m_firstPassStats;
+    m_results.insert(source, result);
 }
 
-// The row keeps the path as its text; the mark and the tooltip tell what the timeline found
+// The row keeps the path as its text; the mark, the answer beside the path and the tooltip tell
+// what the timeline found, or why there is none
 void Vantrel::setOutcome(const QString &source, const SourceOutcome &outcome)
 {
     m_outcomes.insert(source, outcome);
     QIcon mark;
     QString tip = outcome.error;
-    if (outcome.state == SourceOutcome::State::Analysed) {
-        mark = markOf(outcome.insight);
-        tip = insightToolTip(outcome.verdict, outcome.insight);
-    } else if (outcome.state == SourceOutcome::State::CheckingFieldOrder) {
+    QString answer;
+    switch (outcome.state) {
+    case SourceOutcome::State::NotAnalysed:
+        break;
+    case SourceOutcome::State::Analysing:
+        answer = tr("analysing\u2026");
+        break;
+    case SourceOutcome::State::CheckingFieldOrder:
         mark = checkingMark();
         tip = tr("verdict: %1\nfield order: FFmpeg is checking it\u2026").arg(outcome.verdict);
+        answer = tr("%1; checking the field order\u2026").arg(outcome.verdict);
+        break;
+    case SourceOutcome::State::Analysed:
+        mark = markOf(outcome.insight);
+        tip = insightToolTip(outcome.verdict, outcome.insight);
+        answer = outcome.insight.answer.text();
+        break;
+    case SourceOutcome::State::Failed:
+        // The mark is the timeline's; a failure has a cross in its answer instead
+        answer = tr("\u2717 failed: %1").arg(outcome.error.section(u'\n', 0, 0));
+        break;
     }
     for (QListWidgetItem *item : ui->listWidget->findItems(source, Qt::MatchExactly)) {
         item->setIcon(mark);
         item->setToolTip(tip);
+        item->setData(answerRole, answer);
     }
     if (SourceDetails *details = m_details.value(source))
         details->setOutcome(outcome);

@@ -23,14 +23,19 @@ void Vantrel::on_analysePushButton_clicked()
     m_analysePercent = ui->toAnalyseDoubleSpinBox->value();
     appendLog(RunLog::goingToAnalyse(m_analysePercent));
     m_pendingSources.clear();
-    if (ui->listWidget->count() == 0)
+    if (ui->listWidget->count() == 0) {
+        // A probe that still runs is left to end without effect: the run is over
+        if (m_running)
+            runEnded(QString());
         return;
+    }
 
     m_pass = 0;
     m_currentSource = QString();
     m_stalledSources.clear();
     for (int row = 0; row < ui->listWidget->count(); ++row)
         m_pendingSources.append(ui->listWidget->item(row)->text());
+    runStarted();
 
     if (analysesPartOfEachSource(m_analysePercent))
         grabLength();
@@ -68,6 +73,7 @@ void Vantrel::startAnalyse()
             }
             if (m_pendingSources.isEmpty()) {
                 ui->label->setText(RunLog::analyseFinished());
+                runEnded(tr("Done"));
                 return;
             }
             m_currentSource = m_pendingSources.takeFirst();
@@ -167,6 +173,7 @@ void Vantrel::continueRun(bool startSecondPass)
         startAnalyse();
     } else if (m_pendingSources.isEmpty()) {
         ui->label->setText(RunLog::analyseFinished());
+        runEnded(tr("Done"));
     } else {
         m_pass = 0;
         startAnalyse();
@@ -188,6 +195,7 @@ void Vantrel::grabLength()
     appendLog(RunLog::grabbingLength(command.text()));
     m_probeOutput.clear();
     launch(command);
+    showProbeProgress();
 }
 
 void Vantrel::handleMPlayerAnalyseOutput()
@@ -256,6 +264,7 @@ void Vantrel::handleProcessError(QProcess::ProcessError error)
     if (m_busy)
         sourceFailed(m_currentSource, message);
     m_busy = false;
+    runEnded(tr("Stopped: the player could not be started"));
     QMessageBox::warning(this, RunLog::errorTitle(), message, QMessageBox::Ok);
 }
 
@@ -289,6 +298,7 @@ void Vantrel::playerStalled()
 
 void Vantrel::showCrash(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    runEnded(tr("Stopped: the player crashed"));
     QMessageBox::critical(
         this, RunLog::crashedTitle(), RunLog::crashed(exitCode, int(exitStatus)), QMessageBox::Ok);
 }

@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "jsonreport.h"
+#include "report/sourcejson.h"
 #include "options.h"
 
 #include <QJsonDocument>

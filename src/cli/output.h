@@ -42,4 +42,5 @@ std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, const CliOption
 std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, const CliOptions &options);
 std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, const CliOptions &options);
 std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeCsvOutput(QTextStream &out, const CliOptions &options);
 std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, const CliOptions &options);

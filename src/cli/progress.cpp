@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include "run/runprogress.h"
 #include "terminaltext.h"
 
 #include <QTextStream>
@@ -13,23 +14,37 @@ ProgressLine::ProgressLine(QTextStream &terminal, bool enabled)
     , m_enabled(enabled)
 { }
 
-void ProgressLine::show(
-    int index, int count, int pass, const QString &position, const QString &source)
+void ProgressLine::show(int index, int count, int pass, const QString &position,
+    const QString &source, std::optional<double> end)
 {
     if (!m_enabled || pass < 1 || pass > 2)
         return;
-    std::array<QString, 2> &positions = m_positions[index];
-    positions[size_t(pass - 1)] = position;
+    std::array<Shown, 2> &positions = m_positions[index];
+    Shown &now = positions[size_t(pass - 1)];
+    now.position = position;
+    if (!now.sinceFirst.isValid())
+        now.sinceFirst.start();
     m_terminal << "\r\x1b[K"
                << "[" << index + 1 << "/" << count << "]";
     const char *separator = " ";
-    for (int shown = 1; shown <= 2; ++shown) {
-        const QString &at = positions[size_t(shown - 1)];
-        if (at.isEmpty())
+    std::optional<qint64> left;
+    for (const Shown &shown : positions) {
+        if (shown.position.isEmpty())
             continue;
-        m_terminal << separator << "pass " << shown << " at " << escapedForTerminal(at) << " s";
+        m_terminal << separator << "pass " << (&shown - positions.data()) + 1 << " at "
+                   << escapedForTerminal(shown.position);
+        if (end)
+            m_terminal << " of " << QString::number(*end, 'f', 1);
+        m_terminal << " s";
         separator = ", ";
+        // The passes play together: the source is done when the slower one is
+        const std::optional<qint64> passLeft
+            = msLeft({shown.position.toDouble(), end, shown.sinceFirst.elapsed()});
+        if (passLeft)
+            left = qMax(left.value_or(0), *passLeft);
     }
+    if (left)
+        m_terminal << ", about " << durationText(*left) << " left";
     m_terminal << ": " << escapedForTerminal(source) << Qt::flush;
 }
 

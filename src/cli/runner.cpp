@@ -39,7 +39,8 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     });
     connect(&m_batch, &BatchAnalysis::positionChanged, this,
         [this](int index, int pass, const QString &position) {
-            m_progress->show(index, m_batch.size(), pass, position, m_batch.source(index));
+            m_progress->show(index, m_batch.size(), pass, position, m_batch.source(index),
+                m_batch.passEnd(index));
         });
     connect(&m_batch, &BatchAnalysis::finished, this, [this] {
         m_progress->clear();

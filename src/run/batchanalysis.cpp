@@ -1,6 +1,7 @@
 #include "batchanalysis.h"
 
 #include "run/playercommand.h"
+#include "run/runprogress.h"
 
 BatchAnalysis::BatchAnalysis(
     const QStringList &sources, double percent, int jobs, const Player &player, QObject *parent)
@@ -51,6 +52,11 @@ void BatchAnalysis::abort()
         analysis.release()->deleteLater();
     }
     m_running.clear();
+}
+
+std::optional<double> BatchAnalysis::passEnd(int index) const
+{
+    return ::passEnd(m_percent, m_probed.at(size_t(index)).length);
 }
 
 void BatchAnalysis::startWaiting()

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Analyses a list of sources, up to a given number of them at the same time, each with its two
@@ -40,6 +41,8 @@ public:
 
     int size() const { return int(m_sources.size()); }
     const QString &source(int index) const { return m_sources.at(index); }
+    // Where the source's passes stop, once its probe has found its length (passEnd)
+    std::optional<double> passEnd(int index) const;
 
 signals:
     void probeReady(const SourceResult &result); // a source's probe, in order

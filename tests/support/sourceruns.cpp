@@ -1,6 +1,6 @@
 #include "sourceruns.h"
 
-#include "cli/jsonreport.h"
+#include "report/sourcejson.h"
 #include "standin.h"
 
 #include <QEventLoop>

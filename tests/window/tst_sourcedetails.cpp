@@ -4,6 +4,7 @@
 // field-order check between one source's passes and the next source's, and what stops it.
 
 #include "app/paintercanvas.h"
+#include "app/rowanswer.h"
 #include "app/timelineview.h"
 #include "picture/timelinepicture.h"
 #include "run/playerwatchdog.h"
@@ -260,6 +261,11 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     QVERIFY(!row->icon().isNull());
     QCOMPARE(row->toolTip(),
         u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
+    QCOMPARE(row->data(answerRole).toString(), u"telecine (2); checking the field order\u2026"_s);
+    const QString progress = rig.driver.widget<QLabel>("progress")->text();
+    QVERIFY2(progress.endsWith(
+                 u": source 1 of 2, the passes are done; FFmpeg is checking the field order"_s),
+        qPrintable(progress));
     SourceDetails *details = rig.openDetails(0);
     QVERIFY(details);
     QCOMPARE(part<QLabel>(details, "state")->text(),
@@ -341,6 +347,13 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
             u"interlaced 00:00:03.003 00:00:06.006 90 180  "
             "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s,
             u"telecine 00:00:06.006 00:00:12.946 180 388 3:2 "_s + telecineChain}));
+    // No chain is cut short, in a window narrower than the table: it scrolls sideways
+    auto *segments = part<QTableWidget>(details, "segments");
+    details->resize(500, details->height());
+    QCoreApplication::processEvents();
+    const int chainWidth = static_cast<QAbstractItemView *>(segments)->sizeHintForColumn(6);
+    QVERIFY2(segments->columnWidth(6) >= chainWidth,
+        qPrintable(u"%1 < %2"_s.arg(segments->columnWidth(6)).arg(chainWidth)));
     QCOMPARE(part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
     QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
         fieldOrderKnown
@@ -356,12 +369,16 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     auto *commandLine = part<QLineEdit>(details, "command");
     QCOMPARE(commandLine->text(), command);
     QGuiApplication::clipboard()->clear();
-    part<QPushButton>(details, "copy")->click();
+    auto *copy = part<QPushButton>(details, "copy");
+    QCOMPARE(copy->text(), u"Copy"_s);
+    copy->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), command);
+    QCOMPARE(copy->text(), u"Copied"_s);
     // The command is the user's to change before copying it
     QVERIFY(!commandLine->isReadOnly());
     commandLine->setText(command + u" -c:v libx264"_s);
-    part<QPushButton>(details, "copy")->click();
+    QCOMPARE(copy->text(), u"Copy"_s);
+    copy->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), command + u" -c:v libx264"_s);
 
     // The picture is the one --plot draws: the strip holds the three sections' colours

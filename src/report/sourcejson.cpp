@@ -1,8 +1,9 @@
-#include "jsonreport.h"
+#include "sourcejson.h"
 
 #include "run/sourceanalysis.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -86,4 +87,33 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
                 {u"notes"_s, QJsonArray::fromStringList(result.spreadNotes)}});
     }
     return object;
+}
+
+QString JsonArrayText::opening()
+{
+    return u"[\n"_s;
+}
+
+QString JsonArrayText::element(const QJsonObject &object)
+{
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // As an element of the array each line of the object is indented once more, and the
+    // array's separator follows its last line. JSON text holds no raw line end but these.
+    text.chop(1);
+    text.replace("\n", "\n    ");
+    return (m_elements++ > 0 ? u",\n    "_s : u"    "_s) + QString::fromUtf8(text);
+}
+
+QString JsonArrayText::closing() const
+{
+    return m_elements > 0 ? u"\n]\n"_s : u"]\n"_s;
+}
+
+QString resultsJson(const QList<SourceResult> &results, bool withWindows)
+{
+    JsonArrayText array;
+    QString text = JsonArrayText::opening();
+    for (const SourceResult &result : results)
+        text += array.element(sourceJson(result, withWindows));
+    return text + array.closing();
 }
