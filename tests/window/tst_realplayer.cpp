@@ -210,8 +210,15 @@ void RealPlayerTest::concurrentAnalysesAgree()
     QMap<QString, int> analysed;
     for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
         QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-        const QString clip
-            = QFileInfo(object.take(u"path"_qs).toString()).baseName().section(u'-', 0, 0);
+        const QString path = object.take(u"path"_qs).toString();
+        const QString clip = QFileInfo(path).baseName().section(u'-', 0, 0);
+        // The suggested command names its copy, as the path does
+        QJsonObject insight = object.value(u"insight"_qs).toObject();
+        QJsonObject suggestion = insight.value(u"suggestion"_qs).toObject();
+        const QString command = suggestion.take(u"command"_qs).toString();
+        QVERIFY2(command.isEmpty() || command.contains(path), qPrintable(command));
+        insight.insert(u"suggestion"_qs, suggestion);
+        object.insert(u"insight"_qs, insight);
         ++analysed[clip];
         if (!resultOfClip.contains(clip))
             resultOfClip.insert(clip, object);
