@@ -44,7 +44,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, QTextStream &err, const CliOptions &)
+std::unique_ptr<ResultOutput> makeExplanation(
+    QTextStream &out, QTextStream &err, const CliOptions &)
 {
     return std::make_unique<Explanation>(out, err);
 }

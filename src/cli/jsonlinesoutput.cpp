@@ -33,7 +33,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, QTextStream &err, const CliOptions &options)
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options)
 {
     return std::make_unique<JsonLinesOutput>(out, err, options.windows);
 }

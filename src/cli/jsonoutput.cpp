@@ -43,7 +43,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, QTextStream &err, const CliOptions &options)
+std::unique_ptr<ResultOutput> makeJsonOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options)
 {
     return std::make_unique<JsonOutput>(out, err, options.windows);
 }

@@ -35,14 +35,20 @@ struct OutputFormat
 {
     QString option; // the option that chooses it; empty for the default
     QString description; // for --help
-    std::unique_ptr<ResultOutput> (*make)(QTextStream &out, QTextStream &err, const CliOptions &options);
+    std::unique_ptr<ResultOutput> (*make)(
+        QTextStream &out, QTextStream &err, const CliOptions &options);
 };
 
 // Every output format, the default first.
 const std::vector<OutputFormat> &outputFormats();
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, QTextStream &err, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, QTextStream &err, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, QTextStream &err, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, QTextStream &err, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeVerdictLines(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeLogOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeExplanation(
+    QTextStream &out, QTextStream &err, const CliOptions &options);

@@ -44,7 +44,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, QTextStream &err, const CliOptions &)
+std::unique_ptr<ResultOutput> makeVerdictLines(
+    QTextStream &out, QTextStream &err, const CliOptions &)
 {
     return std::make_unique<VerdictLines>(out, err);
 }

@@ -90,8 +90,11 @@ QByteArray sourceBytes(const QString &source)
         if (size >= 0)
             return target.first(size);
     }
-#endif
     return QFile::encodeName(source);
+#else
+    // UTF-8, which shellWord reads: the ANSI code page cannot hold every name
+    return source.toUtf8();
+#endif
 }
 
 QString suggestedCommand(const QString &source, const Suggestion &suggestion)
@@ -108,8 +111,8 @@ QString suggestedCommand(const QString &source, const Suggestion &suggestion)
         nameStart = qMax(nameStart, input.lastIndexOf(separator) + 1);
     const QByteArrayView name = QByteArrayView(input).sliced(nameStart);
     const qsizetype dot = name.lastIndexOf('.');
-    const QByteArray output
-        = input.first(nameStart) + (dot > 0 ? name.first(dot) : name).toByteArray() + "-progressive.mkv";
+    const QByteArray output = input.first(nameStart)
+        + (dot > 0 ? name.first(dot) : name).toByteArray() + "-progressive.mkv";
     // The chains quote their expressions with single quotes, never with double ones
     return u"ffmpeg -i "_s + shellWord(input) + u" -vf \""_s + suggestion.filter + u"\" "_s
         + shellWord(output);

@@ -11,8 +11,8 @@
 // the terminal and the shell still gives the path's own bytes.
 QString shellWord(QByteArrayView path);
 
-// The bytes of the file a source names: a source given through a link (carriedPath) names the
-// link's target, the path the user gave
+// The bytes of the path of the file a source names, as shellWord reads them (UTF-8 on Windows): a
+// source given through a link (carriedPath) names the link's target, the path the user gave
 QByteArray sourceBytes(const QString &source);
 
 // The FFmpeg command line of a suggestion for a source, ready to paste into a shell; empty when

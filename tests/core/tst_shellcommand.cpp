@@ -76,15 +76,16 @@ void ShellCommandTest::wordsComeBackWhole_data()
     QTest::newRow("leading dash") << QByteArray("-vf.mpg") << true;
     QTest::newRow("glob and operators") << QByteArray("*?[a] ; & | < > ~ #!.mpg") << true;
     QTest::newRow("backslashes") << QByteArray("a\\b\\\\c\\n.mpg") << true;
-    QTest::newRow("UTF-8") << QByteArray("\xc3\x9c" "berfall \xe6\x9d\xb1\xe4\xba\xac.mpg") << true;
+    QTest::newRow("UTF-8") << QByteArray("\xc3\x9c") + "berfall \xe6\x9d\xb1\xe4\xba\xac.mpg"
+                           << true;
     QTest::newRow("newline") << QByteArray("two\nlines.mpg") << true;
     QTest::newRow("newlines at the end") << QByteArray("ends\n\n") << false;
     QTest::newRow("escape sequence") << QByteArray("\x1b[31mred\x7f.mpg") << true;
-    QTest::newRow("C1 control as UTF-8") << QByteArray("a\xc2\x9b" "2J.mpg") << true;
+    QTest::newRow("C1 control as UTF-8") << QByteArray("a\xc2\x9b") + "2J.mpg" << true;
     QTest::newRow("not UTF-8") << QByteArray("caf\xe9.mpg") << true;
     QTest::newRow("not UTF-8, with quotes and percent")
         << QByteArray("-caf\xe9 'it' %s %% \\x41 \\.mpg") << true;
-    QTest::newRow("overlong sequence") << QByteArray("a\xc0\xaf" "b") << true;
+    QTest::newRow("overlong sequence") << QByteArray("a\xc0\xaf") + "b" << true;
     QTest::newRow("cut-short sequence") << QByteArray("a\xe6\x9d") << true;
 }
 

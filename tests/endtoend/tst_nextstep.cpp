@@ -3,8 +3,8 @@
 // what comes out analysed once more.
 
 #include "clitools.h"
-#include "standin.h"
 #include "insight/insight.h"
+#include "standin.h"
 
 #include <QDir>
 #include <QFile>

@@ -303,9 +303,9 @@ void CliTest::defaultLineLeadsWithTheAnswer_data()
         << u"mplayer-short-mixed-pass1.txt"_s << u"mplayer-short-mixed-pass2.txt"_s
         << u": mixed [verdict differs: telecine (2)]\n"_s << u"telecine (2)"_s;
     // Too little video for the answer to name a family: none for the verdict to differ from
-    QTest::newRow("an answer without a family") << u"mplayer-telecined-pass1.txt"_s
-                                                << u"mplayer-telecined-pass2.txt"_s
-                                                << shortAnswer << u"telecine (2)"_s;
+    QTest::newRow("an answer without a family")
+        << u"mplayer-telecined-pass1.txt"_s << u"mplayer-telecined-pass2.txt"_s << shortAnswer
+        << u"telecine (2)"_s;
 }
 
 // One answer a line; the verdict only marked where its family differs, and kept whole where it
@@ -326,10 +326,11 @@ void CliTest::defaultLineLeadsWithTheAnswer()
     QCOMPARE(run.out, source + line);
     QCOMPARE(run.err, QString());
     const CliRun json = runCli({u"--json"_s, u"--percent"_s, u"100"_s, source});
-    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)[u"verdict"].toString(),
-        verdict);
+    QCOMPARE(
+        QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)[u"verdict"].toString(), verdict);
     const CliRun explained = runCli({u"--explain"_s, u"--percent"_s, u"100"_s, source});
-    QVERIFY2(explained.out.contains(u"\n  verdict: "_s + verdict + u'\n'), qPrintable(explained.out));
+    QVERIFY2(
+        explained.out.contains(u"\n  verdict: "_s + verdict + u'\n'), qPrintable(explained.out));
 }
 
 void CliTest::sourcesTurnedAwayBeforeAnyPlayer_data()
@@ -337,7 +338,8 @@ void CliTest::sourcesTurnedAwayBeforeAnyPlayer_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why"); // %1: the path
     QTest::newRow("missing") << u"missing"_s << u"%1 does not exist; it is not analysed."_s;
-    QTest::newRow("a link to nothing") << u"dangling"_s << u"%1 does not exist; it is not analysed."_s;
+    QTest::newRow("a link to nothing")
+        << u"dangling"_s << u"%1 does not exist; it is not analysed."_s;
     QTest::newRow("empty") << u"empty"_s << u"%1 is empty (0 bytes); it is not analysed."_s;
     QTest::newRow("unreadable") << u"unreadable"_s
                                 << u"%1 cannot be read (Permission denied); it is not analysed."_s;
@@ -370,7 +372,8 @@ void CliTest::sourcesTurnedAwayBeforeAnyPlayer()
     QCOMPARE(run.out, good + shortAnswer);
     QCOMPARE(run.err, bad + u": error: "_s + why.arg(bad) + u'\n');
     for (const StandinPlayer::Invocation &invocation : player.invocations())
-        QVERIFY2(!invocation.arguments.join(u' ').contains(bad), qPrintable(invocation.arguments.join(u' ')));
+        QVERIFY2(!invocation.arguments.join(u' ').contains(bad),
+            qPrintable(invocation.arguments.join(u' ')));
 
     const CliRun json = runCli({u"--json"_s, bad});
     QCOMPARE(json.exitCode, 1);
@@ -556,8 +559,8 @@ void CliTest::explanationForPeople()
     // The command is filled in for the source, ready to paste
     QVERIFY2(run.out.contains(u"    ffmpeg -i '"_s + mixed + u"' -vf \"fieldmatch="_s),
         qPrintable(run.out));
-    QVERIFY2(run.out.contains(u"\" '"_s + QFileInfo(mixed).absolutePath()
-                 + u"/mixed-progressive.mkv'\n"_s),
+    QVERIFY2(run.out.contains(
+                 u"\" '"_s + QFileInfo(mixed).absolutePath() + u"/mixed-progressive.mkv'\n"_s),
         qPrintable(run.out));
 }
 
@@ -737,8 +740,8 @@ void CliTest::namesThatAreNoUtf8()
     QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: too-short"),
-        qPrintable(run.out));
+    QVERIFY2(
+        lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: too-short"), qPrintable(run.out));
     QVERIFY2(
         lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: too-short"), qPrintable(run.out));
     QCOMPARE(player.invocations().size(), 4);
@@ -1239,7 +1242,8 @@ void CliTest::hostileInput()
         const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/walked"_s}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err,
-            fifo + u": error: "_s + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"_s);
+            fifo + u": error: "_s + fifo
+                + u" is not a regular file but a FIFO; it is not analysed.\n"_s);
         break;
     }
     case Attack::FolderInNameOrder: {
