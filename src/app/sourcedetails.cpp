@@ -24,12 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A path as one word of a POSIX shell
-QString shellQuoted(const QString &text)
-{
-    return u'\'' + QString(text).replace(u"'"_s, u"'\\''"_s) + u'\'';
-}
-
 QLabel *wrappedLabel(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -48,17 +42,6 @@ QIcon swatch(ScanType type)
 }
 
 } // namespace
-
-QString suggestedCommand(const QString &source, const Suggestion &suggestion)
-{
-    if (suggestion.filter.isEmpty())
-        return QString();
-    const QFileInfo file(source);
-    const QString output = file.dir().filePath(file.completeBaseName() + u"-progressive.mkv"_s);
-    // The chains quote their expressions with single quotes, never with double ones
-    return u"ffmpeg -i "_s + shellQuoted(source) + u" -vf \""_s + suggestion.filter + u"\" "_s
-        + shellQuoted(output);
-}
 
 SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     : QWidget(parent, Qt::Window)

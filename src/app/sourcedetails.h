@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insight/insight.h"
+#include "run/shellcommand.h"
 
 #include <QString>
 #include <QTimer>
@@ -28,11 +29,6 @@ struct SourceOutcome
     Insight insight; // once analysed
     QString error;
 };
-
-// The FFmpeg command line of a suggestion for a source, ready for a shell; empty when there is
-// nothing to do. It writes beside the source, as SOURCE-progressive.mkv (Matroska takes every
-// codec FFmpeg may choose), never over it.
-QString suggestedCommand(const QString &source, const Suggestion &suggestion);
 
 // The details of one source, in a window of its own beside the main window: the answer, its
 // timeline picture, its segments with frames, timecodes, patterns and chains, the cadence

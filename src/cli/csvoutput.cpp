@@ -18,7 +18,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeCsvOutput(QTextStream &out, const CliOptions &)
+std::unique_ptr<ResultOutput> makeCsvOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &)
 {
-    return std::make_unique<CsvOutput>(out);
+    return std::make_unique<CsvOutput>(out, err);
 }

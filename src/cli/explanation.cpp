@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
 #include "terminaltext.h"
 
@@ -23,7 +24,8 @@ public:
             m_out << '\n';
         const QString source = escapedForTerminal(result.source);
         if (result.insight) {
-            m_out << explainText(source, result.classification->decision.verdict, *result.insight);
+            m_out << explainText(source, result.classification->decision.verdict, *result.insight,
+                suggestedCommand(result.source, result.insight->suggestion));
         } else if (result.hasVerdict()) {
             m_out << source << "\n  " << tr("verdict:") << ' '
                   << result.classification->decision.verdict << '\n';
@@ -42,7 +44,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, const CliOptions &)
+std::unique_ptr<ResultOutput> makeExplanation(
+    QTextStream &out, QTextStream &err, const CliOptions &)
 {
-    return std::make_unique<Explanation>(out);
+    return std::make_unique<Explanation>(out, err);
 }

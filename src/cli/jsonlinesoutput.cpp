@@ -14,8 +14,8 @@ namespace {
 class JsonLinesOutput : public ResultOutput
 {
 public:
-    JsonLinesOutput(QTextStream &out, bool withWindows)
-        : ResultOutput(out)
+    JsonLinesOutput(QTextStream &out, QTextStream &err, bool withWindows)
+        : ResultOutput(out, err)
         , m_withWindows(withWindows)
     { }
 
@@ -33,7 +33,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, const CliOptions &options)
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options)
 {
-    return std::make_unique<JsonLinesOutput>(out, options.windows);
+    return std::make_unique<JsonLinesOutput>(out, err, options.windows);
 }

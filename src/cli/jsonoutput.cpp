@@ -14,8 +14,8 @@ namespace {
 class JsonOutput : public ResultOutput
 {
 public:
-    JsonOutput(QTextStream &out, bool withWindows)
-        : ResultOutput(out)
+    JsonOutput(QTextStream &out, QTextStream &err, bool withWindows)
+        : ResultOutput(out, err)
         , m_withWindows(withWindows)
     { }
 
@@ -35,7 +35,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, const CliOptions &options)
+std::unique_ptr<ResultOutput> makeJsonOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options)
 {
-    return std::make_unique<JsonOutput>(out, options.windows);
+    return std::make_unique<JsonOutput>(out, err, options.windows);
 }

@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, const CliOptions &)
+std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, QTextStream &err, const CliOptions &)
 {
-    return std::make_unique<LogOutput>(out);
+    return std::make_unique<LogOutput>(out, err);
 }

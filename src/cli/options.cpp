@@ -10,6 +10,45 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The first argument that starts with a dash but names no option, as QCommandLineParser reads
+// them: a long option's name up to its "=", each letter of a short one, the value that an option
+// takes in the argument after it; none after "--"
+QString unknownOptionIn(const QStringList &arguments, const QList<QCommandLineOption> &options)
+{
+    const auto optionNamed = [&options](const QString &name) -> const QCommandLineOption * {
+        for (const QCommandLineOption &option : options) {
+            if (option.names().contains(name))
+                return &option;
+        }
+        return nullptr;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--")
+            break;
+        if (!argument.startsWith(u'-') || argument == u"-")
+            continue;
+        if (argument.startsWith(u"--")) {
+            const QString name = argument.sliced(2).section(u'=', 0, 0);
+            const QCommandLineOption *option = optionNamed(name);
+            if (!option)
+                return argument;
+            if (!option->valueName().isEmpty() && !argument.contains(u'='))
+                ++i;
+            continue;
+        }
+        for (const QChar letter : argument.sliced(1)) {
+            if (!optionNamed(QString(letter)))
+                return argument;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -70,8 +109,19 @@ CommandLine parseCommandLine(const QStringList &arguments)
         commandLine.text = message;
         return commandLine;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(arguments)) {
+        // Qt takes "-dash.mpg" for the short options d, a, s...: the argument is named whole
+        QList<QCommandLineOption> options {percentOption, jobsOption, piecesOption, spreadOption,
+            stallOption, windowsOption, plotOption, helpOption, versionOption};
+        for (const OutputFormat *format : chosenBy)
+            options.append(QCommandLineOption(format->option));
+        const QString unknown = unknownOptionIn(arguments, options);
+        if (!parser.unknownOptionNames().isEmpty() && !unknown.isEmpty()) {
+            return usageError(u"unknown option '%1' (to analyse a file of that name, write ./%1 "
+                              "or put -- before it)"_s.arg(unknown));
+        }
         return usageError(parser.errorText());
+    }
     if (parser.isSet(helpOption)) {
         commandLine.action = CommandLine::Action::ShowHelp;
         // The options are read before the application object exists, whose arguments would

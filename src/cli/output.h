@@ -14,8 +14,10 @@ struct SourceResult;
 class ResultOutput
 {
 public:
-    explicit ResultOutput(QTextStream &out)
+    // err takes what is said of a source beside its result (the default output's errors)
+    ResultOutput(QTextStream &out, QTextStream &err)
         : m_out(out)
+        , m_err(err)
     { }
     virtual ~ResultOutput() = default;
 
@@ -26,21 +28,29 @@ public:
 
 protected:
     QTextStream &m_out;
+    QTextStream &m_err;
 };
 
 struct OutputFormat
 {
     QString option; // the option that chooses it; empty for the default
     QString description; // for --help
-    std::unique_ptr<ResultOutput> (*make)(QTextStream &out, const CliOptions &options);
+    std::unique_ptr<ResultOutput> (*make)(
+        QTextStream &out, QTextStream &err, const CliOptions &options);
 };
 
 // Every output format, the default first.
 const std::vector<OutputFormat> &outputFormats();
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeLogOutput(QTextStream &out, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeJsonOutput(QTextStream &out, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeJsonLinesOutput(QTextStream &out, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeCsvOutput(QTextStream &out, const CliOptions &options);
-std::unique_ptr<ResultOutput> makeExplanation(QTextStream &out, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeVerdictLines(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeLogOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeJsonLinesOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeCsvOutput(
+    QTextStream &out, QTextStream &err, const CliOptions &options);
+std::unique_ptr<ResultOutput> makeExplanation(
+    QTextStream &out, QTextStream &err, const CliOptions &options);

@@ -15,7 +15,7 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     , m_err(err)
     , m_percent(options.percent)
     , m_batch(sources, options.percent, options.jobs, player)
-    , m_output(options.format->make(out, options))
+    , m_output(options.format->make(out, err, options))
     , m_progress(std::make_unique<ProgressLine>(err, isTerminal(2)))
 {
     m_batch.setPieces(options.pieces);

@@ -9,8 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A line per source: its path and its answer with the verdict beside it, or why it has none; a
-// name is escaped so that it can neither split its line nor drive the terminal
+// A line per source: its path and its answer, marked where the verdict names another family,
+// or why it has none, which goes to standard error; a name is escaped so that it can neither
+// split its line nor drive the terminal
 class VerdictLines : public ResultOutput
 {
 public:
@@ -18,29 +19,33 @@ public:
 
     void sourceReady(const SourceResult &result) override
     {
+        QTextStream &stream = result.hasVerdict() ? m_out : m_err;
         // An empty argument is shown as the shell writes it
-        m_out << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
+        stream << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
         if (result.hasVerdict() && result.insight) {
-            m_out << u": "_s << result.insight->answer.text() << u" (verdict: "_s
-                  << result.classification->decision.verdict;
+            m_out << u": "_s << result.insight->answer.text();
             // A share asked to be spread says whether it was, and over how many ranges
             if (result.spreadRanges > 0)
-                m_out << u"; "_s << result.spreadRanges << u" ranges across the source"_s;
+                m_out << u" ("_s << result.spreadRanges << u" ranges across the source)"_s;
             else if (!result.spreadNotes.isEmpty())
-                m_out << u"; the share from the start"_s;
-            m_out << u')';
+                m_out << u" (the share from the start)"_s;
+            // The verdict only where it names another family: --explain says why
+            if (result.verdictDiffers())
+                m_out << u" [verdict differs: "_s << result.classification->decision.verdict
+                      << u']';
         } else if (result.hasVerdict()) {
             m_out << u": "_s << result.classification->decision.verdict;
         } else {
-            m_out << u": error: "_s << escapedForTerminal(result.error);
+            m_err << u": error: "_s << escapedForTerminal(result.error);
         }
-        m_out << '\n' << Qt::flush;
+        stream << '\n' << Qt::flush;
     }
 };
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeVerdictLines(QTextStream &out, const CliOptions &)
+std::unique_ptr<ResultOutput> makeVerdictLines(
+    QTextStream &out, QTextStream &err, const CliOptions &)
 {
-    return std::make_unique<VerdictLines>(out);
+    return std::make_unique<VerdictLines>(out, err);
 }

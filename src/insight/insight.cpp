@@ -611,7 +611,8 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         {u"suggestion"_s, suggestion}};
 }
 
-QString explainText(const QString &source, const QString &verdict, const Insight &insight)
+QString explainText(
+    const QString &source, const QString &verdict, const Insight &insight, const QString &command)
 {
     const Timeline &t = insight.timeline;
     QString text = source + u'\n';
@@ -671,7 +672,9 @@ QString explainText(const QString &source, const QString &verdict, const Insight
         text += u"  "_s + tr("warning:") + u' ' + w.text + u'\n';
     const Suggestion &s = insight.suggestion;
     text += u"  "_s + tr("next step:") + u' ' + s.note + u'\n';
-    if (!s.filter.isEmpty())
+    if (!s.filter.isEmpty() && !command.isEmpty())
+        text += u"    "_s + command + u'\n';
+    else if (!s.filter.isEmpty())
         text += u"    ffmpeg -i SOURCE -vf \""_s + s.filter + u"\" OUTPUT\n"_s;
     for (const SegmentFilter &segment : s.segments) {
         text += QString::asprintf("    %s to %s  %-13s %s\n",

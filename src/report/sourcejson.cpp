@@ -1,5 +1,6 @@
 #include "sourcejson.h"
 
+#include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
 
 #include <QJsonArray>
@@ -66,8 +67,17 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"secondPass"_s, statsObject(*result.secondPass));
     if (result.hasVerdict())
         object.insert(u"figures"_s, figuresObject(result.classification->figures));
-    if (result.insight)
-        object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
+    if (result.insight) {
+        QJsonObject insight = insightJson(*result.insight, withWindows);
+        // The suggestion's command filled in for the source, beside its filter
+        const QString command = suggestedCommand(result.source, result.insight->suggestion);
+        if (!command.isEmpty()) {
+            QJsonObject suggestion = insight.value(u"suggestion"_s).toObject();
+            suggestion.insert(u"command"_s, command);
+            insight.insert(u"suggestion"_s, suggestion);
+        }
+        object.insert(u"insight"_s, insight);
+    }
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
     // Only where the passes were played in pieces, or meant to be: how many, each pass played

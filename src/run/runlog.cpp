@@ -105,6 +105,21 @@ QString emptySource()
     return tr("An empty argument names no file; it is not analysed.");
 }
 
+QString missingSource(const QString &source)
+{
+    return tr("%1 does not exist; it is not analysed.").arg(source);
+}
+
+QString unreadableSource(const QString &source, const QString &reason)
+{
+    return tr("%1 cannot be read (%2); it is not analysed.").arg(source, reason);
+}
+
+QString emptyFile(const QString &source)
+{
+    return tr("%1 is empty (0 bytes); it is not analysed.").arg(source);
+}
+
 QString linkNotMade(const QString &source, const QString &reason)
 {
     return tr("%1 cannot be given to the player: its name is no UTF-8, and the link to it could "

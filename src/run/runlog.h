@@ -30,6 +30,10 @@ enum class FileKind
 QString notARegularFile(const QString &source, FileKind kind);
 // A source given as an empty argument
 QString emptySource();
+// A source that is not there, that cannot be opened (reason says why), or that holds nothing
+QString missingSource(const QString &source);
+QString unreadableSource(const QString &source, const QString &reason);
+QString emptyFile(const QString &source);
 // A source whose name Qt cannot carry, and whose link could not be made
 QString linkNotMade(const QString &source, const QString &reason);
 QString linkFolderNotMade(const QString &source, const QString &base, const QString &reason);

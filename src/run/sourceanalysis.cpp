@@ -103,10 +103,38 @@ SourceAnalysis::~SourceAnalysis()
     abort();
 }
 
+bool SourceResult::verdictDiffers() const
+{
+    if (!classification || !insight)
+        return false;
+    const Family verdict = classification->decision.family;
+    // The answer's family is a summary's word: "mixed", or a scan type's name
+    if (insight->answer.family == u"mixed")
+        return verdict != Family::Mixed;
+    const std::optional<ScanType> type = scanTypeNamed(insight->answer.family);
+    if (!type)
+        return false;
+    switch (*type) {
+    case ScanType::Progressive:
+        return verdict != Family::Progressive;
+    case ScanType::Interlaced:
+        return verdict != Family::Interlaced;
+    case ScanType::Telecine:
+        return verdict != Family::Telecine;
+    case ScanType::Irregular: // a broken cadence, which no verdict names
+        return true;
+    case ScanType::NoMotion:
+    case ScanType::Undetermined:
+        return false;
+    }
+    return false;
+}
+
 void SourceAnalysis::probe()
 {
-    // A source that no player may open gets no probe; its passes say why
-    if (unplayableSource(m_result.source)) {
+    // A source that no player may open, or that holds nothing to play, gets no probe; its
+    // passes say why
+    if (unanalysableSource(m_result.source)) {
         emit probeFinished();
         return;
     }
@@ -127,7 +155,7 @@ void SourceAnalysis::probe()
 
 void SourceAnalysis::analyse()
 {
-    if (const std::optional<QString> why = unplayableSource(m_result.source)) {
+    if (const std::optional<QString> why = unanalysableSource(m_result.source)) {
         fail(*why);
         emit finished();
         return;

@@ -48,6 +48,9 @@ struct SourceResult
     QStringList spreadNotes;
 
     bool hasVerdict() const { return classification.has_value(); }
+    // The verdict names a family other than the answer's; never where the answer names none
+    // (too little video or motion to tell, the signals undetermined)
+    bool verdictDiffers() const;
 };
 
 // One source, analysed from start to end with player processes of its own: its duration probe
@@ -92,9 +95,10 @@ public:
         m_rangesAtOnce = qMax(1, atOnce);
     }
 
-    // Probes the duration; probeFinished() follows, at once for a source that is no regular file.
+    // Probes the duration; probeFinished() follows, at once for a source that unanalysableSource
+    // turns away (no regular file, none at all, unreadable or empty).
     void probe();
-    // Runs the two passes; finished() follows, at once for a source that is no regular file.
+    // Runs the two passes; finished() follows, at once for a source turned away as by probe().
     void analyse();
     // Kills every player that still runs; no signal follows.
     void abort();

@@ -235,6 +235,26 @@ std::optional<QString> unplayableSource(const QString &source)
     return std::nullopt;
 }
 
+std::optional<QString> unanalysableSource(const QString &source)
+{
+    if (std::optional<QString> why = unplayableSource(source))
+        return why;
+    if (source.contains(u"://"_s))
+        return std::nullopt;
+    const QFileInfo file(source);
+    // A dangling link names nothing either
+    if (!file.exists())
+        return RunLog::missingSource(source);
+    if (file.isDir())
+        return std::nullopt;
+    QFile reading(source);
+    if (!reading.open(QIODevice::ReadOnly))
+        return RunLog::unreadableSource(source, reading.errorString());
+    if (reading.size() == 0)
+        return RunLog::emptyFile(source);
+    return std::nullopt;
+}
+
 QString originalPathOf(const QString &source)
 {
 #ifdef Q_OS_UNIX

@@ -50,6 +50,11 @@ QString escapedFileName(QByteArrayView rawPath);
 // tells that itself) or a network URL.
 std::optional<QString> unplayableSource(const QString &source);
 
+// Why a source that the command-line tool was given is not analysed, found before any player
+// starts: what unplayableSource finds, a path that does not exist, a file that cannot be read,
+// an empty one. A URL ("scheme://...", which the player opens itself) is left to the player.
+std::optional<QString> unanalysableSource(const QString &source);
+
 // The sources gathered so far, each file once however its path is written (resolved as the
 // file system resolves it; compared exactly, letter case included), under the name it was
 // first given, in the order they were added. The source list and the command-line tool gather

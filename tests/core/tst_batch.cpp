@@ -102,6 +102,8 @@ private slots:
     void spreadRangesThatGiveNothing();
     void abortLeavesNoPlayer();
     void abortFromWhereAResultIsTaken();
+    void verdictThatDiffers_data();
+    void verdictThatDiffers();
 
 private:
     QString source(const QString &name) { return writeFile(m_folder->filePath(name)); }
@@ -425,6 +427,45 @@ void BatchTest::spreadRangesThatGiveNothing()
     const QStringList whole = player.invocations().last().arguments;
     QVERIFY2(whole.contains(u"-endpos"_s) && !whole.contains(u"-frames"_s),
         qPrintable(whole.join(u' ')));
+}
+
+void BatchTest::verdictThatDiffers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Family>("verdict");
+    QTest::addColumn<bool>("differs");
+    QTest::newRow("progressive, progressive") << u"progressive"_s << Family::Progressive << false;
+    QTest::newRow("progressive, telecine") << u"progressive"_s << Family::Telecine << true;
+    QTest::newRow("interlaced, interlaced") << u"interlaced"_s << Family::Interlaced << false;
+    QTest::newRow("interlaced, field-blended") << u"interlaced"_s << Family::FieldBlended << true;
+    QTest::newRow("telecine, telecine") << u"telecine"_s << Family::Telecine << false;
+    QTest::newRow("telecine, mixed") << u"telecine"_s << Family::Mixed << true;
+    QTest::newRow("mixed, mixed") << u"mixed"_s << Family::Mixed << false;
+    QTest::newRow("mixed, interlaced") << u"mixed"_s << Family::Interlaced << true;
+    // A broken cadence is no verdict's family
+    QTest::newRow("irregular, telecine") << u"irregular"_s << Family::Telecine << true;
+    // Answers that name no family: the verdict is not taken, so there is nothing to differ from
+    QTest::newRow("too-short") << u"too-short"_s << Family::Telecine << false;
+    QTest::newRow("no-motion") << u"no-motion"_s << Family::Progressive << false;
+    QTest::newRow("undetermined") << u"undetermined"_s << Family::Interlaced << false;
+}
+
+void BatchTest::verdictThatDiffers()
+{
+    QFETCH(QString, answer);
+    QFETCH(Family, verdict);
+    QFETCH(bool, differs);
+    SourceResult result;
+    QVERIFY(!result.verdictDiffers());
+    Classification classification;
+    classification.decision.family = verdict;
+    // The verdict's text is of another family: only the families count
+    classification.decision.verdict = u"interlaced (7)"_s;
+    result.classification = classification;
+    Insight insight;
+    insight.answer.family = answer;
+    result.insight = insight;
+    QCOMPARE(result.verdictDiffers(), differs);
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

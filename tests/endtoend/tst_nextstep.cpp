@@ -4,6 +4,7 @@
 
 #include "clitools.h"
 #include "insight/insight.h"
+#include "standin.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,7 @@ private slots:
     void everySuggestionRunsInFfmpeg();
     void followingTheSuggestion_data();
     void followingTheSuggestion();
+    void pastedCommandRuns();
 
 private:
     QString clip(const QString &name) const { return m_clips.filePath(name); }
@@ -498,6 +500,38 @@ void NextStepTest::followingTheSuggestion()
         QCOMPARE(insight.value(u"suggestion").toObject().value(u"filter").toString().left(6),
             u"bwdif="_s);
     }
+}
+
+// The command as --json and --explain give it, pasted into sh as it is, for a source whose name
+// a shell would otherwise take apart (and FFmpeg for an option), writes the result beside it
+void NextStepTest::pastedCommandRuns()
+{
+    QTemporaryDir folder;
+    const QString name = u"-it's $HOME `id` \"x\".mpg"_s;
+    QVERIFY(QFile::copy(clip(u"interlaced.mpg"_s), folder.filePath(name)));
+    CliRun json;
+    CliRun explained;
+    {
+        const CurrentFolder current(folder.path());
+        json = runCli({u"--json"_s, u"--percent"_s, u"100"_s, u"--"_s, name}, 120000);
+        explained = runCli({u"--explain"_s, u"--percent"_s, u"100"_s, u"--"_s, name}, 120000);
+    }
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    const QString command = QJsonDocument::fromJson(json.out.toUtf8())
+                                .array()
+                                .at(0)[u"insight"][u"suggestion"][u"command"]
+                                .toString();
+    QVERIFY2(command.startsWith(u"ffmpeg -i "_s), qPrintable(json.out));
+    QVERIFY2(explained.out.contains(u"\n    "_s + command + u'\n'), qPrintable(explained.out));
+
+    QProcess shell;
+    shell.setWorkingDirectory(folder.path());
+    shell.start(u"sh"_s, {u"-c"_s, command + u" -v error -nostdin"_s});
+    shell.closeWriteChannel();
+    QVERIFY2(shell.waitForFinished(120000), "ffmpeg did not finish");
+    QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+    const QFileInfo output(folder.filePath(u"-it's $HOME `id` \"x\"-progressive.mkv"_s));
+    QVERIFY2(output.size() > 0, qPrintable(QDir(folder.path()).entryList().join(u", "_s)));
 }
 
 QTEST_GUILESS_MAIN(NextStepTest)

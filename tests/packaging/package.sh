@@ -197,11 +197,11 @@ cli=$unpacked/usr/bin/vantrel-cli
 shown=$("$cli" --version)
 [ "$shown" = "vantrel-cli $version" ] ||
     fail "vantrel-cli --version shows '$shown', the package's version is $version"
-# Three seconds: enough for the timeline to give an answer beside the verdict
+# Three seconds: enough for the timeline to give an answer, of the verdict's family here
 clips=$(VANTREL_CLIP_SECONDS=3 "$make_clips" "$work/clips")
 verdict=$("$cli" --percent 100 "$clips/telecined.mpg") ||
     fail "vantrel-cli ended with status $? on telecined.mpg"
-[ "$verdict" = "$clips/telecined.mpg: telecine, 3:2, top-first (verdict: telecine (2))" ] ||
+[ "$verdict" = "$clips/telecined.mpg: telecine, 3:2, top-first" ] ||
     fail "vantrel-cli gave '$verdict' for telecined.mpg"
 
 if [ "$failures" -ne 0 ]; then

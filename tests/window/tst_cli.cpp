@@ -39,8 +39,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The recorded passes of one second of a telecined clip: "telecine (2)"; too short for the
-// timeline to tell, so the answer line says so, with the verdict beside it
-const QString shortAnswer = QStringLiteral(": too-short (verdict: telecine (2))\n");
+// timeline to tell, so the answer line says so, and names no family for the verdict to differ from
+const QString shortAnswer = QStringLiteral(": too-short\n");
 #ifndef VANTREL_TESTS_READ_SVG
 // Where Qt Svg is missing: the width of the picture's view box if the file is well-formed XML
 // with an svg root, else -1
@@ -132,6 +132,10 @@ private slots:
     void helpAndVersion();
     void noPlayerAnywhere();
     void verdictsAndErrorsInSourceOrder();
+    void defaultLineLeadsWithTheAnswer_data();
+    void defaultLineLeadsWithTheAnswer();
+    void sourcesTurnedAwayBeforeAnyPlayer_data();
+    void sourcesTurnedAwayBeforeAnyPlayer();
     void sourcesAreGatheredAsDropsAre();
     void jsonDocument();
     void jsonLinesStreamWhileTheBatchRuns();
@@ -198,6 +202,18 @@ void CliTest::usageErrors_data()
     QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
     QTest::newRow("plot without a folder") << QStringList {"a.mkv", "--plot"} << "--plot";
     QTest::newRow("plot into an empty name") << QStringList {"--plot", "", "a.mkv"} << "--plot";
+    // Qt would list the letters of a name that starts with a dash as short options
+    const QString dashName = u"vantrel-cli: unknown option '%1' (to analyse a file of that name, "
+                             "write ./%1 or put -- before it)\n"_s;
+    QTest::newRow("a file named with a dash")
+        << QStringList {"-dash.mpg"} << dashName.arg(u"-dash.mpg"_s);
+    QTest::newRow("a file named with two dashes, among others")
+        << QStringList {"a.mkv", "--dash.mpg", "b.mkv"} << dashName.arg(u"--dash.mpg"_s);
+    QTest::newRow("a known letter with an unknown one")
+        << QStringList {"-hx", "a.mkv"} << dashName.arg(u"-hx"_s);
+    // What follows an option that takes a value is its value, whatever it starts with
+    QTest::newRow("after an option's value")
+        << QStringList {"--plot", "-pictures", "-dash.mpg"} << dashName.arg(u"-dash.mpg"_s);
 }
 
 void CliTest::usageErrors()
@@ -254,10 +270,11 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     const CliRun run
         = runCli({QStringLiteral("--percent"), QStringLiteral("100"), unreadable, crashes, good});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out,
+    // The results on standard output, the errors on standard error, each in the sources' order
+    QCOMPARE(run.out, good + shortAnswer);
+    QCOMPARE(run.err,
         unreadable + u": error: " + noFrames(unreadable) + u'\n' + crashes
-            + u": error: MPlayer crashed with error code: %1 -> 1\n"_s.arg(crashCode("SEGV")) + good
-            + shortAnswer);
+            + u": error: MPlayer crashed with error code: %1 -> 1\n"_s.arg(crashCode("SEGV")));
     // One source after another, each with both passes at once
     QStringList played;
     for (const StandinPlayer::Invocation &invocation : player.invocations()) {
@@ -276,6 +293,96 @@ void CliTest::verdictsAndErrorsInSourceOrder()
     QCOMPARE(runCli({good}).exitCode, 0);
 }
 
+void CliTest::defaultLineLeadsWithTheAnswer_data()
+{
+    QTest::addColumn<QString>("pass1");
+    QTest::addColumn<QString>("pass2");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("the verdict names another family")
+        << u"mplayer-short-mixed-pass1.txt"_s << u"mplayer-short-mixed-pass2.txt"_s
+        << u": mixed [verdict differs: telecine (2)]\n"_s << u"telecine (2)"_s;
+    // Too little video for the answer to name a family: none for the verdict to differ from
+    QTest::newRow("an answer without a family")
+        << u"mplayer-telecined-pass1.txt"_s << u"mplayer-telecined-pass2.txt"_s << shortAnswer
+        << u"telecine (2)"_s;
+}
+
+// One answer a line; the verdict only marked where its family differs, and kept whole where it
+// is asked for
+void CliTest::defaultLineLeadsWithTheAnswer()
+{
+    QFETCH(QString, pass1);
+    QFETCH(QString, pass2);
+    QFETCH(QString, line);
+    QFETCH(QString, verdict);
+    StandinPlayer player;
+    const QString source = writeFile(m_sources.filePath(u"line/"_s + pass1.section(u'-', 1, -2)));
+    StandinPlayer::writeScript(source, u"pass1"_s, u"file " TEST_DATA_DIR "/"_s + pass1 + u'\n');
+    StandinPlayer::writeScript(source, u"pass2"_s, u"file " TEST_DATA_DIR "/"_s + pass2 + u'\n');
+
+    const CliRun run = runCli({u"--percent"_s, u"100"_s, source});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, source + line);
+    QCOMPARE(run.err, QString());
+    const CliRun json = runCli({u"--json"_s, u"--percent"_s, u"100"_s, source});
+    QCOMPARE(
+        QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)[u"verdict"].toString(), verdict);
+    const CliRun explained = runCli({u"--explain"_s, u"--percent"_s, u"100"_s, source});
+    QVERIFY2(
+        explained.out.contains(u"\n  verdict: "_s + verdict + u'\n'), qPrintable(explained.out));
+}
+
+void CliTest::sourcesTurnedAwayBeforeAnyPlayer_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // %1: the path
+    QTest::newRow("missing") << u"missing"_s << u"%1 does not exist; it is not analysed."_s;
+    QTest::newRow("a link to nothing")
+        << u"dangling"_s << u"%1 does not exist; it is not analysed."_s;
+    QTest::newRow("empty") << u"empty"_s << u"%1 is empty (0 bytes); it is not analysed."_s;
+    QTest::newRow("unreadable") << u"unreadable"_s
+                                << u"%1 cannot be read (Permission denied); it is not analysed."_s;
+}
+
+// A source that cannot be played at all is said so at once, on standard error, and no player
+// starts for it, not even for its duration; the JSON keeps its error, and the others go on
+void CliTest::sourcesTurnedAwayBeforeAnyPlayer()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    StandinPlayer player;
+    QTemporaryDir folder;
+    const QString bad = folder.filePath(kind + u".mpg"_s);
+    if (kind == u"empty") {
+        writeFile(bad, QByteArray());
+    } else if (kind == u"dangling") {
+        QVERIFY(QFile::link(folder.filePath(u"gone.mpg"_s), bad));
+    } else if (kind == u"unreadable") {
+        writeFile(bad);
+        QVERIFY(QFile::setPermissions(bad, QFile::WriteOwner));
+        if (QFile(bad).open(QIODevice::ReadOnly))
+            QSKIP("the tests run as a user who reads every file");
+    }
+    const QString good = writeFile(folder.filePath(u"good.mpg"_s));
+    scriptTelecinedPasses(good);
+
+    const CliRun run = runCli({bad, good, u"--percent"_s, u"50"_s});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, good + shortAnswer);
+    QCOMPARE(run.err, bad + u": error: "_s + why.arg(bad) + u'\n');
+    for (const StandinPlayer::Invocation &invocation : player.invocations())
+        QVERIFY2(!invocation.arguments.join(u' ').contains(bad),
+            qPrintable(invocation.arguments.join(u' ')));
+
+    const CliRun json = runCli({u"--json"_s, bad});
+    QCOMPARE(json.exitCode, 1);
+    QCOMPARE(json.err, QString());
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(object.value(u"path").toString(), bad);
+    QCOMPARE(object.value(u"error").toString(), why.arg(bad));
+}
+
 void CliTest::sourcesAreGatheredAsDropsAre()
 {
     StandinPlayer player;
@@ -289,7 +396,8 @@ void CliTest::sourcesAreGatheredAsDropsAre()
     const CliRun run = runCli(
         {QStringLiteral("--percent"), QStringLiteral("100"), single, folder, inner, single});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out,
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err,
         single + u": error: " + noFrames(single) + u'\n' + inner + u": error: " + noFrames(inner)
             + u'\n');
     QVERIFY(!run.out.contains(hidden));
@@ -448,7 +556,12 @@ void CliTest::explanationForPeople()
     QVERIFY2(run.out.contains(u"warning: The verdict says telecine (2) for the whole file, but the "
                               u"timeline finds it mixed."),
         qPrintable(run.out));
-    QVERIFY2(run.out.contains(u"ffmpeg -i SOURCE -vf \"fieldmatch="), qPrintable(run.out));
+    // The command is filled in for the source, ready to paste
+    QVERIFY2(run.out.contains(u"    ffmpeg -i '"_s + mixed + u"' -vf \"fieldmatch="_s),
+        qPrintable(run.out));
+    QVERIFY2(run.out.contains(
+                 u"\" '"_s + QFileInfo(mixed).absolutePath() + u"/mixed-progressive.mkv'\n"_s),
+        qPrintable(run.out));
 }
 
 // Each source's line is out, whole and valid, while the next source is still being analysed;
@@ -592,9 +705,10 @@ void CliTest::sourcesThatAreNoRegularFiles()
     const CliRun run
         = runCli({QStringLiteral("--percent"), percent, fifo, good, linkToFifo, linkToZero}, 20000);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out,
+    QCOMPARE(run.out, good + shortAnswer);
+    QCOMPARE(run.err,
         fifo + u": error: " + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"
-            + good + shortAnswer + linkToFifo + u": error: " + linkToFifo
+            + linkToFifo + u": error: " + linkToFifo
             + u" is not a regular file but a FIFO; it is not analysed.\n" + linkToZero
             + u": error: " + linkToZero
             + u" is not a regular file but a character device; it is not analysed.\n");
@@ -618,7 +732,7 @@ void CliTest::namesThatAreNoUtf8()
     for (const QByteArray &name : {QByteArray("/caf\xe9.mpg"), QByteArray("/caf\xe8.mpg")}) {
         const QByteArray path = raw + name;
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
-        QVERIFY(fd >= 0 && ::close(fd) == 0);
+        QVERIFY(fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0);
     }
 
     const CliRun run = runCli({QStringLiteral("--percent"), QStringLiteral("100"), folder.path()});
@@ -626,10 +740,10 @@ void CliTest::namesThatAreNoUtf8()
     QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     lines.sort();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: too-short (verdict: progressive)"),
-        qPrintable(run.out));
     QVERIFY2(
-        lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: too-short (verdict: progressive)"), qPrintable(run.out));
+        lines.at(0).endsWith(folder.path() + u"/caf\\xE8.mpg: too-short"), qPrintable(run.out));
+    QVERIFY2(
+        lines.at(1).endsWith(folder.path() + u"/caf\\xE9.mpg: too-short"), qPrintable(run.out));
     QCOMPARE(player.invocations().size(), 4);
 
     // Named on the command line, with the bytes the shell gives
@@ -641,7 +755,7 @@ void CliTest::namesThatAreNoUtf8()
     QVERIFY(shell.waitForFinished(20000));
     QCOMPARE(shell.exitCode(), 0);
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    QVERIFY2(out.endsWith(folder.path() + u"/caf\\xE9.mpg: too-short (verdict: progressive)\n"), qPrintable(out));
+    QVERIFY2(out.endsWith(folder.path() + u"/caf\\xE9.mpg: too-short\n"), qPrintable(out));
 
     // The links went with the tool, the files stay
     const QByteArray original = raw + "/caf\xe9.mpg";
@@ -694,7 +808,8 @@ void CliTest::playersThatStopResponding()
                                   QStringLiteral("--percent"), percent, stuck, slow},
         20000);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, stuck + u": error: " + line.arg(stuck) + u'\n' + slow + shortAnswer);
+    QCOMPARE(run.out, slow + shortAnswer);
+    QCOMPARE(run.err, stuck + u": error: " + line.arg(stuck) + u'\n');
     QFile pid(pidFile);
     QVERIFY(pid.open(QIODevice::ReadOnly));
     QVERIFY2(!processExists(pid.readAll().trimmed().toLongLong()), "the stuck player still runs");
@@ -745,7 +860,7 @@ void CliTest::namesThatWouldBreakTheOutput()
     QCOMPARE(run.exitCode, 1);
     const QString shownLineEnd = folder.path() + QStringLiteral("/two\\nlines\\r.mpg");
     const QString shownColour = folder.path() + QStringLiteral("/\\033[31mred\\177.mpg");
-    QCOMPARE(run.out,
+    QCOMPARE(run.err,
         shownLineEnd + u": error: " + noFrames(shownLineEnd) + u'\n' + shownColour + u": error: "
             + noFrames(shownColour) + u'\n');
 
@@ -1051,7 +1166,7 @@ void CliTest::picturesThatCannotBeWritten()
         QStringLiteral("--percent"), QStringLiteral("100"), source});
     QCOMPARE(blocked.exitCode, 3);
     QVERIFY2(blocked.err.contains(source + u": no picture: "), qPrintable(blocked.err));
-    QCOMPARE(blocked.out, QString(source + u": mixed (verdict: telecine (2))\n"_s));
+    QCOMPARE(blocked.out, QString(source + u": mixed [verdict differs: telecine (2)]\n"_s));
 }
 
 Q_DECLARE_METATYPE(Attack)
@@ -1095,18 +1210,18 @@ void CliTest::hostileInput()
     const QString good = writeFile(base + u"/good.mpg"_s);
     scriptTelecinedPasses(good);
     const QByteArray rawBase = QFile::encodeName(base);
+    // A file of one byte: an empty one is turned away before any player
     auto makeRaw = [](const QByteArray &path) {
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
-        return fd >= 0 && ::close(fd) == 0;
+        return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
     };
 
     switch (attack) {
     case Attack::EmptyArgument: {
         const CliRun run = runCli({u"--percent"_s, u"100"_s, QString(), good}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out,
-            u"\"\": error: An empty argument names no file; it is not analysed.\n"_s + good
-                + shortAnswer);
+        QCOMPARE(run.out, good + shortAnswer);
+        QCOMPARE(run.err, u"\"\": error: An empty argument names no file; it is not analysed.\n"_s);
         break;
     }
     case Attack::OneFileThreeWays: {
@@ -1126,8 +1241,9 @@ void CliTest::hostileInput()
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/walked"_s}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out,
-            fifo + u": error: "_s + fifo + u" is not a regular file but a FIFO; it is not analysed.\n"_s);
+        QCOMPARE(run.err,
+            fifo + u": error: "_s + fifo
+                + u" is not a regular file but a FIFO; it is not analysed.\n"_s);
         break;
     }
     case Attack::FolderInNameOrder: {
@@ -1167,10 +1283,10 @@ void CliTest::hostileInput()
             = runCli({u"--percent"_s, u"100"_s, base + u"/long"_s, good}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
         // Said what failed, and nothing played in its place; the other source is analysed
-        QVERIFY2(run.out.contains(u"the link to it could not be made (File name too long); it "
+        QVERIFY2(run.err.contains(u"the link to it could not be made (File name too long); it "
                                   "is not analysed."_s),
-            qPrintable(run.out));
-        QVERIFY2(run.out.endsWith(good + shortAnswer), qPrintable(run.out));
+            qPrintable(run.err));
+        QCOMPARE(run.out, good + shortAnswer);
         QCOMPARE(player.invocations().size(), 2);
         break;
     }

@@ -126,14 +126,15 @@ void RealPlayerTest::windowAndToolAgree()
                                        QStringLiteral("--percent"), QString::number(percent)}
         + sources);
     QCOMPARE(verdicts.exitCode, 0);
-    // Each line leads with the answer, of the same family here, and the window's verdict beside
+    // Each line leads with the answer, of the window's verdict's family here, so the verdict is
+    // not marked
     const QStringList lines = verdicts.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), sources.size());
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const QString verdict = outcomes.value(sources[i]);
         const QString family = verdict.section(u' ', 0, 0);
         QVERIFY2(lines[i].startsWith(sources[i] + QStringLiteral(": ") + family)
-                && lines[i].endsWith(QStringLiteral(" (verdict: ") + verdict + u')'),
+                && !lines[i].contains(u'['),
             qPrintable(lines[i]));
     }
 }
@@ -165,14 +166,16 @@ void RealPlayerTest::unreadableSourcesAreReportedAndNothingElseLost()
     QVERIFY2(windowLog.contains(missingLine), qPrintable(windowLog));
     QCOMPARE(windowLog.count(u" => "), 3);
 
+    // The tool says at once, on standard error, that a file is missing, where the window plays it
     const CliRun cli = runCli({folder.path(), missing, fifo});
     QCOMPARE(cli.exitCode, 1);
-    QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines.takeLast(), fifo + u": error: " + fifoLine);
-    QCOMPARE(lines.last(), missing + u": error: " + missingLine);
-    QVERIFY(lines.contains(notes + u": error: No video frames were analysed in " + notes
-        + u"; the player could not read it."));
+    const QStringList lines = cli.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(cli.err.split(u'\n', Qt::SkipEmptyParts),
+        (QStringList {notes + u": error: No video frames were analysed in " + notes
+                + u"; the player could not read it.",
+            missing + u": error: " + missing + u" does not exist; it is not analysed.",
+            fifo + u": error: " + fifoLine}));
     for (const QString &name : {u"progressive"_qs, u"interlaced"_qs, u"telecined"_qs}) {
         const QString prefix = folder.filePath(name + u".mpg") + u": ";
         const auto line = std::find_if(
@@ -207,8 +210,15 @@ void RealPlayerTest::concurrentAnalysesAgree()
     QMap<QString, int> analysed;
     for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
         QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-        const QString clip
-            = QFileInfo(object.take(u"path"_qs).toString()).baseName().section(u'-', 0, 0);
+        const QString path = object.take(u"path"_qs).toString();
+        const QString clip = QFileInfo(path).baseName().section(u'-', 0, 0);
+        // The suggested command names its copy, as the path does
+        QJsonObject insight = object.value(u"insight"_qs).toObject();
+        QJsonObject suggestion = insight.value(u"suggestion"_qs).toObject();
+        const QString command = suggestion.take(u"command"_qs).toString();
+        QVERIFY2(command.isEmpty() || command.contains(path), qPrintable(command));
+        insight.insert(u"suggestion"_qs, suggestion);
+        object.insert(u"insight"_qs, insight);
         ++analysed[clip];
         if (!resultOfClip.contains(clip))
             resultOfClip.insert(clip, object);
