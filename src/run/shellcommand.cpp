@@ -112,7 +112,7 @@ QString suggestedCommand(const QString &source, const Suggestion &suggestion)
     const QByteArrayView name = QByteArrayView(input).sliced(nameStart);
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray output = input.first(nameStart)
-        + (dot > 0 ? name.first(dot) : name).toByteArray() + "-progressive.mkv";
+        + (dot > 0 ? name.first(dot) : name).toByteArray() + ".progressive.mkv";
     // The chains quote their expressions with single quotes, never with double ones
     return u"ffmpeg -i "_s + shellWord(input) + u" -vf \""_s + suggestion.filter + u"\" "_s
         + shellWord(output);

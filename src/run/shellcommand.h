@@ -16,7 +16,7 @@ QString shellWord(QByteArrayView path);
 QByteArray sourceBytes(const QString &source);
 
 // The FFmpeg command line of a suggestion for a source, ready to paste into a shell; empty when
-// there is nothing to do. It writes beside the source, as NAME-progressive.mkv (Matroska takes
+// there is nothing to do. It writes beside the source, as NAME.progressive.mkv (Matroska takes
 // every codec FFmpeg may choose), never over it. The window's Copy and the command-line tool
 // both give it.
 QString suggestedCommand(const QString &source, const Suggestion &suggestion);

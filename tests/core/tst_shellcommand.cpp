@@ -116,23 +116,23 @@ void ShellCommandTest::commandForASource_data()
     QTest::addColumn<QByteArray>("output");
     QTest::newRow("absolute") << u"/videos/wedding 1998.mpg"_s
                               << QByteArray("/videos/wedding 1998.mpg")
-                              << QByteArray("/videos/wedding 1998-progressive.mkv");
+                              << QByteArray("/videos/wedding 1998.progressive.mkv");
     QTest::newRow("relative") << u"clip.ts"_s << QByteArray("clip.ts")
-                              << QByteArray("clip-progressive.mkv");
+                              << QByteArray("clip.progressive.mkv");
     QTest::newRow("two dots") << u"a/b.c.mpg"_s << QByteArray("a/b.c.mpg")
-                              << QByteArray("a/b.c-progressive.mkv");
+                              << QByteArray("a/b.c.progressive.mkv");
     QTest::newRow("no extension") << u"dir.v/clip"_s << QByteArray("dir.v/clip")
-                                  << QByteArray("dir.v/clip-progressive.mkv");
+                                  << QByteArray("dir.v/clip.progressive.mkv");
     QTest::newRow("hidden") << u".clip"_s << QByteArray(".clip")
-                            << QByteArray(".clip-progressive.mkv");
+                            << QByteArray(".clip.progressive.mkv");
     // Neither is taken for an option, nor "-" for standard input
     QTest::newRow("leading dash") << u"-dash.mpg"_s << QByteArray("./-dash.mpg")
-                                  << QByteArray("./-dash-progressive.mkv");
+                                  << QByteArray("./-dash.progressive.mkv");
     QTest::newRow("a dash alone") << u"-"_s << QByteArray("./-")
-                                  << QByteArray("./--progressive.mkv");
+                                  << QByteArray("./-.progressive.mkv");
     QTest::newRow("hostile") << u"/v/$(touch x) `id` 'q' \"d\"\n.mpg"_s
                              << QByteArray("/v/$(touch x) `id` 'q' \"d\"\n.mpg")
-                             << QByteArray("/v/$(touch x) `id` 'q' \"d\"\n-progressive.mkv");
+                             << QByteArray("/v/$(touch x) `id` 'q' \"d\"\n.progressive.mkv");
 }
 
 // The command, run by sh, gives FFmpeg the source, the filter and an output beside the source
@@ -169,7 +169,7 @@ void ShellCommandTest::commandThroughALink()
     const QString command = suggestedCommand(link, Suggestion {filter, QString(), {}});
     QCOMPARE(shellArguments(command),
         (QList<QByteArray> {"-i", raw, "-vf", filter.toUtf8(),
-            QFile::encodeName(folder.path()) + "/caf\xe9 'n' $x-progressive.mkv"}));
+            QFile::encodeName(folder.path()) + "/caf\xe9 'n' $x.progressive.mkv"}));
     QVERIFY2(!command.contains(u"vantrel-sources-"_s), qPrintable(command));
     // QTemporaryDir cannot remove a name that is no UTF-8
     QCOMPARE(::unlink(raw.constData()), 0);

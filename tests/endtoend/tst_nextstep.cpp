@@ -530,7 +530,7 @@ void NextStepTest::pastedCommandRuns()
     shell.closeWriteChannel();
     QVERIFY2(shell.waitForFinished(120000), "ffmpeg did not finish");
     QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
-    const QFileInfo output(folder.filePath(u"-it's $HOME `id` \"x\"-progressive.mkv"_s));
+    const QFileInfo output(folder.filePath(u"-it's $HOME `id` \"x\".progressive.mkv"_s));
     QVERIFY2(output.size() > 0, qPrintable(QDir(folder.path()).entryList().join(u", "_s)));
 }
 

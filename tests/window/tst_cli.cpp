@@ -560,7 +560,7 @@ void CliTest::explanationForPeople()
     QVERIFY2(run.out.contains(u"    ffmpeg -i '"_s + mixed + u"' -vf \"fieldmatch="_s),
         qPrintable(run.out));
     QVERIFY2(run.out.contains(
-                 u"\" '"_s + QFileInfo(mixed).absolutePath() + u"/mixed-progressive.mkv'\n"_s),
+                 u"\" '"_s + QFileInfo(mixed).absolutePath() + u"/mixed.progressive.mkv'\n"_s),
         qPrintable(run.out));
 }
 

@@ -365,7 +365,7 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
         + u"' -vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
           "deint=interlaced:enable='not(between(n,90,179))',bwdif=mode=send_frame:parity=tff:"
           "deint=all:enable='between(n,90,179)',setfield=prog\" '"_s
-        + QFileInfo(rig.mixed).absolutePath() + u"/mixed-progressive.mkv'"_s;
+        + QFileInfo(rig.mixed).absolutePath() + u"/mixed.progressive.mkv'"_s;
     auto *commandLine = part<QLineEdit>(details, "command");
     QCOMPARE(commandLine->text(), command);
     QGuiApplication::clipboard()->clear();
