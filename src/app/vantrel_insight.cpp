@@ -9,6 +9,7 @@
 #include "insight/insight.h"
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
+#include "run/analysedshare.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "ui_vantrel.h"
@@ -124,8 +125,17 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     }
     inputs.verdict = m_verdict;
     inputs.notes = m_passNotes;
-    inputs.wholeSource
-        = !endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0));
+    const double length = m_sourceLengths.value(m_currentSource, 0.0);
+    inputs.wholeSource = !endPosition(m_analysePercent, length);
+    inputs.share = analysedShareOf(m_analysePercent, length);
+    SourceReadings readings;
+    readings.length = length;
+    readings.playerRate = inputs.fps;
+    if (evidence) {
+        readings.stream = evidence->stream;
+        readings.declared = evidence->declared;
+    }
+    inputs.source = sourceFactsOf(readings);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
     outcome.verdict = m_verdict;

@@ -65,8 +65,10 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         object.insert(u"secondPass"_s, statsObject(*result.secondPass));
     if (result.hasVerdict())
         object.insert(u"figures"_s, figuresObject(result.classification->figures));
-    if (result.insight)
+    if (result.insight) {
+        object.insert(u"source"_s, sourceFactsJson(result.insight->source, result.insight->share));
         object.insert(u"insight"_s, insightJson(*result.insight, withWindows));
+    }
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
     // Only where the passes were played in pieces, or meant to be: how many, each pass played

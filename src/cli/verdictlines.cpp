@@ -34,7 +34,16 @@ public:
         } else {
             m_out << u": error: "_s << escapedForTerminal(result.error);
         }
-        m_out << '\n' << Qt::flush;
+        m_out << partNote(result) << '\n' << Qt::flush;
+    }
+
+private:
+    // An answer on a part of the source says so: " (first 2:00 of 20:00)"
+    static QString partNote(const SourceResult &result)
+    {
+        if (!result.insight || result.insight->share.isWhole())
+            return QString();
+        return u" ("_s + partText(result.insight->share) + u')';
     }
 };
 
