@@ -34,10 +34,10 @@ struct SourceOutcome
 QString suggestedCommand(const QString &source, const Suggestion &suggestion);
 
 // The details of one source, in a window of its own beside the main window: the answer, what of
-// the source it rests on, its timeline picture, its segments with frames, timecodes, patterns and chains, the cadence
-// breaks, the field order, the warnings and the suggested FFmpeg command, which can be edited,
-// with a button that copies it; before its analysis, a line that says so. Escape and the
-// platform's close key (Ctrl+W) close it; Tab leaves the table.
+// the source it rests on, its timeline picture, its segments with frames, timecodes, patterns and
+// chains, the cadence breaks, the field order, the warnings and the suggested FFmpeg command, which
+// can be edited, with a button that copies it; before its analysis, a line that says so. Escape and
+// the platform's close key (Ctrl+W) close it; Tab leaves the table.
 class SourceDetails : public QWidget
 {
     Q_OBJECT

@@ -717,8 +717,8 @@ void SourceAnalysis::finishInsight()
     QList<TimeSpan> spread;
     if (m_spreading && m_indexFps > 0.0) {
         for (const SourceRange &range : m_sourceRanges)
-            spread.append({range.sourceFrame / m_indexFps,
-                (range.sourceFrame + range.frames) / m_indexFps});
+            spread.append(
+                {range.sourceFrame / m_indexFps, (range.sourceFrame + range.frames) / m_indexFps});
     }
     inputs.share = analysedShareOf(m_percent, m_length, spread);
     SourceReadings readings;

@@ -1483,8 +1483,8 @@ void TestInsight::json()
     QCOMPARE(breaks[0].toObject().keys(), (QStringList {u"frame"_s, u"time"_s}));
 
     const QJsonObject suggestion = json[u"suggestion"_s].toObject();
-    QCOMPARE(suggestion.keys(),
-        (QStringList {u"filter"_s, u"note"_s, u"restsOnPart"_s, u"segments"_s}));
+    QCOMPARE(
+        suggestion.keys(), (QStringList {u"filter"_s, u"note"_s, u"restsOnPart"_s, u"segments"_s}));
     QCOMPARE(suggestion[u"restsOnPart"_s].toBool(), false);
     QCOMPARE(suggestion[u"segments"_s].toArray()[1].toObject()[u"filter"_s].toString(),
         u"bwdif=mode=send_frame:parity=auto:deint=all,setfield=prog"_s);
@@ -1567,8 +1567,8 @@ void TestInsight::partOfTheSource_data()
     whole.duration = 600 / ntsc;
 
     // 20:00 at 30000/1001 fps: 35964 frames
-    QTest::newRow("telecine on the first part") << telecine << first << u"telecine"_s << true
-                                                << true << qint64(35964) << true;
+    QTest::newRow("telecine on the first part")
+        << telecine << first << u"telecine"_s << true << true << qint64(35964) << true;
     QTest::newRow("progressive on spread ranges")
         << progressive << spread << u"progressive"_s << true << true << qint64(35964) << true;
     QTest::newRow("interlaced on the first part: deinterlacing all harms nothing")

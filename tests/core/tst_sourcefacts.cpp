@@ -50,16 +50,16 @@ void TestSourceFacts::share_data()
     using Kind = AnalysedShare::Kind;
     const QList<TimeSpan> none;
     QTest::newRow("20 minutes, the first 10 %")
-        << 10.0 << 1200.0 << none << Kind::Start << 120.0
-        << u"the first 2:00 of 20:00 (10 %)"_s << u"first 2:00 of 20:00"_s;
+        << 10.0 << 1200.0 << none << Kind::Start << 120.0 << u"the first 2:00 of 20:00 (10 %)"_s
+        << u"first 2:00 of 20:00"_s;
     QTest::newRow("cut to whole seconds")
-        << 10.0 << 1234.5 << none << Kind::Start << 123.0
-        << u"the first 2:03 of 20:35 (10 %)"_s << u"first 2:03 of 20:35"_s;
+        << 10.0 << 1234.5 << none << Kind::Start << 123.0 << u"the first 2:03 of 20:35 (10 %)"_s
+        << u"first 2:03 of 20:35"_s;
     QTest::newRow("hours") << 2.0 << 3.0 * 3600 + 125.0 << none << Kind::Start << 218.0
                            << u"the first 3:38 of 3:02:05 (2 %)"_s << u"first 3:38 of 3:02:05"_s;
-    QTest::newRow("a share under 1 %") << 0.5 << 36000.0 << none << Kind::Start << 180.0
-                                       << u"the first 3:00 of 10:00:00 (0.5 %)"_s
-                                       << u"first 3:00 of 10:00:00"_s;
+    QTest::newRow("a share under 1 %")
+        << 0.5 << 36000.0 << none << Kind::Start << 180.0 << u"the first 3:00 of 10:00:00 (0.5 %)"_s
+        << u"first 3:00 of 10:00:00"_s;
     QTest::newRow("ten ranges across 20 minutes")
         << 10.0 << 1200.0 << spreadRanges() << Kind::Ranges << 120.0
         << u"10 ranges across 20:00, 2:00 in all (10 %)"_s << u"2:00 of 20:00 in 10 ranges"_s;

@@ -459,8 +459,8 @@ void CliTest::answersSayWhatTheyRestOn()
     StandinPlayer player;
     const QString longSource = writeFile(m_sources.filePath(u"share/long.mpg"_s));
     const QString shortSource = writeFile(m_sources.filePath(u"share/short.mpg"_s));
-    StandinPlayer::writeScript(longSource, u"probe"_s,
-        u"out ID_VIDEO_FPS=29.970\\nID_LENGTH=1200.00\\n\n"_s);
+    StandinPlayer::writeScript(
+        longSource, u"probe"_s, u"out ID_VIDEO_FPS=29.970\\nID_LENGTH=1200.00\\n\n"_s);
     StandinPlayer::writeScript(shortSource, u"probe"_s, u"out ID_LENGTH=95.00\\n\n"_s);
     for (const QString &source : {longSource, shortSource}) {
         scriptMixedPasses(source);
@@ -487,7 +487,8 @@ void CliTest::answersSayWhatTheyRestOn()
     QVERIFY2(explained.out.contains(u"It rests on the first 2:00 of 20:00 (10 %) only; the rest "
                                     u"is unseen: analyse the whole file"_s),
         qPrintable(explained.out));
-    QVERIFY2(explained.out.contains(u"\n  analysed: the whole 1:35\n"_s), qPrintable(explained.out));
+    QVERIFY2(
+        explained.out.contains(u"\n  analysed: the whole 1:35\n"_s), qPrintable(explained.out));
     QCOMPARE(explained.out.count(u"the rest is unseen"_s), 2);
 
     const CliRun json = runCli({u"--json"_s, longSource, shortSource});

@@ -144,6 +144,8 @@ private slots:
     void checkThatIsStopped();
 
     void detailsOfAnAnalysedSource();
+    void detailsSayWhatTheAnswerRestsOn_data();
+    void detailsSayWhatTheAnswerRestsOn();
     void detailsBeforeTheAnalysisAndOnce();
     void detailsByKeyboard();
     void detailsFollowARerun_data();
@@ -376,6 +378,45 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     }
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
         QVERIFY2(colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
+}
+
+// What of the source the answer rests on, and what the source is, beside the answer
+void SourceDetailsTest::detailsSayWhatTheAnswerRestsOn_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<bool>("restsOnPart");
+
+    // The player's rate, ffprobe's field order; the whole source's frames at that rate
+    QTest::newRow("the first tenth of 20 minutes")
+        << 10.0
+        << u"analysed: the first 2:00 of 20:00 (10 %); the rest is unseen. Source: 29.970 fps, "
+           "declared top-first, about 35964 frames (estimated from the duration)"_s
+        << true;
+    // Played whole, without a probe: the frames the passes counted give its duration
+    QTest::newRow("all of it")
+        << 100.0
+        << u"analysed: the whole 0:13. Source: 29.970 fps, declared top-first, 388 frames"_s
+        << false;
+}
+
+void SourceDetailsTest::detailsSayWhatTheAnswerRestsOn()
+{
+    QFETCH(double, percent);
+    Rig rig;
+    StandinPlayer::writeScript(
+        rig.mixed, u"probe"_s, outCommand("ID_VIDEO_FPS=29.970\nID_LENGTH=1200.00\n"));
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(percent);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    auto *share = part<QLabel>(details, "share");
+    QVERIFY(share->isVisible());
+    QTEST(share->text(), "share");
+    QFETCH(bool, restsOnPart);
+    QCOMPARE(part<QLabel>(details, "note")->text().contains(u"rests on the first 2:00 of 20:00"_s),
+        restsOnPart);
 }
 
 // Before its analysis the details say so; a second opening, with Enter, shows the same window
