@@ -47,9 +47,8 @@ QIcon swatch(ScanType type)
     return QIcon(pixmap);
 }
 
-// What the answer rests on and what the source is: "analysed: the first 2:00 of 20:00 (10 %);
-// the rest is unseen. Source: mpeg2video, 720x480, 29.970 fps, top-first, 35964 frames
-// (estimated)"
+// What the answer rests on, and what the source is as far as the run has read it: a user who
+// applies the answer to the whole file sees whether it was seen whole
 QString shareLine(const Insight &insight)
 {
     const SourceFacts &s = insight.source;
