@@ -41,6 +41,33 @@ QIcon swatch(ScanType type)
     return QIcon(pixmap);
 }
 
+// What the answer rests on, and what the source is as far as the run has read it: a user who
+// applies the answer to the whole file sees whether it was seen whole
+QString shareLine(const Insight &insight)
+{
+    const SourceFacts &s = insight.source;
+    QStringList facts;
+    if (!s.codec.isEmpty())
+        facts.append(s.codec);
+    if (s.size.isValid())
+        facts.append(u"%1x%2"_s.arg(s.size.width()).arg(s.size.height()));
+    if (s.declaredRate > 0.0)
+        facts.append(SourceDetails::tr("%1 fps").arg(QString::number(s.declaredRate, 'f', 3)));
+    if (s.declaredFieldOrder)
+        facts.append(SourceDetails::tr("declared %1").arg(fieldOrderName(*s.declaredFieldOrder)));
+    if (s.frames > 0) {
+        facts.append(s.framesEstimated
+                ? SourceDetails::tr("about %1 frames (estimated from the duration)").arg(s.frames)
+                : SourceDetails::tr("%1 frames").arg(s.frames));
+    }
+    QString line = SourceDetails::tr("analysed: %1").arg(shareText(insight.share));
+    if (!insight.share.isWhole())
+        line += SourceDetails::tr("; the rest is unseen");
+    if (!facts.isEmpty())
+        line += SourceDetails::tr(". Source: %1").arg(facts.join(u", "_s));
+    return line;
+}
+
 } // namespace
 
 SourceDetails::SourceDetails(const QString &source, QWidget *parent)
@@ -69,6 +96,8 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     layout->addWidget(m_state);
     m_answer = wrappedLabel(u"answer"_s, this);
     layout->addWidget(m_answer);
+    m_share = wrappedLabel(u"share"_s, this);
+    layout->addWidget(m_share);
 
     m_analysis = new QWidget(this);
     auto *analysis = new QVBoxLayout(m_analysis);
@@ -161,6 +190,7 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     const bool analysed = outcome.state == SourceOutcome::State::Analysed;
     m_state->setVisible(!analysed);
     m_answer->setVisible(analysed);
+    m_share->setVisible(analysed);
     m_analysis->setVisible(analysed);
     m_commandRow->setVisible(analysed);
     if (!analysed)
@@ -170,6 +200,7 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     const Timeline &t = insight.timeline;
     m_answer->setText(tr("answer: %1 (%2); verdict: %3")
                           .arg(insight.answer.text(), insight.answer.why, outcome.verdict));
+    m_share->setText(shareLine(insight));
     // The field order and the warnings have their own lines below the table
     m_timeline->setSubject({m_source, outcome.verdict, insight, false});
 

@@ -30,11 +30,11 @@ struct SourceOutcome
     QString error;
 };
 
-// The details of one source, in a window of its own beside the main window: the answer, its
-// timeline picture, its segments with frames, timecodes, patterns and chains, the cadence
-// breaks, the field order, the warnings and the suggested FFmpeg command, which can be edited,
-// with a button that copies it; before its analysis, a line that says so. Escape and the
-// platform's close key (Ctrl+W) close it; Tab leaves the table.
+// The details of one source, in a window of its own beside the main window: the answer, what of
+// the source it rests on, its timeline picture, its segments with frames, timecodes, patterns and
+// chains, the cadence breaks, the field order, the warnings and the suggested FFmpeg command, which
+// can be edited, with a button that copies it; before its analysis, a line that says so. Escape and
+// the platform's close key (Ctrl+W) close it; Tab leaves the table.
 class SourceDetails : public QWidget
 {
     Q_OBJECT
@@ -53,6 +53,7 @@ private:
     QString m_source;
     QLabel *m_state;
     QLabel *m_answer;
+    QLabel *m_share; // what of the source the answer rests on, and what the source is
     QWidget *m_analysis; // everything that needs the analysis
     TimelineView *m_timeline;
     QTableWidget *m_segments;

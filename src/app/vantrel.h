@@ -152,6 +152,7 @@ private:
     PassFrames m_firstPassFrames; // of the current source, until its insight is made
     PassFrames m_secondPassFrames;
     std::optional<double> m_fps; // from the player's header line
+    QSize m_picture; // the picture the player's decoder made, from its header
     QList<InsightWarning> m_passNotes; // what was done to get the current source played
     QString m_verdict; // of the current source, for its insight
     qint64 m_passesMs = 0; // how long the current source's passes took

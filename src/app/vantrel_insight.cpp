@@ -10,6 +10,7 @@
 #include "paintercanvas.h"
 #include "rowanswer.h"
 #include "picture/timelinepicture.h"
+#include "run/analysedshare.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "ui_vantrel.h"
@@ -60,6 +61,7 @@ void Vantrel::sourceStarted()
     m_firstPassFrames.clear();
     m_secondPassFrames.clear();
     m_fps.reset();
+    m_picture = QSize();
     m_passNotes.clear();
     m_firstPassStats.reset();
     m_results.remove(m_currentSource);
@@ -76,6 +78,7 @@ void Vantrel::sourceStarted()
 void Vantrel::keepFirstPassFrames()
 {
     m_fps = m_pullupLines.header().fps;
+    m_picture = m_pullupLines.header().picture;
     m_passesMs = m_passTimer.elapsed();
     keepFirstPassResult();
     m_firstPassFrames = m_pullupLines.takeFrames();
@@ -87,6 +90,8 @@ void Vantrel::checkFieldOrder()
 {
     if (!m_fps)
         m_fps = m_pullupLines.header().fps;
+    if (!m_picture.isValid())
+        m_picture = m_pullupLines.header().picture;
     m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
     const Classification classification = classify(firstPassStats(), m_pullupLines.stats());
@@ -131,8 +136,18 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     }
     inputs.verdict = m_verdict;
     inputs.notes = m_passNotes;
-    inputs.wholeSource
-        = !endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0));
+    const double length = m_sourceLengths.value(m_currentSource, 0.0);
+    inputs.wholeSource = !endPosition(m_analysePercent, length);
+    inputs.share = analysedShareOf(m_analysePercent, length);
+    SourceReadings readings;
+    readings.length = length;
+    readings.playerRate = inputs.fps;
+    readings.picture = m_picture;
+    if (evidence) {
+        readings.stream = evidence->stream;
+        readings.declared = evidence->declared;
+    }
+    inputs.source = sourceFactsOf(readings);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
     outcome.verdict = m_verdict;

@@ -23,12 +23,7 @@ public:
         // An empty argument is shown as the shell writes it
         stream << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
         if (result.hasVerdict() && result.insight) {
-            m_out << u": "_s << result.insight->answer.text();
-            // A share asked to be spread says whether it was, and over how many ranges
-            if (result.spreadRanges > 0)
-                m_out << u" ("_s << result.spreadRanges << u" ranges across the source)"_s;
-            else if (!result.spreadNotes.isEmpty())
-                m_out << u" (the share from the start)"_s;
+            m_out << u": "_s << result.insight->answer.text() << partNote(result);
             // The verdict only where it names another family: --explain says why
             if (result.verdictDiffers())
                 m_out << u" [verdict differs: "_s << result.classification->decision.verdict
@@ -39,6 +34,16 @@ public:
             m_err << u": error: "_s << escapedForTerminal(result.error);
         }
         stream << '\n' << Qt::flush;
+    }
+
+private:
+    // An answer on a part of the source says so, "(first 2:00 of 20:00)", and a share spread
+    // across it, "(2:00 of 20:00 in 10 ranges)"
+    static QString partNote(const SourceResult &result)
+    {
+        if (!result.insight || result.insight->share.isWhole())
+            return QString();
+        return u" ("_s + partText(result.insight->share) + u')';
     }
 };
 

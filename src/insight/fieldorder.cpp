@@ -149,7 +149,8 @@ ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source
 {
     return {ffprobe,
         {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-            u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, toolInput(source)}};
+            u"stream=field_order,codec_name,width,height,r_frame_rate:format=duration"_s, u"-of"_s,
+            u"default=nw=1"_s, toolInput(source)}};
 }
 
 ToolCommand keyFrameFlagsCommand(

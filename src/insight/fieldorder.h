@@ -63,7 +63,8 @@ struct ToolCommand
     }
 };
 
-// ffprobe's declared field order of the first video stream
+// ffprobe's declared field order of the first video stream, with its codec, size and rate and
+// the container's duration, a "key=value" line each (streamFactsOf)
 ToolCommand fieldOrderProbeCommand(const QString &ffprobe, const QString &source);
 // ffprobe over the key frames only (cheap: nothing else is decoded), up to endSeconds if given
 ToolCommand keyFrameFlagsCommand(

@@ -127,6 +127,53 @@ FlagCounts flagCountsOf(const QList<FieldOrder> &keyFrameFlags)
     return counts;
 }
 
+// The frames of the whole source: those the passes counted where they played all of it, else
+// its duration at its rate
+void countFrames(Insight &insight)
+{
+    const Timeline &t = insight.timeline;
+    SourceFacts &source = insight.source;
+    if (insight.share.isWhole()) {
+        source.frames = t.analysedFrames;
+        source.framesEstimated = false;
+        if (!(source.duration > 0.0) && t.analysedFrames > 0 && t.clock.fps > 0.0)
+            source.duration = t.clock.duration(t.analysedFrames);
+        if (!(insight.share.duration > 0.0))
+            insight.share.duration = source.duration;
+        return;
+    }
+    const double rate = source.declaredRate > 0.0 ? source.declaredRate : t.clock.fps;
+    source.frames = rate > 0.0 && source.duration > 0.0 ? std::llround(source.duration * rate) : 0;
+    source.framesEstimated = source.frames > 0;
+}
+
+// An answer on a part of the source says nothing of the rest: the next step says what it rests
+// on, and the answers whose chain would be applied to all of the file warn
+void notePart(Insight &insight)
+{
+    if (insight.share.isWhole() || insight.summary == u"too-short"
+        || insight.summary == u"no-motion")
+        return;
+    const QString part = shareText(insight.share);
+    insight.suggestion.restsOnPart = true;
+    insight.suggestion.note += u' '
+        + tr("It rests on %1 only; the rest is unseen: analyse the whole file (a share of "
+             "100 %, --percent 100) before applying it to all of it.")
+              .arg(part);
+    if (insight.answer.family == u"telecine") {
+        insight.warnings.append({u"partial-share"_s,
+            tr("Only %1 was analysed, all of it telecined: the rest is unseen, and the chain "
+               "applied to all of the file would drop frames from any video or credits there "
+               "that are not, and leave interlaced ones combed.")
+                .arg(part)});
+    } else if (insight.answer.family == u"progressive") {
+        insight.warnings.append({u"partial-share"_s,
+            tr("Only %1 was analysed, all of it progressive: the rest is unseen, and any "
+               "interlaced or telecined part there would be left combed.")
+                .arg(part)});
+    }
+}
+
 } // namespace
 
 QString summaryOf(const Timeline &timeline)
@@ -515,6 +562,10 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
         = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
     insight.answer
         = answerOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict);
+    insight.share = inputs.share;
+    insight.source = inputs.source;
+    countFrames(insight);
+    notePart(insight);
     return insight;
 }
 
@@ -591,6 +642,7 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         {u"filter"_s, insight.suggestion.filter}, {u"note"_s, insight.suggestion.note}};
     if (!segmentFilters.isEmpty())
         suggestion.insert(u"segments"_s, segmentFilters);
+    suggestion.insert(u"restsOnPart"_s, insight.suggestion.restsOnPart);
 
     const FieldOrderFinding &f = insight.fieldOrder;
     const Answer &a = insight.answer;
@@ -640,6 +692,8 @@ QString explainText(
         }
         text += u"  "_s + tr("ranges analysed:") + u' ' + ranges.join(u", "_s) + u'\n';
     }
+    text += u"  "_s + tr("analysed:") + u' ' + shareText(insight.share)
+        + (insight.share.isWhole() ? QString() : tr("; the rest is unseen")) + u'\n';
     if (!t.segments.isEmpty()) {
         text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s  %s\n", "type", "frame", "to",
             "start", "end", "pattern");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldorder.h"
+#include "sourcefacts.h"
 #include "timeline.h"
 
 #include <QJsonObject>
@@ -12,8 +13,8 @@
 struct InsightWarning
 {
     QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames; and what was
-                  // done to play the source: cropped, demuxer
+                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames, partial-share;
+                  // and what was done to play the source: cropped, demuxer
     QString text; // for people
 
     friend bool operator==(const InsightWarning &a, const InsightWarning &b)
@@ -33,6 +34,8 @@ struct InsightInputs
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
     bool wholeSource = true; // the passes played all of it, not a share
+    AnalysedShare share; // what of it the passes played
+    SourceFacts source; // what is known of it; its frames are the insight's to count or estimate
     TimelineSettings settings;
 };
 
@@ -48,6 +51,7 @@ struct Suggestion
     QString filter; // the -vf chain for the whole file; empty when nothing is to be done
     QString note; // why, in a sentence
     QList<SegmentFilter> segments; // chains segment by segment, for a mixed source
+    bool restsOnPart = false; // only a part of the source was analysed: the note says so
 };
 
 // The one answer a front end leads with: what the video is, in which field order, on what it
@@ -76,6 +80,8 @@ struct Insight
     QList<InsightWarning> warnings;
     Suggestion suggestion;
     Answer answer;
+    AnalysedShare share; // what the answer rests on
+    SourceFacts source;
 };
 
 // The least a source must have for a summary that names a family

@@ -68,6 +68,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     if (result.hasVerdict())
         object.insert(u"figures"_s, figuresObject(result.classification->figures));
     if (result.insight) {
+        object.insert(u"source"_s, sourceFactsJson(result.insight->source, result.insight->share));
         QJsonObject insight = insightJson(*result.insight, withWindows);
         // The suggestion's command filled in for the source, beside its filter
         const QString command = suggestedCommand(result.source, result.insight->suggestion);

@@ -292,8 +292,10 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
     const bool ended = exitStatus == QProcess::NormalExit && exitCode == 0;
     switch (step) {
     case Step::DeclaredOrder:
-        if (ended)
+        if (ended) {
             m_evidence.declared = declaredFieldOrderOf(m_output);
+            m_evidence.stream = streamFactsOf(m_output);
+        }
         break;
     case Step::KeyFrameFlags:
         if (ended)

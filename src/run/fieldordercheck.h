@@ -3,6 +3,7 @@
 #include "insight/fieldorder.h"
 #include "insight/idetframes.h"
 #include "insight/idetstitch.h"
+#include "insight/sourcefacts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,6 +21,7 @@
 struct FieldOrderEvidence
 {
     std::optional<FieldOrder> declared;
+    StreamFacts stream; // what ffprobe tells of the stream besides its field order
     std::optional<IdetSummary> idet; // none without FFmpeg
     IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;

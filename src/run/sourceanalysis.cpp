@@ -632,6 +632,7 @@ void SourceAnalysis::finishPass(
         pass.stats = pass.output.stats();
         pass.frames = pass.output.takeFrames();
         pass.fps = pass.output.header().fps;
+        pass.picture = pass.output.header().picture;
         break;
     }
     pass.output.clear();
@@ -741,6 +742,23 @@ void SourceAnalysis::finishInsight()
     }
     inputs.verdict = m_result.classification->decision.verdict;
     inputs.wholeSource = !endPosition(m_percent, m_length);
+    QList<TimeSpan> spread;
+    if (m_spreading && m_indexFps > 0.0) {
+        for (const SourceRange &range : m_sourceRanges)
+            spread.append(
+                {range.sourceFrame / m_indexFps, (range.sourceFrame + range.frames) / m_indexFps});
+    }
+    inputs.share = analysedShareOf(m_percent, m_length, spread);
+    SourceReadings readings;
+    readings.length = m_length;
+    readings.indexCodec = m_codec;
+    readings.picture = first.picture.isValid() ? first.picture : second.picture;
+    readings.playerRate = inputs.fps;
+    if (checked) {
+        readings.stream = m_fieldOrder.evidence().stream;
+        readings.declared = m_fieldOrder.evidence().declared;
+    }
+    inputs.source = sourceFactsOf(readings);
     inputs.notes = first.notes;
     for (const InsightWarning &note : second.notes) {
         if (!inputs.notes.contains(note))

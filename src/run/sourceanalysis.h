@@ -5,6 +5,7 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "run/analysedshare.h"
 #include "run/fieldordercheck.h"
 #include "run/pieceplan.h"
 #include "run/player.h"
@@ -154,6 +155,7 @@ private:
         std::optional<CadenceStats> stats;
         PassFrames frames;
         std::optional<double> fps; // from the player's header line
+        QSize picture; // the size the player's decoder gave, from its header
         QList<InsightWarning> notes; // what was done to get the source played
         std::vector<std::unique_ptr<PieceRun>> pieces; // while it is played in pieces
         // Pieces played again further, kept till the pass starts again: one may have ended

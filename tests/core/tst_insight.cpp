@@ -21,6 +21,7 @@ Q_DECLARE_METATYPE(FieldOrder)
 Q_DECLARE_METATYPE(std::optional<FieldOrder>)
 Q_DECLARE_METATYPE(Segment)
 Q_DECLARE_METATYPE(Pulldown)
+Q_DECLARE_METATYPE(AnalysedShare)
 
 using ClockSamples = QList<QPair<int, int>>; // frames accounted for, tenths shown
 using FrameTimes = QList<QPair<int, double>>; // a frame and its seconds
@@ -234,6 +235,8 @@ private slots:
     void answer();
     void json();
     void explain();
+    void partOfTheSource_data();
+    void partOfTheSource();
     void timecodes_data();
     void timecodes();
 };
@@ -1078,7 +1081,8 @@ void TestInsight::commands()
     QCOMPARE(fieldOrderProbeCommand(u"ffprobe"_s, source),
         (ToolCommand {u"ffprobe"_s,
             {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                u"stream=field_order"_s, u"-of"_s, u"default=nw=1:nk=1"_s, input}}));
+                u"stream=field_order,codec_name,width,height,r_frame_rate:format=duration"_s,
+                u"-of"_s, u"default=nw=1"_s, input}}));
     QCOMPARE(idetCommand(u"/usr/bin/ffmpeg"_s, source),
         (ToolCommand {u"/usr/bin/ffmpeg"_s,
             {u"-nostdin"_s, u"-hide_banner"_s, u"-i"_s, input, u"-an"_s, u"-sn"_s, u"-vf"_s,
@@ -1479,7 +1483,9 @@ void TestInsight::json()
     QCOMPARE(breaks[0].toObject().keys(), (QStringList {u"frame"_s, u"time"_s}));
 
     const QJsonObject suggestion = json[u"suggestion"_s].toObject();
-    QCOMPARE(suggestion.keys(), (QStringList {u"filter"_s, u"note"_s, u"segments"_s}));
+    QCOMPARE(
+        suggestion.keys(), (QStringList {u"filter"_s, u"note"_s, u"restsOnPart"_s, u"segments"_s}));
+    QCOMPARE(suggestion[u"restsOnPart"_s].toBool(), false);
     QCOMPARE(suggestion[u"segments"_s].toArray()[1].toObject()[u"filter"_s].toString(),
         u"bwdif=mode=send_frame:parity=auto:deint=all,setfield=prog"_s);
     // The first segment is telecine: its pattern is named
@@ -1531,6 +1537,84 @@ void TestInsight::explain()
     QVERIFY2(text.contains(u"ffmpeg -i SOURCE -vf \"bwdif=mode=send_frame:parity=auto:deint=all:"
                            "enable='between(n,300,449)',setfield=prog\" OUTPUT"_s),
         qPrintable(text));
+}
+
+// An answer on a part of the source says what it rests on: the next step says the rest is
+// unseen, and a telecine or progressive answer, whose chain is applied to the whole file, warns;
+// the frames of the whole source are counted where it was played whole, else estimated
+void TestInsight::partOfTheSource_data()
+{
+    QTest::addColumn<QList<int>>("sections"); // ScanType, frames, ScanType, frames ...
+    QTest::addColumn<AnalysedShare>("share");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("restsOnPart");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<bool>("estimated");
+
+    const QList<int> telecine {int(ScanType::Telecine), 600};
+    const QList<int> progressive {int(ScanType::Progressive), 600};
+    const QList<int> interlaced {int(ScanType::Interlaced), 600};
+    AnalysedShare first;
+    first.kind = AnalysedShare::Kind::Start;
+    first.duration = 1200.0;
+    first.ranges = {{0.0, 120.0}};
+    AnalysedShare spread;
+    spread.kind = AnalysedShare::Kind::Ranges;
+    spread.duration = 1200.0;
+    spread.ranges = {{100.0, 110.0}, {700.0, 710.0}};
+    AnalysedShare whole;
+    whole.duration = 600 / ntsc;
+
+    // 20:00 at 30000/1001 fps: 35964 frames
+    QTest::newRow("telecine on the first part")
+        << telecine << first << u"telecine"_s << true << true << qint64(35964) << true;
+    QTest::newRow("progressive on spread ranges")
+        << progressive << spread << u"progressive"_s << true << true << qint64(35964) << true;
+    QTest::newRow("interlaced on the first part: deinterlacing all harms nothing")
+        << interlaced << first << u"interlaced"_s << false << true << qint64(35964) << true;
+    QTest::newRow("telecine on the whole source")
+        << telecine << whole << u"telecine"_s << false << false << qint64(600) << false;
+    QTest::newRow("too short on the first part: the note says to analyse more already")
+        << QList<int> {int(ScanType::Telecine), 30} << first << u"too-short"_s << false << false
+        << qint64(35964) << true;
+}
+
+void TestInsight::partOfTheSource()
+{
+    QFETCH(QList<int>, sections);
+    QFETCH(AnalysedShare, share);
+    SyntheticSource source;
+    for (qsizetype i = 0; i + 1 < sections.size(); i += 2)
+        source.add(ScanType(sections[i]), sections[i + 1]);
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.share = share;
+    inputs.wholeSource = share.isWhole();
+    inputs.source.duration = share.duration;
+    inputs.source.declaredRate = ntsc;
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+
+    QTEST(insight.answer.family, "answer");
+    const bool warned = std::any_of(insight.warnings.cbegin(), insight.warnings.cend(),
+        [](const InsightWarning &w) { return w.code == u"partial-share"; });
+    QTEST(warned, "warned");
+    QTEST(insight.suggestion.restsOnPart, "restsOnPart");
+    QFETCH(bool, restsOnPart);
+    QCOMPARE(insight.suggestion.note.contains(u"the rest is unseen"_s), restsOnPart);
+    if (restsOnPart) {
+        QVERIFY2(insight.suggestion.note.contains(shareText(share)),
+            qPrintable(insight.suggestion.note));
+    }
+    QTEST(insight.source.frames, "frames");
+    QTEST(insight.source.framesEstimated, "estimated");
+    QCOMPARE(insight.share, share);
+
+    const QString text = explainText(u"clip.mpg"_s, u"telecine (19)"_s, insight);
+    const QString analysed = u"  analysed: "_s + shareText(share)
+        + (share.isWhole() ? QString() : u"; the rest is unseen"_s) + u'\n';
+    QVERIFY2(text.contains(analysed), qPrintable(text));
 }
 
 void TestInsight::timecodes_data()

@@ -31,7 +31,7 @@
 // line, then "end".
 //
 // Called as ffprobe or ffmpeg it stands in for FFmpeg's tools, with the scripts
-//   <source>.fieldorder   ffprobe -show_entries stream=field_order
+//   <source>.fieldorder   ffprobe -show_entries stream=field_order,...
 //   <source>.keyframes    ffprobe -show_entries frame=interlaced_frame,top_field_first
 //   <source>.idet         ffmpeg -vf idet; what it writes goes to standard error, as idet's
 //                         counts do
@@ -397,7 +397,7 @@ int playTool(const std::string &tool, const std::vector<std::string> &args)
 #endif
     } else {
         for (const std::string &arg : args) {
-            if (arg == "stream=field_order")
+            if (arg.compare(0, 18, "stream=field_order") == 0)
                 mode = "fieldorder";
             if (arg == "frame=interlaced_frame,top_field_first")
                 mode = "keyframes";

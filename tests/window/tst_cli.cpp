@@ -141,6 +141,7 @@ private slots:
     void jsonLinesStreamWhileTheBatchRuns();
     void insightOfRecordedPasses();
     void explanationForPeople();
+    void answersSayWhatTheyRestOn();
     void sourcesNamedLikeOptions();
     void namesThePlayerCanOpen();
     void sourcesThatAreNoRegularFiles_data();
@@ -562,6 +563,86 @@ void CliTest::explanationForPeople()
     QVERIFY2(run.out.contains(
                  u"\" '"_s + QFileInfo(mixed).absolutePath() + u"/mixed.progressive.mkv'\n"_s),
         qPrintable(run.out));
+}
+
+// By default a long source is analysed in its first tenth: every output says so, and what the
+// source is, so that nobody applies an answer on two minutes to twenty as if it were on all of it
+void CliTest::answersSayWhatTheyRestOn()
+{
+    StandinPlayer player;
+    const QString longSource = writeFile(m_sources.filePath(u"share/long.mpg"_s));
+    const QString shortSource = writeFile(m_sources.filePath(u"share/short.mpg"_s));
+    StandinPlayer::writeScript(
+        longSource, u"probe"_s, u"out ID_VIDEO_FPS=29.970\\nID_LENGTH=1200.00\\n\n"_s);
+    StandinPlayer::writeScript(shortSource, u"probe"_s, u"out ID_LENGTH=95.00\\n\n"_s);
+    for (const QString &source : {longSource, shortSource}) {
+        scriptMixedPasses(source);
+        StandinPlayer::writeScript(source, u"fieldorder"_s,
+            u"out codec_name=mpeg2video\\nwidth=720\\nheight=480\\nfield_order=tt\\n"
+            u"r_frame_rate=30000/1001\\nduration=1200.033367\\n\n"_s);
+    }
+
+    // The default line: the part after the answer; a source played whole says nothing more
+    const CliRun lines = runCli({longSource, shortSource});
+    QCOMPARE(lines.exitCode, 0);
+    const QStringList said = lines.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].startsWith(longSource + u": "_s), qPrintable(lines.out));
+    // The part right after the answer, before any mark of the verdict
+    QVERIFY2(said[0].contains(u" (first 2:00 of 20:00)"_s), qPrintable(lines.out));
+    QVERIFY2(!said[0].contains(u"] (first"_s), qPrintable(lines.out));
+    QVERIFY2(said[1].startsWith(shortSource + u": "_s), qPrintable(lines.out));
+    QVERIFY2(!said[1].contains(u" (first "_s), qPrintable(lines.out));
+
+    const CliRun explained = runCli({u"--explain"_s, longSource, shortSource});
+    QCOMPARE(explained.exitCode, 0);
+    QVERIFY2(explained.out.contains(
+                 u"\n  analysed: the first 2:00 of 20:00 (10 %); the rest is unseen\n"_s),
+        qPrintable(explained.out));
+    QVERIFY2(explained.out.contains(u"It rests on the first 2:00 of 20:00 (10 %) only; the rest "
+                                    u"is unseen: analyse the whole file"_s),
+        qPrintable(explained.out));
+    QVERIFY2(
+        explained.out.contains(u"\n  analysed: the whole 1:35\n"_s), qPrintable(explained.out));
+    QCOMPARE(explained.out.count(u"the rest is unseen"_s), 2);
+
+    const CliRun json = runCli({u"--json"_s, longSource, shortSource});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray results = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(results.size(), 2);
+    const QJsonObject part = results[0].toObject()[u"source"_s].toObject();
+    QCOMPARE(part[u"duration"_s].toDouble(), 1200.0);
+    QCOMPARE(part[u"frames"_s].toInteger(), 35964);
+    QCOMPARE(part[u"framesEstimated"_s].toBool(), true);
+    QCOMPARE(part[u"codec"_s].toString(), u"mpeg2video"_s);
+    QCOMPARE(part[u"width"_s].toInt(), 720);
+    QCOMPARE(part[u"height"_s].toInt(), 480);
+    QCOMPARE(part[u"declaredRate"_s].toDouble(), 30000.0 / 1001.0);
+    QCOMPARE(part[u"declaredFieldOrder"_s].toString(), u"top-first"_s);
+    const QJsonObject analysed = part[u"analysed"_s].toObject();
+    QCOMPARE(analysed[u"kind"_s].toString(), u"start"_s);
+    QCOMPARE(analysed[u"share"_s].toDouble(), 0.1);
+    QCOMPARE(analysed[u"from"_s].toDouble(), 0.0);
+    QCOMPARE(analysed[u"to"_s].toDouble(), 120.0);
+    QVERIFY(results[0].toObject()[u"insight"_s][u"suggestion"_s][u"restsOnPart"_s].toBool());
+
+    // Played whole: its frames are those counted, and the probe's length is its duration
+    const QJsonObject whole = results[1].toObject()[u"source"_s].toObject();
+    QCOMPARE(whole[u"duration"_s].toDouble(), 95.0);
+    QCOMPARE(whole[u"frames"_s].toInteger(),
+        results[1].toObject()[u"insight"_s][u"timeline"_s][u"analysedFrames"_s].toInteger());
+    QCOMPARE(whole[u"framesEstimated"_s].toBool(), false);
+    QCOMPARE(whole[u"analysed"_s][u"kind"_s].toString(), u"whole"_s);
+    QCOMPARE(whole[u"analysed"_s][u"share"_s].toDouble(), 1.0);
+    QVERIFY(!results[1].toObject()[u"insight"_s][u"suggestion"_s][u"restsOnPart"_s].toBool());
+
+    // Without a probe, all of it: ffprobe's duration
+    const CliRun all = runCli({u"--json"_s, u"--percent"_s, u"100"_s, longSource});
+    const QJsonObject allSource
+        = QJsonDocument::fromJson(all.out.toUtf8()).array()[0].toObject()[u"source"_s].toObject();
+    QCOMPARE(allSource[u"duration"_s].toDouble(), 1200.033367);
+    QCOMPARE(allSource[u"analysed"_s][u"kind"_s].toString(), u"whole"_s);
+    QCOMPARE(allSource[u"framesEstimated"_s].toBool(), false);
 }
 
 // Each source's line is out, whole and valid, while the next source is still being analysed;

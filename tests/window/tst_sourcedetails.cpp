@@ -17,11 +17,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -145,6 +145,8 @@ private slots:
     void checkThatIsStopped();
 
     void detailsOfAnAnalysedSource();
+    void detailsSayWhatTheAnswerRestsOn_data();
+    void detailsSayWhatTheAnswerRestsOn();
     void detailsBeforeTheAnalysisAndOnce();
     void detailsByKeyboard();
     void detailsFollowARerun_data();
@@ -159,8 +161,7 @@ void SourceDetailsTest::rowAfterTheSecondPass_data()
 
     QTest::newRow("FFmpeg on PATH")
         << StandinPlayer::Ffmpeg::Standin << fieldOrderKnown << u"mixed, top-first"_s;
-    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing
-                               << u"mixed"_s;
+    QTest::newRow("no FFmpeg") << StandinPlayer::Ffmpeg::Missing << fieldOrderMissing << u"mixed"_s;
 }
 
 // The row keeps its path; its mark shows the sections' colours from left to right, its tooltip
@@ -241,8 +242,8 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     writeFile(rig.folder.filePath(u"clips/go"_s));
     QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
     QVERIFY(QFile::remove(rig.folder.filePath(u"clips/go"_s)));
-    StandinPlayer::writeScript(rig.mixed, u"pass1"_s,
-        u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+    StandinPlayer::writeScript(
+        rig.mixed, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
     StandinPlayer::writeScript(rig.mixed, u"idet"_s,
         u"wait release\nfile " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
     const qsizetype playersBefore = rig.player.invocations().size();
@@ -259,8 +260,7 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     // The row and its details show that the check runs
     QListWidgetItem *row = rig.list()->item(0);
     QVERIFY(!row->icon().isNull());
-    QCOMPARE(row->toolTip(),
-        u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
+    QCOMPARE(row->toolTip(), u"verdict: telecine (2)\nfield order: FFmpeg is checking it\u2026"_s);
     QCOMPARE(row->data(answerRole).toString(), u"telecine (2); checking the field order\u2026"_s);
     const QString progress = rig.driver.widget<QLabel>("progress")->text();
     QVERIFY2(progress.endsWith(
@@ -354,7 +354,8 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     const int chainWidth = static_cast<QAbstractItemView *>(segments)->sizeHintForColumn(6);
     QVERIFY2(segments->columnWidth(6) >= chainWidth,
         qPrintable(u"%1 < %2"_s.arg(segments->columnWidth(6)).arg(chainWidth)));
-    QCOMPARE(part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
+    QCOMPARE(
+        part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
     QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
         fieldOrderKnown
             + u" (multi frame detection: TFF 345, BFF 33, progressive 12, undetermined 0)"_s);
@@ -392,7 +393,48 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
             colours.insert(picture.pixel(x, y));
     }
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine})
-        QVERIFY2(colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
+        QVERIFY2(
+            colours.contains(qColorOf(scanTypeColour(type)).rgb()), qPrintable(scanTypeName(type)));
+}
+
+// What of the source the answer rests on, and what the source is, beside the answer
+void SourceDetailsTest::detailsSayWhatTheAnswerRestsOn_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<bool>("restsOnPart");
+
+    // The player's rate, ffprobe's field order; the whole source's frames at that rate
+    QTest::newRow("the first tenth of 20 minutes")
+        << 10.0
+        << u"analysed: the first 2:00 of 20:00 (10 %); the rest is unseen. Source: 720x480, 29.970 "
+           u"fps, "
+           "declared top-first, about 35964 frames (estimated from the duration)"_s
+        << true;
+    // Played whole, without a probe: the frames the passes counted give its duration
+    QTest::newRow("all of it")
+        << 100.0
+        << u"analysed: the whole 0:13. Source: 720x480, 29.970 fps, declared top-first, 388 frames"_s
+        << false;
+}
+
+void SourceDetailsTest::detailsSayWhatTheAnswerRestsOn()
+{
+    QFETCH(double, percent);
+    Rig rig;
+    StandinPlayer::writeScript(
+        rig.mixed, u"probe"_s, outCommand("ID_VIDEO_FPS=29.970\nID_LENGTH=1200.00\n"));
+    rig.driver.add({rig.mixed});
+    rig.driver.analyse(percent);
+    QVERIFY2(rig.driver.waitForEnd(runTimeout), qPrintable(rig.driver.status()));
+    SourceDetails *details = rig.openDetails(0);
+    QVERIFY(details);
+    auto *share = part<QLabel>(details, "share");
+    QVERIFY(share->isVisible());
+    QTEST(share->text(), "share");
+    QFETCH(bool, restsOnPart);
+    QCOMPARE(part<QLabel>(details, "note")->text().contains(u"rests on the first 2:00 of 20:00"_s),
+        restsOnPart);
 }
 
 // Before its analysis the details say so; a second opening, with Enter, shows the same window
@@ -452,8 +494,8 @@ void SourceDetailsTest::detailsByKeyboard()
     QTest::keyClick(table, Qt::Key_Tab);
     QTRY_VERIFY(!table->hasFocus());
 
-    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape),
-             QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+    for (const QKeyCombination keys :
+        {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
         SourceDetails *opened = rig.openDetails(0);
         QVERIFY(opened);
         QVERIFY(QTest::qWaitForWindowActive(opened));
