@@ -3,8 +3,8 @@
 
 #include "run/fieldordercheck.h"
 #include "run/player.h"
-#include "run/playerwatchdog.h"
 #include "run/playercommand.h"
+#include "run/playerwatchdog.h"
 #include "run/runlog.h"
 
 #include <QDir>
@@ -511,9 +511,8 @@ void TestPlayerCommand::findPlayer_data()
     QTest::newRow("the current folder before a better name on PATH")
         << QStringList {u"mplayer.exe"_s} << QStringList {u"mplayer2.exe"_s}
         << u"first/mplayer.exe"_s << true;
-    QTest::newRow("other names only")
-        << QStringList {u"mplayer2"_s, u"mpv.exe"_s} << QStringList {u"mplayer2.com"_s}
-        << QString() << false;
+    QTest::newRow("other names only") << QStringList {u"mplayer2"_s, u"mpv.exe"_s}
+                                      << QStringList {u"mplayer2.com"_s} << QString() << false;
     QTest::newRow("none") << QStringList {} << QStringList {} << QString() << false;
     return;
 #endif
