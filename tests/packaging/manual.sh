@@ -25,8 +25,10 @@ if [ ${#codes[@]} -lt 5 ] || [ ${#statuses[@]} -lt 8 ]; then
     echo "FAIL: found only the warning codes '${codes[*]}' and statuses '${statuses[*]}'" >&2
     exit 1
 fi
+# A code is named in bold, as the page names every word a program reads
+bold=$(grep -E '^\.(B|BR|RB) ' <<<"$text" | sed 's/^\.[A-Z]* //')
 for code in "${codes[@]}"; do
-    grep -qE -- "(^|[^[:alnum:]-])$code([^[:alnum:]-]|$)" <<<"$text" || {
+    grep -qE -- "(^|[^[:alnum:]-])$code([^[:alnum:]-]|$)" <<<"$bold" || {
         echo "FAIL: the warning code $code is not in $(basename "$manual")" >&2
         failures=$((failures + 1))
     }
