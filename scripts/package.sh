@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
-vantrel_install_missing
+vantrel_install_missing "${vantrel_package_packages[@]}"
 out=$(realpath -m "${1:-$VANTREL_BUILD/package}")
 version=$(dpkg-parsechangelog -l "$VANTREL_ROOT/debian/changelog" -S Version)
 source_copy=$out/vantrel-$version

@@ -212,8 +212,10 @@ make_release() {
     cat >"$release/README.txt" <<EOF
 Vantrel $version for 64-bit Windows
 
-vantrel.exe is the window, vantrel-cli.exe the command-line tool. Both run MPlayer: put
-mplayer2.exe in the folder you start them from (the window looks for it in its current folder).
+vantrel.exe is the window, vantrel-cli.exe the command-line tool. Both run MPlayer, which this
+zip does not hold: put mplayer2.exe (or mplayer.exe, MPlayer 1.x) beside vantrel.exe, or in a
+folder on PATH. They look for it in the folder they are started from, then beside themselves,
+then on PATH, and say so when they find none.
 ffprobe.exe and ffmpeg.exe beside them (FFmpeg $ffmpeg_version, LGPL 2.1 or later, see
 COPYING.LGPLv2.1; built from Debian's source with only what the field-order check needs) add
 the field order; without them it is unknown (FFmpeg not found). The timeline pictures of
@@ -224,7 +226,7 @@ EOF
 
 # The release under Wine beside the build of this machine, both with the stand-in player on the
 # same recorded passes and each with its own FFmpeg on the same clip: the same answer, to the
-# byte; and the release's message without mplayer2.exe
+# byte; and the release's message without a player
 run_endtoend() {
     echo "End to end: the release under Wine against the Linux build ..." >&2
     vantrel_install_missing
@@ -258,11 +260,11 @@ run_endtoend() {
     echo "end to end: vantrel-cli.exe gives the Linux build's JSON, field order top-first by idet in ffmpeg.exe"
     local said status=0
     said=$(cd "$e2e/empty" && wine "$release/vantrel-cli.exe" "$name" 2>&1 >/dev/null) || status=$?
-    if [ "$status" -ne 2 ] || [ "$said" != "vantrel-cli: no player found: MPlayer is needed (mplayer2.exe in the current folder)" ]; then
-        echo "End to end: without mplayer2.exe vantrel-cli.exe said \"$said\" (status $status)." >&2
+    if [ "$status" -ne 2 ] || [ "$said" != "vantrel-cli: no player found: MPlayer is needed (mplayer2.exe or mplayer.exe, in the current folder, beside this program or on PATH)" ]; then
+        echo "End to end: without a player vantrel-cli.exe said \"$said\" (status $status)." >&2
         exit 1
     fi
-    echo "end to end: without mplayer2.exe, vantrel-cli.exe says so and ends with 2"
+    echo "end to end: without a player, vantrel-cli.exe says so and ends with 2"
 }
 
 make_release

@@ -115,7 +115,8 @@ void Vantrel::checkFieldOrder()
     m_busy = true;
     // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
     // grace
-    m_fieldOrderGrace = fieldOrderGrace(std::chrono::milliseconds(m_passesMs));
+    m_fieldOrderGrace = fieldOrderGrace(
+        std::chrono::milliseconds(m_passesMs), playedSeconds(m_firstPassFrames.frames(), m_fps));
     m_fieldOrderDeadline.start(m_fieldOrderGrace);
 }
 

@@ -52,7 +52,11 @@ bool Vantrel::checkMPlayer()
             m_player = player;
         return true;
     }
-    QMessageBox::information(this, RunLog::errorTitle(), RunLog::playerMissing(), QMessageBox::Ok);
+    // Below the box's own words, where the lookup looked
+    QMessageBox box(QMessageBox::Information, RunLog::errorTitle(), RunLog::playerMissing(),
+        QMessageBox::Ok, this);
+    box.setInformativeText(RunLog::playerLookedFor());
+    box.exec();
     return false;
 }
 

@@ -103,14 +103,8 @@ int main(int argc, char *argv[])
     sweepStaleLinkFolders();
     const Player player = findPlayer();
     if (!player.isFound()) {
-        // Where the lookup looks: on Windows only mplayer2.exe in the current folder counts
-#ifdef Q_OS_WIN
-        const char *where = "mplayer2.exe in the current folder";
-#else
-        const char *where = "mplayer2 or mplayer, beside this program or on PATH";
-#endif
         err << QCoreApplication::applicationName() << ": no player found: MPlayer is needed ("
-            << where << ")\n";
+            << playerLookupPlaces() << ")\n";
         return UsageError;
     }
     SourcePaths sources;

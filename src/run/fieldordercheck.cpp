@@ -34,13 +34,21 @@ constexpr int maxIdetFrames = 20 * 3600 * 60;
 
 } // namespace
 
-std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes)
+std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, double playedSeconds)
 {
-    std::chrono::milliseconds grace = qMax(passes, std::chrono::milliseconds(10000));
-    const std::chrono::milliseconds stall = PlayerWatchdog::stallTimeout();
+    using std::chrono::milliseconds;
+    // A share beyond any real source (or no number) counts as none
+    const double played = playedSeconds >= 0.0 && playedSeconds < 1e7 ? playedSeconds : 0.0;
+    milliseconds grace = qMax(passes, milliseconds(10000 + qRound64(played * 4000.0)));
+    const milliseconds stall = PlayerWatchdog::stallTimeout();
     if (stall.count() > 0)
-        grace = qMin(grace, stall);
+        grace = qMin(grace, milliseconds(qRound64(stall.count() * qMax(1.0, played / 60.0))));
     return grace;
+}
+
+double playedSeconds(int frames, std::optional<double> fps)
+{
+    return fps && *fps > 0.0 ? frames / *fps : 0.0;
 }
 
 FieldOrderCheck::FieldOrderCheck(QObject *parent)

@@ -43,10 +43,14 @@ struct IdetPieceRange
     int decoderThreads = 0; // 0: FFmpeg's own choice
 };
 
-// How long FFmpeg's look may go on once the passes have taken passes: as long again (it decodes
-// the share once, they decoded it twice), at least 10 s, and no longer than the stall timeout
-// where one is set. A tool that sleeps for ever is given up on, the longer the source the later.
-std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes);
+// How long FFmpeg's look may go on once the passes have taken passes over playedSeconds of the
+// source: as long again (it decodes the share once, they decoded it twice), and at least 10 s and
+// 4 s for each second played, since a busy machine can hold FFmpeg back longer than it held the
+// passes; no longer than the stall timeout, where one is set, for each minute played (at least
+// once). A tool that sleeps for ever is given up on, the longer the share the later.
+std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, double playedSeconds);
+// What a pass played, in seconds: its frames at its rate (0 where the rate is unknown)
+double playedSeconds(int frames, std::optional<double> fps);
 
 // Runs ffprobe and FFmpeg's idet over a source, one process after the other, and gathers what
 // they tell. FFmpeg is optional: where it is not on PATH the evidence stays empty, and nothing

@@ -3,6 +3,7 @@
 #include "playercommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -15,36 +16,58 @@
 #include <sys/prctl.h>
 #endif
 
+namespace {
+
+struct Candidate
+{
+    const char *name;
+    Player::Flavour flavour;
+};
+
+#ifdef Q_OS_WIN
+constexpr Candidate candidates[] = {
+    {"mplayer2.exe", Player::Flavour::MPlayer2},
+    {"mplayer.exe", Player::Flavour::MPlayer1},
+};
+#else
+constexpr Candidate candidates[] = {
+    {"mplayer2", Player::Flavour::MPlayer2},
+    {"mplayer", Player::Flavour::MPlayer1},
+};
+#endif
+
+} // namespace
+
 Player findPlayer()
 {
+    // A player shipped beside the program wins over one installed on the system. On Windows the
+    // current folder comes first, where the window has always looked. The player is started by
+    // its whole path: Windows would otherwise look beside the program and in its own folders
+    // first, and might start another file than the one found here.
+    QList<QStringList> searched;
 #ifdef Q_OS_WIN
-    // Started by its whole path: Windows would otherwise look beside the program and in its
-    // own folders first, and might start another file than the one found here
-    const QFileInfo inCurrentFolder(QStringLiteral("mplayer2.exe"));
-    if (inCurrentFolder.isFile())
-        return Player {inCurrentFolder.absoluteFilePath(), Player::Flavour::MPlayer2};
-    return Player {};
-#else
-    struct Candidate
-    {
-        const char *name;
-        Player::Flavour flavour;
-    };
-    static const Candidate candidates[] = {
-        {"mplayer2", Player::Flavour::MPlayer2},
-        {"mplayer", Player::Flavour::MPlayer1},
-    };
-    // A player shipped beside the program wins over one installed on the system
-    const QStringList ownFolder {QCoreApplication::applicationDirPath()};
-    for (const QStringList &folders : {ownFolder, QStringList {}}) {
+    searched.append({QDir::currentPath()});
+#endif
+    searched.append({QCoreApplication::applicationDirPath()});
+    searched.append(QStringList {}); // PATH
+    for (const QStringList &folders : std::as_const(searched)) {
         for (const Candidate &candidate : candidates) {
             const QString program
                 = QStandardPaths::findExecutable(QString::fromLatin1(candidate.name), folders);
             if (!program.isEmpty())
-                return Player {program, candidate.flavour};
+                return Player {QFileInfo(program).absoluteFilePath(), candidate.flavour};
         }
     }
     return Player {};
+}
+
+QString playerLookupPlaces()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("mplayer2.exe or mplayer.exe, in the current folder, beside this "
+                          "program or on PATH");
+#else
+    return QStringLiteral("mplayer2 or mplayer, beside this program or on PATH");
 #endif
 }
 

@@ -19,9 +19,13 @@ struct Player
 };
 
 // Looks for the player in the folder of the running program, then on PATH, under the names
-// mplayer2 and then mplayer. On Windows the player is mplayer2.exe in the current folder, and
-// only there. Gives a Player that is not found when there is none.
+// mplayer2 and then mplayer (MPlayer 1.x) in each place. On Windows, where the names are
+// mplayer2.exe and mplayer.exe, the current folder is looked in first. Gives a Player that is
+// not found when there is none.
 Player findPlayer();
+// Where findPlayer looks, in its order, for a message that says so ("mplayer2 or mplayer,
+// beside this program or on PATH")
+QString playerLookupPlaces();
 
 struct PlayerCommand;
 

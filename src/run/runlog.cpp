@@ -1,5 +1,7 @@
 #include "runlog.h"
 
+#include "run/player.h"
+
 #include <QCoreApplication>
 
 #include <limits>
@@ -199,6 +201,11 @@ QString errorTitle()
 QString playerMissing()
 {
     return tr("mplayer exists: %1").arg(u"false"_s) + u"\r\n"_s + tr("MPlayer2 is needed!");
+}
+
+QString playerLookedFor()
+{
+    return tr("Looked for %1.").arg(playerLookupPlaces());
 }
 
 QString reportEntry(const QString &report)

@@ -51,6 +51,8 @@ QString crashedTitle();
 QString crashed(int exitCode, int exitStatus);
 QString errorTitle();
 QString playerMissing();
+// Where the player was looked for, for the missing player's box
+QString playerLookedFor();
 
 // The report as the log receives it: the source's report with an empty line behind it
 QString reportEntry(const QString &report);

@@ -1,14 +1,17 @@
 // The player's command lines, the argument lists it receives, the player lookup, how an
 // invocation's end and a pass's outcome are read, and the elapsed-time text of a pass.
 
+#include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playercommand.h"
+#include "run/playerwatchdog.h"
 #include "run/runlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +88,8 @@ private slots:
     void findPlayer();
     void elapsedTime_data();
     void elapsedTime();
+    void fieldOrderGrace_data();
+    void fieldOrderGrace();
 };
 
 // The container rules by file-name ending, seen in the probe command
@@ -491,15 +496,23 @@ void TestPlayerCommand::findPlayer_data()
     QTest::addColumn<bool>("mplayer1");
 
 #ifdef Q_OS_WIN
-    // Windows: the first folder is the current one, the second is on PATH; only mplayer2.exe in
-    // the current folder counts
+    // Windows: the first folder is the current one, the second is on PATH; in each, mplayer2.exe
+    // and then mplayer.exe (MPlayer 1.x)
     QTest::newRow("mplayer2.exe in the current folder")
         << QStringList {u"mplayer2.exe"_s} << QStringList {u"mplayer2.exe"_s}
         << u"first/mplayer2.exe"_s << false;
-    QTest::newRow("on PATH only") << QStringList {} << QStringList {u"mplayer2.exe"_s} << QString()
-                                  << false;
-    QTest::newRow("other names only")
-        << QStringList {u"mplayer.exe"_s, u"mplayer2"_s} << QStringList {} << QString() << false;
+    QTest::newRow("on PATH") << QStringList {} << QStringList {u"mplayer2.exe"_s}
+                             << u"second/mplayer2.exe"_s << false;
+    QTest::newRow("mplayer.exe is MPlayer 1.x")
+        << QStringList {} << QStringList {u"mplayer.exe"_s} << u"second/mplayer.exe"_s << true;
+    QTest::newRow("both names in the current folder")
+        << QStringList {u"mplayer.exe"_s, u"mplayer2.exe"_s} << QStringList {}
+        << u"first/mplayer2.exe"_s << false;
+    QTest::newRow("the current folder before a better name on PATH")
+        << QStringList {u"mplayer.exe"_s} << QStringList {u"mplayer2.exe"_s}
+        << u"first/mplayer.exe"_s << true;
+    QTest::newRow("other names only") << QStringList {u"mplayer2"_s, u"mpv.exe"_s}
+                                      << QStringList {u"mplayer2.com"_s} << QString() << false;
     QTest::newRow("none") << QStringList {} << QStringList {} << QString() << false;
     return;
 #endif
@@ -580,6 +593,44 @@ void TestPlayerCommand::elapsedTime()
     QFETCH(int, ms);
     QFETCH(QString, text);
     QCOMPARE(RunLog::formatElapsedTime(ms), text);
+}
+
+void TestPlayerCommand::fieldOrderGrace_data()
+{
+    QTest::addColumn<int>("passesMs");
+    QTest::addColumn<double>("playedSeconds");
+    QTest::addColumn<int>("stallMs"); // 0: no stall timeout
+    QTest::addColumn<int>("graceMs");
+
+    // A short clip on a busy machine: its passes quick, FFmpeg held back well beyond 10 s
+    QTest::newRow("5 s played, quick passes") << 800 << 5.0 << 60000 << 30000;
+    QTest::newRow("nothing known played") << 800 << 0.0 << 60000 << 10000;
+    QTest::newRow("passes longer than the share's due") << 45000 << 5.0 << 60000 << 45000;
+    QTest::newRow("capped at the stall timeout") << 800 << 20.0 << 60000 << 60000;
+    // The longer the share, the later: the cap grows with each minute played
+    QTest::newRow("an hour played") << 600000 << 3600.0 << 60000 << 3600000;
+    QTest::newRow("two hours, passes longer still") << 9000000 << 7200.0 << 60000 << 7200000;
+    QTest::newRow("a short stall timeout, short clip") << 800 << 5.0 << 2000 << 2000;
+    QTest::newRow("no stall timeout") << 800 << 3600.0 << 0 << 14410000;
+    QTest::newRow("no number played") << 800 << std::nan("") << 60000 << 10000;
+    QTest::newRow("a share beyond any source")
+        << 800 << std::numeric_limits<double>::infinity() << 60000 << 10000;
+}
+
+// How long FFmpeg is waited for after the passes grows with the share played, as the passes'
+// own time does, and ends at the stall timeout for each minute played
+void TestPlayerCommand::fieldOrderGrace()
+{
+    QFETCH(int, passesMs);
+    QFETCH(double, playedSeconds);
+    QFETCH(int, stallMs);
+    QFETCH(int, graceMs);
+
+    const std::chrono::milliseconds before = PlayerWatchdog::stallTimeout();
+    const auto restore = qScopeGuard([&] { PlayerWatchdog::setStallTimeout(before); });
+    PlayerWatchdog::setStallTimeout(std::chrono::milliseconds(stallMs));
+    QCOMPARE(::fieldOrderGrace(std::chrono::milliseconds(passesMs), playedSeconds).count(),
+        qint64(graceMs));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCommand)

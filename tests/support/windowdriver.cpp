@@ -32,7 +32,8 @@ void MessageBoxCloser::closeOpenBoxes()
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box || !box->isVisible())
             continue;
-        m_boxes.append(Box {box->windowTitle(), box->text(), int(box->icon())});
+        m_boxes.append(
+            Box {box->windowTitle(), box->text(), int(box->icon()), box->informativeText()});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else

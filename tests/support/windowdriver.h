@@ -26,6 +26,7 @@ public:
         QString title;
         QString text;
         int icon = 0;
+        QString informativeText; // below the text
     };
 
     MessageBoxCloser();

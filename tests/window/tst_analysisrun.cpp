@@ -539,10 +539,10 @@ void AnalysisRunTest::missingPlayerDuringAPass()
     QTRY_COMPARE_WITH_TIMEOUT(rig.player.invocations().size(), 1, runTimeout);
     {
         QTemporaryDir empty;
+        // Nowhere the lookup looks: PATH, and on Windows the current folder first
+        const PathOverride noPlayer(QFile::encodeName(QDir::toNativeSeparators(empty.path())));
 #ifdef Q_OS_WIN
-        const CurrentFolder noPlayer(empty.path());
-#else
-        const PathOverride noPlayer(QFile::encodeName(empty.path()));
+        const CurrentFolder noPlayerHere(empty.path());
 #endif
         rig.driver.pressAnalyse();
     }
@@ -733,6 +733,14 @@ void AnalysisRunTest::noPlayerAnywhere()
 
     QCOMPARE(rig.shownBoxes(),
         QStringList {u"information: Error / mplayer exists: false\r\nMPlayer2 is needed!"_s});
+    // Below the box's words, where the player was looked for
+#ifdef Q_OS_WIN
+    const QString lookedFor = u"Looked for mplayer2.exe or mplayer.exe, in the current folder, "
+                              u"beside this program or on PATH."_s;
+#else
+    const QString lookedFor = u"Looked for mplayer2 or mplayer, beside this program or on PATH."_s;
+#endif
+    QCOMPARE(rig.boxes.boxes().value(0).informativeText, lookedFor);
     QCOMPARE(rig.driver.log(), QString());
     QCOMPARE(rig.window.findChildren<QProcess *>().size(), 0);
     QCOMPARE(rig.driver.status(), u"... doing nothing ..."_s);
