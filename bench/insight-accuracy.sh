@@ -59,7 +59,7 @@ analyse() {
     mv "$base.idet.part" "$base.idet"
 }
 export -f analyse
-ls "$clips"/*.truth | xargs -P "$(nproc)" -I{} bash -c 'analyse "$1"' _ {}
+printf '%s\0' "$clips"/*.truth | xargs -0 -P "$(nproc)" -I{} bash -c 'analyse "$1"' _ {}
 
 # The two-hour pass logs of the other benchmarks, for the collector's cost on a long source
 [ -s "$clips/twohour-pass1.log" ] || "$bin/vantrel-pass-log" 1 "$clips/twohour-pass1.log"

@@ -296,6 +296,8 @@ for kind in "${kinds[@]}"; do
     same=different
     [ "$(answer_of --pieces 1 "$clip")" = "$(printf '%s\n' "$json" | without_pieces)" ] &&
         same=same
+    # The m_ figures are set by printf -v above
+    # shellcheck disable=SC2154
     printf '%-16s %16s %16s %16s %18s %10s %7s %9s %9s %s\n' "$kind" "$m_1" "$m_auto" "$m_idet" \
         "$m_idetpieces" "$(ratio "$auto" "$idet")" "${piece_count[$kind]:-1}" "$repaired" \
         "$whole" "$same"

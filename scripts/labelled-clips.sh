@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# folder and wanted_names are set by the script that sources this one
+# shellcheck disable=SC2154
 # The pieces the labelled clip sets are made of; sourced by make-labelled-clips.sh (the set the
 # insight's rule is chosen on) and make-heldout-clips.sh (the set it is measured on once).
 # The caller sets folder (where the clips go) and wanted_names (" NAME ... ", or "  " for all).
@@ -36,7 +39,7 @@ source_of() {
     life) echo "life=size=$((width / 4))x$((height / 4)):rate=$rate:seed=11:mold=10:ratio=0.5:death_color=#202020:life_color=#e0e0e0,scale=$size:flags=neighbor" ;;
     # cells of one pixel: detail as fine as the lines
     finelife) echo "life=size=$size:rate=$rate:seed=12:mold=10:ratio=0.5:death_color=#202020:life_color=#e0e0e0" ;;
-    bars) echo "smptehdbars=size=$size:rate=$rate[bars_%];color=c=white:size=80x80:rate=$rate[box_%];[bars_%][box_%]overlay=x='mod(t*200,$((width - 80)))':y='$((height * 5 / 12))+100*sin(t*3)'" ;;
+    bars) echo "smptehdbars=size=$size:rate=${rate}[bars_%];color=c=white:size=80x80:rate=${rate}[box_%];[bars_%][box_%]overlay=x='mod(t*200,$((width - 80)))':y='$((height * 5 / 12))+100*sin(t*3)'" ;;
     noise) echo "testsrc2=size=$size:rate=$rate,noise=alls=40:allf=t:all_seed=13" ;;
     gradients) echo "gradients=size=$size:rate=$rate:speed=0.05:c0=0x3050a0:c1=0xd0b070:x0=80:y0=60:x1=$((width - 80)):y1=$((height - 60))" ;;
     # a camera pan over bars twice the width of the picture

@@ -8,6 +8,7 @@ folder=${1:?usage: make-heldout-clips.sh FOLDER [NAME...]}
 shift
 wanted_names=" $* "
 mkdir -p "$folder"
+# shellcheck source=labelled-clips.sh
 source "$(dirname "$0")/labelled-clips.sh"
 
 make_clip h-progressive-cellauto ntsc progressive progressive p:cellauto:270 &

@@ -8,6 +8,7 @@ folder=${1:?usage: make-labelled-clips.sh FOLDER [NAME...]}
 shift
 wanted_names=" $* "
 mkdir -p "$folder"
+# shellcheck source=labelled-clips.sh
 source "$(dirname "$0")/labelled-clips.sh"
 
 make_clip progressive-testsrc2 ntsc progressive progressive p:testsrc2:300 &

@@ -8,6 +8,7 @@ folder=${1:?usage: make-second-heldout-clips.sh FOLDER [NAME...]}
 shift
 wanted_names=" $* "
 mkdir -p "$folder"
+# shellcheck source=labelled-clips.sh
 source "$(dirname "$0")/labelled-clips.sh"
 
 make_clip s-progressive-scrolltest ntsc progressive progressive p:scrolltest:280 &

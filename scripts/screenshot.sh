@@ -56,7 +56,8 @@ if ! wait_for 100 test -s "$work/display"; then
     echo "Xvfb did not start." >&2
     exit 1
 fi
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)

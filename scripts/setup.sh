@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by ./run, ./test and scripts/package.sh: installs what the project needs on Debian 12 and builds it.
 # Sourced, not run; safe to run again (installs only what is missing, builds incrementally).
 
@@ -14,7 +15,7 @@ vantrel_run_packages=(
     mplayer ffmpeg
 )
 vantrel_test_packages=(
-    libbenchmark-dev qt6-svg-dev time
+    libbenchmark-dev qt6-svg-dev time clang-format shellcheck
     bash-completion groff-base file lintian appstream desktop-file-utils
 )
 vantrel_package_packages=(

@@ -46,13 +46,13 @@ add_source_entries() {
 
 build_qt() {
     local tarball
-    tarball=$(ls "$work"/qt6-base_*.orig.tar.xz 2>/dev/null | head -n 1 || true)
+    tarball=$(find "$work" -maxdepth 1 -name 'qt6-base_*.orig.tar.xz' | sort | head -n 1)
     if [ -z "$tarball" ]; then
         if ! (cd "$work" && apt-get source -q --download-only qt6-base) >&2 2>"$work/source.log"; then
             add_source_entries
             (cd "$work" && apt-get source -q --download-only qt6-base) >&2
         fi
-        tarball=$(ls "$work"/qt6-base_*.orig.tar.xz | head -n 1)
+        tarball=$(find "$work" -maxdepth 1 -name 'qt6-base_*.orig.tar.xz' | sort | head -n 1)
     fi
     echo "Building Qt for Windows from $(basename "$tarball") (minutes) ..." >&2
     rm -rf "$work/qtbase-src" "$work/qtbase-build"
@@ -90,13 +90,13 @@ build_qt() {
 ffmpeg=$work/ffmpeg
 build_ffmpeg() {
     local tarball
-    tarball=$(ls "$work"/ffmpeg_*.orig.tar.xz 2>/dev/null | head -n 1 || true)
+    tarball=$(find "$work" -maxdepth 1 -name 'ffmpeg_*.orig.tar.xz' | sort | head -n 1)
     if [ -z "$tarball" ]; then
         if ! (cd "$work" && apt-get source -q --download-only ffmpeg) >&2 2>"$work/source.log"; then
             add_source_entries
             (cd "$work" && apt-get source -q --download-only ffmpeg) >&2
         fi
-        tarball=$(ls "$work"/ffmpeg_*.orig.tar.xz | head -n 1)
+        tarball=$(find "$work" -maxdepth 1 -name 'ffmpeg_*.orig.tar.xz' | sort | head -n 1)
     fi
     echo "Building FFmpeg for Windows from $(basename "$tarball") ..." >&2
     rm -rf "$work/ffmpeg-src" "$work/ffmpeg-build" "$ffmpeg"
@@ -231,7 +231,7 @@ run_endtoend() {
     echo "End to end: the release under Wine against the Linux build ..." >&2
     vantrel_install_missing
     vantrel_build -- vantrel-cli standin-player
-    local clips e2e source name=$'\u00dcberfall \u2013 \u041c\u043e\u0441\u043a\u0432\u0430 (cut).mpg'
+    local clips e2e name=$'\u00dcberfall \u2013 \u041c\u043e\u0441\u043a\u0432\u0430 (cut).mpg'
     clips=$("$VANTREL_ROOT/scripts/make-sample-clips.sh" "$VANTREL_BUILD/clips")
     e2e=$work/endtoend
     rm -rf "$e2e"

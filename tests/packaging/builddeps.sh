@@ -34,7 +34,8 @@ fail() {
 
 # asked COMMAND: the packages that the command asks apt-get to install, one per line, sorted
 asked() {
-    local list=$work/asked-$(basename "$1")
+    local list
+    list=$work/asked-$(basename "$1")
     : >"$list"
     if (cd "$work" && PATH=$work/bin:$PATH VANTREL_ASKED=$list VANTREL_BUILD=$work/build \
             "$root/$1" >/dev/null 2>"$list.err"); then
@@ -64,7 +65,7 @@ if ! unmet=$(cd "$root" && dpkg-checkbuilddeps --admindir="$admin" 2>&1); then
 fi
 
 missing=$(comm -23 <(echo "$package_list") <(echo "$test_list"))
-[ -z "$missing" ] || fail "./test runs the packages' check but does not install:" $missing
+[ -z "$missing" ] || fail "./test runs the packages' check but does not install:" "${missing//$'\n'/ }"
 for tool in dpkg-dev debhelper lintian appstream desktop-file-utils; do
     if grep -qx "$tool" <<<"$run_list"; then
         fail "./run installs $tool, which only packaging needs"
@@ -73,4 +74,4 @@ done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "scripts/package.sh installs the build dependencies, ./test that and more, ./run no" \
-    "packaging tool: $(echo $run_list)"
+    "packaging tool: ${run_list//$'\n'/ }"

@@ -45,6 +45,8 @@ offered=$(
 )
 
 missing=0
+# The completion's subshell above leaves this script's options alone, as it should
+# shellcheck disable=SC2031
 for option in "${options[@]}"; do
     word="(^|[^[:alnum:]-])$option([^[:alnum:]-]|$)"
     if ! grep -qE -- "$word" <<<"$documented"; then
@@ -57,4 +59,5 @@ for option in "${options[@]}"; do
     fi
 done
 [ "$missing" -eq 0 ] || exit 1
+# shellcheck disable=SC2031
 echo "Documented and completed: ${options[*]}"

@@ -18,8 +18,10 @@ fail() {
 
 # The two builds run at once; each keeps its own log
 "$root/scripts/package.sh" "$work/first" >"$work/first.out" 2>&1 &
+# shellcheck disable=SC2034 # read by name below
 first=$!
 "$root/scripts/package.sh" "$work/second" >"$work/second.out" 2>&1 &
+# shellcheck disable=SC2034 # read by name below
 second=$!
 for build in first second; do
     if ! wait "${!build}"; then
@@ -64,7 +66,7 @@ unfortified=$(grep -v -- '-D_FORTIFY_SOURCE=2' <<<"$compiles" | grep -o -- '-c [
 
 field() { dpkg-deb --field "$(deb_of "$1")" "$2"; }
 # The packages a relation field names, one per line, versions and alternatives dropped
-relations() { field "$1" "$2" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'; }
+relations() { field "$1" "$2" | tr ',|' '\n' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'; }
 for package in vantrel-cli vantrel; do
     [ "$(field "$package" Section)" = video ] || fail "$package: Section is '$(field "$package" Section)'"
     [ -n "$(field "$package" Maintainer)" ] || fail "$package: no Maintainer"
@@ -89,8 +91,9 @@ for unwanted in libqt6gui6 libqt6svg6 libqt6widgets6; do
         fail "vantrel-cli depends on $unwanted: $(field vantrel-cli Depends)"
     fi
 done
+mapfile -t depends < <(relations vantrel-cli Depends)
 closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
-    --no-replaces --no-enhances $(relations vantrel-cli Depends) 2>/dev/null | grep -v '^ ' | sort -u)
+    --no-replaces --no-enhances "${depends[@]}" 2>/dev/null | grep -v '^ ' | sort -u)
 [ -n "$closure" ] || fail "apt-cache resolves nothing for vantrel-cli's Depends"
 for unwanted in libqt6gui6 libqt6widgets6; do
     if grep -qx "$unwanted" <<<"$closure"; then
@@ -161,9 +164,9 @@ newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' 
 [ "$newest" = "$version" ] ||
     fail "the metainfo's newest release is $newest, the package's version $version"
 # The screenshots it names are the project's own pictures
-for image in $(sed -n 's|.*<image>.*/main/\(.*\)</image>.*|\1|p' "$metainfo"); do
+while read -r image; do
     [ -f "$root/$image" ] || fail "the metainfo shows $image, which the project does not hold"
-done
+done < <(sed -n 's|.*<image>.*/main/\(.*\)</image>.*|\1|p' "$metainfo")
 
 # The manual pages as man shows them: compressed, and no warning from groff
 for page in vantrel vantrel-cli; do
