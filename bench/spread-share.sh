@@ -74,8 +74,8 @@ printf '%-12s %-8s %-34s %7s %-26s %6s  %s\n' source run seen placed "answer (so
 for truth in "$folder"/*.truth; do
     clip=$folder/$(awk '$1 == "file" {print $2}' "$truth")
     for run in start spread; do
-        options=(--json --percent "$percent")
-        [ $run = spread ] && options+=(--spread "$ranges")
+        options=(--json --percent "$percent" --spread 1)
+        [ $run = spread ] && options=(--json --percent "$percent" --spread "$ranges")
         start=$(date +%s.%N)
         "$VANTREL_BUILD/bin/vantrel-cli" "${options[@]}" "$clip" >"$clip.$run.json" 2>/dev/null
         end=$(date +%s.%N)
