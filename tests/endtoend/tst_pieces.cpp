@@ -114,22 +114,30 @@ void PiecesTest::initTestCase()
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
     // Five stretches of 24 s (progressive, interlaced, telecined, progressive, interlaced) in
-    // MPEG-PS, copied into MP4 and Matroska; the same cropped to 352x240 as H.264 in a transport
-    // stream, copied likewise
+    // MPEG-PS; the same cropped to 352x240, each line in its field, as MPEG-2 and as H.264 in
+    // transport streams, each copied into MP4 and Matroska (MPlayer tells an MPEG-PS length
+    // from its bit rate, which would give the copies another share)
     QFile list(m_clips.filePath(u"stretches.txt"_s));
     QVERIFY(list.open(QIODevice::WriteOnly));
     for (const QString &kind : stretchKinds)
         list.write("file '" + kind.toUtf8() + ".mpg'\n");
     list.close();
     const QStringList quiet {u"-nostdin"_s, u"-v"_s, u"error"_s};
+    const QStringList small {u"-i"_s, u"stretches.mpg"_s, u"-vf"_s, u"crop=352:240:0:0"_s,
+        u"-flags"_s, u"+ilme+ildct"_s, u"-top"_s, u"1"_s};
     for (const QStringList &arguments :
         {QStringList {u"-f"_s, u"concat"_s, u"-i"_s, u"stretches.txt"_s, u"-c"_s, u"copy"_s,
              u"stretches.mpg"_s},
-            QStringList {u"-i"_s, u"stretches.mpg"_s, u"-c"_s, u"copy"_s, u"stretches.mp4"_s},
-            QStringList {u"-i"_s, u"stretches.mpg"_s, u"-c"_s, u"copy"_s, u"stretches.mkv"_s},
-            QStringList {u"-i"_s, u"stretches.mpg"_s, u"-vf"_s, u"crop=352:240:0:0"_s, u"-c:v"_s,
-                u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-flags"_s, u"+ilme+ildct"_s,
-                u"-x264opts"_s, u"tff=1"_s, u"-g"_s, u"30"_s, u"h264-stretches.ts"_s},
+            small
+                + QStringList {u"-c:v"_s, u"mpeg2video"_s, u"-b:v"_s, u"3M"_s,
+                    u"small-stretches.ts"_s},
+            QStringList {
+                u"-i"_s, u"small-stretches.ts"_s, u"-c"_s, u"copy"_s, u"small-stretches.mp4"_s},
+            QStringList {
+                u"-i"_s, u"small-stretches.ts"_s, u"-c"_s, u"copy"_s, u"small-stretches.mkv"_s},
+            small
+                + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                    u"-x264opts"_s, u"tff=1"_s, u"-g"_s, u"30"_s, u"h264-stretches.ts"_s},
             QStringList {
                 u"-i"_s, u"h264-stretches.ts"_s, u"-c"_s, u"copy"_s, u"h264-stretches.mp4"_s},
             QStringList {
@@ -313,14 +321,14 @@ void PiecesTest::spreadShareByTimeGivesTheSameRanges_data()
     QTest::addColumn<QString>("byBytes"); // started with -sb on each range's keyframe
     QTest::addColumn<QStringList>("byTime"); // copies started with -ss
 
-    QTest::newRow("MPEG-2") << u"stretches.mpg"_s
-                            << QStringList {u"stretches.mp4"_s, u"stretches.mkv"_s};
+    QTest::newRow("MPEG-2") << u"small-stretches.ts"_s
+                            << QStringList {u"small-stretches.mp4"_s, u"small-stretches.mkv"_s};
     QTest::newRow("H.264") << u"h264-stretches.ts"_s
                            << QStringList {u"h264-stretches.mp4"_s, u"h264-stretches.mkv"_s};
 }
 
 // MP4 and Matroska copies, whose ranges start by time, give the ranges, frames, timeline, field
-// order and answer of the same spread run of the MPEG stream, whose ranges start on a byte
+// order and answer of the same spread run of the transport stream, whose ranges start on a byte
 void PiecesTest::spreadShareByTimeGivesTheSameRanges()
 {
     QFETCH(QString, byBytes);
