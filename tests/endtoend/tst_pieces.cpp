@@ -345,12 +345,22 @@ void PiecesTest::spreadShareByTimeGivesTheSameRanges()
     QCOMPARE(expected.value(u"spread"_s)[u"ranges"_s].toInt(), 4);
     QCOMPARE(expected.value(u"spread"_s)[u"notes"_s].toArray(), QJsonArray());
     QCOMPARE(expected.value(u"insight"_s)[u"timeline"_s][u"ranges"_s].toArray().size(), 4);
+    // The command names its source, and the container's own facts (its duration as the probe
+    // reads it) are the container's: the rest is the same for every copy
+    const auto comparable = [](QJsonObject object) {
+        QJsonObject insight = object.value(u"insight"_s).toObject();
+        QJsonObject suggestion = insight.value(u"suggestion"_s).toObject();
+        suggestion.remove(u"command"_s);
+        insight.insert(u"suggestion"_s, suggestion);
+        object.insert(u"insight"_s, insight);
+        object.remove(u"source"_s);
+        object.remove(u"path"_s);
+        return object;
+    };
     for (qsizetype i = 1; i < objects.size(); ++i) {
-        const QJsonObject object = objects.at(i).toObject();
-        for (const QString &key : expected.keys()) {
-            if (key == u"path"_s)
-                continue;
-            QVERIFY2(object.value(key) == expected.value(key),
+        const QJsonObject object = comparable(objects.at(i).toObject());
+        for (const QString &key : comparable(expected).keys()) {
+            QVERIFY2(object.value(key) == comparable(expected).value(key),
                 qPrintable(byTime.at(i - 1) + u": "_s + key + u" differs: "_s
                     + QString::fromUtf8(QJsonDocument(object.value(key).toObject()).toJson())));
         }
