@@ -15,7 +15,8 @@
 #   wall      the run's wall time
 #   note      why the share was not spread, where it was not (the JSON's spread.notes)
 # BENCH_SPREAD_SET=second takes the second set, made after the first was measured, of other
-# pictures and lengths.
+# pictures and lengths. BENCH_SPREAD_CONTAINERS="mpg mp4 mkv" analyses MP4 and Matroska copies
+# of each source too (ffmpeg -c copy), whose ranges start by time.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 
@@ -26,6 +27,7 @@ vantrel_install_missing python3 bc
 percent=${BENCH_SPREAD_PERCENT:-10}
 ranges=${BENCH_SPREAD_RANGES:-10}
 set_name=${BENCH_SPREAD_SET:-first}
+containers=${BENCH_SPREAD_CONTAINERS:-mpg} # "mpg mp4 mkv": also MP4 and Matroska copies
 folder=$VANTREL_BUILD/spread-sources/$set_name
 mkdir -p "$folder"
 wanted_names="  "
@@ -72,14 +74,18 @@ printf '# %s set, --percent %s, --spread %s; %s processors, load %s\n' "$set_nam
     "$ranges" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-12s %-8s %-34s %7s %-26s %6s  %s\n' source run seen placed "answer (source's)" wall note
 for truth in "$folder"/*.truth; do
-    clip=$folder/$(awk '$1 == "file" {print $2}' "$truth")
-    for run in start spread; do
-        options=(--json --percent "$percent")
-        [ $run = spread ] && options+=(--spread "$ranges")
-        start=$(date +%s.%N)
-        "$VANTREL_BUILD/bin/vantrel-cli" "${options[@]}" "$clip" >"$clip.$run.json" 2>/dev/null
-        end=$(date +%s.%N)
-        python3 - "$truth" "$clip.$run.json" "$run" "$(echo "$end - $start" | bc)" <<'EOF'
+    first=$folder/$(awk '$1 == "file" {print $2}' "$truth")
+    for extension in $containers; do
+        # The MPEG-PS source copied into another container, whose ranges start by time
+        clip=${first%.*}.$extension
+        [ -s "$clip" ] || ffmpeg -nostdin -v error -fflags +genpts -i "$first" -c copy "$clip"
+        for run in start spread; do
+            options=(--json --percent "$percent" --spread 1)
+            [ $run = spread ] && options=(--json --percent "$percent" --spread "$ranges")
+            start=$(date +%s.%N)
+            "$VANTREL_BUILD/bin/vantrel-cli" "${options[@]}" "$clip" >"$clip.$run.json" 2>/dev/null
+            end=$(date +%s.%N)
+            python3 - "$truth" "$clip.$run.json" "$run" "$(echo "$end - $start" | bc)" <<'EOF'
 import json, sys
 truth_path, json_path, run, wall = sys.argv[1:]
 segments = []
@@ -118,11 +124,15 @@ for s in insight.get('timeline', {}).get('segments', []):
 seen = [k for k in kinds if k in found]
 answer = insight.get('answer', {}).get('family', source.get('error', '?')[:20])
 name = json_path.split('/')[-1].split('.')[0]
+extension = json_path.split('.')[-3]
+if extension != 'mpg':
+    name += '.' + extension
 notes = source.get('spread', {}).get('notes', [])
 print('%-12s %-8s %-34s %6.1f%% %-26s %5.1fs  %s' % (name, run,
     '%d of %d: %s' % (len(seen), len(kinds), ','.join(seen) or '-'),
     100.0 * right / max(1, total), '%s (%s)' % (answer, family), float(wall),
     notes[0] if notes else ''))
 EOF
+        done
     done
 done

@@ -22,7 +22,7 @@ _vantrel_cli()
             return
             ;;
         --spread)
-            COMPREPLY=($(compgen -W '4 10 20' -- "$cur"))
+            COMPREPLY=($(compgen -W '1 4 10 20' -- "$cur"))
             return
             ;;
         --stall-timeout)

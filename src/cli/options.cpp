@@ -72,9 +72,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         u"N|auto"_s, u"1"_s);
     const QCommandLineOption spreadOption(u"spread"_s,
         u"Take the share of each source (--percent) as N ranges of equal length spread evenly "
-        "across it, rather than from its start, each at least 5 s long; the JSON and --explain "
-        "outputs say which ranges were analysed. Needs a share that is cut short, ffprobe, and "
-        "a container the player can start on a keyframe (MPEG-PS, TS)."_s,
+        "across it, each at least 5 s long (default 10; 1: the share from its start); the JSON "
+        "and --explain outputs say which ranges were analysed. Needs a share that is cut short, "
+        "ffprobe, and a container the player can start on a keyframe (MPEG-PS, TS by byte; MP4, "
+        "MOV, Matroska by time)."_s,
         u"N"_s);
     const QCommandLineOption stallOption(u"stall-timeout"_s,
         u"Give up on a player that writes nothing for this long; the source gets no verdict "
@@ -155,9 +156,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (parser.isSet(spreadOption)) {
         options.spread = parser.value(spreadOption).toInt(&ok);
-        if (!ok || options.spread < 2 || options.spread > 100)
-            return usageError(u"--spread must be a whole number from 2 to 100"_s);
-        if (options.percent >= 100.0)
+        options.spreadAsked = true;
+        if (!ok || options.spread < 1 || options.spread > 100)
+            return usageError(u"--spread must be a whole number from 1 to 100"_s);
+        if (options.spread > 1 && options.percent >= 100.0)
             return usageError(u"--spread goes with a --percent below 100"_s);
     }
 

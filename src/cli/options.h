@@ -13,7 +13,11 @@ struct CliOptions
     double percent = 10.0; // of each source, rounded to two decimals as the window's field holds it
     int jobs = 1; // sources analysed at the same time
     int pieces = 1; // pieces each pass of a long source is played in; 0: as the processors allow
-    int spread = 0; // ranges the share of each source is spread across it in; 0: from its start
+    // Ranges the share of each source is spread across it in, where it is cut short; 1: from
+    // its start. Ten, unless asked: one range in the middle of each tenth of the source, and
+    // ranges of at least 10 s, since a share cut short is over 100 s
+    int spread = 10;
+    bool spreadAsked = false; // given with --spread, rather than the default
     std::chrono::milliseconds stallTimeout {60000}; // a player without output is given up; 0: never
     const OutputFormat *format = nullptr;
     bool windows = false; // the JSON outputs give the figures of every window of the timeline

@@ -19,7 +19,7 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     , m_progress(std::make_unique<ProgressLine>(err, isTerminal(2)))
 {
     m_batch.setPieces(options.pieces);
-    m_batch.setSpread(options.spread);
+    m_batch.setSpread(options.spread, !options.spreadAsked);
     if (!options.plotFolder.isEmpty())
         m_plotter = std::make_unique<TimelinePlotter>(options.plotFolder);
     connect(&m_batch, &BatchAnalysis::probeReady, this, [this](const SourceResult &result) {

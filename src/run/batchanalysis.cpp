@@ -81,8 +81,8 @@ void BatchAnalysis::startWaiting()
         analysis->setPieces(m_pieces);
         if (m_spread > 1) {
             // Ranges at a time as the processors allow, unless a number of pieces was asked for
-            analysis->setSpread(
-                m_spread, m_piecesAsked > 1 ? m_piecesAsked : piecesTheProcessorsAllow());
+            analysis->setSpread(m_spread,
+                m_piecesAsked > 1 ? m_piecesAsked : piecesTheProcessorsAllow(), m_spreadByDefault);
         }
         // Queued, so that a player that fails at once never re-enters the scheduling
         connect(

@@ -31,8 +31,13 @@ public:
     void setPieces(int count);
     int pieces() const { return m_pieces; }
     // Before start(): the share of each source taken as so many ranges spread across it (see
-    // SourceAnalysis::setSpread), as many at a time as pieces would be; 0: from its start
-    void setSpread(int ranges) { m_spread = ranges; }
+    // SourceAnalysis::setSpread), as many at a time as pieces would be; 0 or 1: from its start.
+    // A spread by default says nothing of a source played whole.
+    void setSpread(int ranges, bool byDefault = false)
+    {
+        m_spread = ranges;
+        m_spreadByDefault = byDefault;
+    }
 
     void start();
     // Kills every player that still runs; nothing more is handed on. May be called from within
@@ -75,6 +80,7 @@ private:
     int m_pieces = 1; // for each player
     int m_piecesAsked = 1; // as setPieces was given it; 0: auto
     int m_spread = 0;
+    bool m_spreadByDefault = false;
 
     std::map<int, std::unique_ptr<SourceAnalysis>> m_running;
     std::map<int, SourceResult> m_ended; // waiting for their turn

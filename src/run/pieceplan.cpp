@@ -155,11 +155,16 @@ std::vector<PiecePlan> planSpread(
         // The last keyframe the warm-up before the range, or the first one there is
         auto after = std::upper_bound(index.keyframes.begin(), index.keyframes.end(), seam - warmUp,
             [](qint32 frame, const Keyframe &key) { return frame < key.frame; });
-        const Keyframe &key = after == index.keyframes.begin() ? *after : *(after - 1);
+        const auto keyAt = after == index.keyframes.begin() ? after : after - 1;
+        const Keyframe &key = *keyAt;
         PiecePlan range;
         range.firstFrame = key.frame;
         range.bytePosition = key.bytePosition;
         range.time = key.time;
+        double seekLead = rules.seekLeadSeconds;
+        if (keyAt != index.keyframes.begin())
+            seekLead = qMin(seekLead, (key.time - (keyAt - 1)->time) / 2.0);
+        range.seekSeconds = qMax(0.0, key.time - index.firstTime - seekLead);
         range.seamFrame = qMax(seam, key.frame + warmUp);
         range.endFrame = qMin(range.seamFrame + rangeFrames, index.frames);
         // A range whose keyframe lies far before it would be played mostly for nothing

@@ -35,6 +35,9 @@ struct PiecePlan
     qint32 firstFrame = 0; // the keyframe it is started on
     qint64 bytePosition = 0; // that keyframe's byte (-sb)
     double time = 0.0; // that keyframe's timestamp
+    // Of a range of a spread share: where a player that seeks by time is asked to start so that
+    // it lands on the keyframe (-ss, counted from the first timestamp; see planSpread)
+    double seekSeconds = 0.0;
     qint32 seamFrame = 0; // where its share begins
     qint32 endFrame = 0; // where its share ends, the next piece's seam
     qint32 playedFrames = 0; // from firstFrame on (-frames); 0 for the last piece: to the end
@@ -59,6 +62,7 @@ struct SpreadRules
     double shortestSeconds = 5.0; // no range is shorter: a few of the insight's windows
     double warmUpSeconds = 0.25; // played before a range's frames, while the filter locks on
     double tailSeconds = 0.5; // played past its frames, which the filter gives out late
+    double seekLeadSeconds = 0.25; // a seek by time asks this much before the keyframe, at most
 };
 
 // A share of the source taken across it rather than from its start: count ranges of equal
@@ -67,6 +71,8 @@ struct SpreadRules
 // frames. A range's frames are [seamFrame, endFrame); playedFrames reach past them by the tail.
 // Fewer ranges where they would be shorter than the rules allow; a range whose keyframe lies
 // further before it than its length (or 10 s) is left out; none (an empty plan) where not two
-// are left or the index lacks a frame rate or keyframes.
+// are left or the index lacks a frame rate or keyframes. A player that seeks by time goes to the
+// first keyframe at or after the time asked: each range's seekSeconds lies before its keyframe
+// by the seek lead, or by less than half the way back to the keyframe before.
 std::vector<PiecePlan> planSpread(
     const KeyframeIndex &index, int count, qint32 shareFrames, const SpreadRules &rules = {});

@@ -60,6 +60,11 @@ bool startsOnKeyframeBytes(const QString &path)
         || endsWithAny(path, {u".mpg", u".mpeg", u".vob", u".m2p", u".ps", u".m2v"});
 }
 
+bool startsOnKeyframeTimes(const QString &path)
+{
+    return isMatroska(path) || isMov(path) || endsWithAny(path, {u".mp4", u".m4v"});
+}
+
 QStringList containerOptions(const QString &path)
 {
     if (isSfd(path) || isTransportStream(path))
@@ -115,6 +120,8 @@ QStringList PlayerCommand::arguments(const Player &player) const
     QStringList arguments;
     if (startByte > 0)
         arguments << u"-sb"_s << QString::number(startByte);
+    else if (startSeconds > 0.0)
+        arguments << u"-ss"_s << QString::number(startSeconds, 'f', 3);
     if (playedFrames > 0)
         arguments << u"-frames"_s << QString::number(playedFrames);
     for (int i = 1; i < items.size(); ++i) {

@@ -16,6 +16,10 @@ bool isMov(QString path);
 // Whether a player started with -sb on a keyframe's byte lands on that keyframe: in MPEG program
 // and transport streams it does; in MP4 and Matroska the byte leads elsewhere
 bool startsOnKeyframeBytes(const QString &path);
+// Whether MPlayer 1.x started with -ss a little before a keyframe's time lands on that keyframe:
+// in MP4, QuickTime and Matroska (WebM) it does, libavformat's demuxers going to the first
+// keyframe at or after the time asked; AVI's own demuxer lands on the keyframe nearest it
+bool startsOnKeyframeTimes(const QString &path);
 
 // The demuxer options that the container rules give a source, in command order.
 QStringList containerOptions(const QString &path);
@@ -53,6 +57,8 @@ struct PlayerCommand
     // the start), for so many frames (-frames; 0: to the pass's end)
     qint64 startByte = 0;
     int playedFrames = 0;
+    // Or from this time, counted from the source's start (-ss), where bytes lead elsewhere
+    double startSeconds = 0.0;
     // A range of a share spread across the source: -frames alone ends it, and the share's
     // -endpos, which counts from the start, is left out
     bool endsByFrames = false;

@@ -162,6 +162,10 @@ void SourceAnalysis::analyse()
     }
     const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
     m_spreadPossible = false;
+    const bool byBytes = startsOnKeyframeBytes(m_result.source);
+    // Measured with MPlayer 1.x's use of libavformat's demuxers only
+    m_seeksByTime = !byBytes && startsOnKeyframeTimes(m_result.source)
+        && m_player.flavour == Player::Flavour::MPlayer1;
     if (m_spreadCount > 1) {
         QString why;
         if (!endPosition(m_percent, m_length))
@@ -170,15 +174,14 @@ void SourceAnalysis::analyse()
             why = u"the passes run one after the other"_s;
         else if (ffprobe.isEmpty())
             why = u"ffprobe, which finds the keyframes, was not found"_s;
-        else if (!startsOnKeyframeBytes(m_result.source))
-            why = u"the player cannot start this container on a keyframe's byte"_s;
+        else if (!byBytes && !m_seeksByTime)
+            why = u"the player cannot start this container on a keyframe's byte or time"_s;
         if (why.isEmpty())
             m_spreadPossible = true;
-        else
+        else if (!m_spreadByDefault || endPosition(m_percent, m_length))
             m_result.spreadNotes.append(u"taken from the start: "_s + why);
     }
-    if ((m_pieceCount > 1 || m_spreadPossible) && !ffprobe.isEmpty()
-        && startsOnKeyframeBytes(m_result.source)) {
+    if (((m_pieceCount > 1 && byBytes) || m_spreadPossible) && !ffprobe.isEmpty()) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
         m_stage = Stage::Indexing;
         const ToolCommand command = keyframeIndexCommand(ffprobe, m_result.source);
@@ -223,6 +226,11 @@ void SourceAnalysis::indexEnded()
         m_plan = planSpread(index, m_spreadCount, endFrame);
         if (!m_plan.empty()) {
             m_spreading = true;
+            // MPlayer counts -ss from the source's start, which the probe found
+            if (m_seeksByTime) {
+                for (PiecePlan &range : m_plan)
+                    range.seekSeconds += index.firstTime - m_streamStart;
+            }
             m_indexFirstTime = index.firstTime;
             m_indexFps = index.fps;
             m_result.spreadRanges = int(m_plan.size());
@@ -234,7 +242,9 @@ void SourceAnalysis::indexEnded()
         m_result.spreadNotes.append(u"taken from the start: too short to spread, or the "
                                     "packet index gave no keyframes"_s);
     }
-    m_plan = planPieces(index, m_pieceCount, endFrame);
+    // Pieces start on a keyframe's byte only
+    m_plan = startsOnKeyframeBytes(m_result.source) ? planPieces(index, m_pieceCount, endFrame)
+                                                    : std::vector<PiecePlan>();
     if (m_plan.size() > 1)
         m_result.pieces = int(m_plan.size());
     else
@@ -357,7 +367,10 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     pass.pieces[k] = std::make_unique<PieceRun>();
     PieceRun &piece = *pass.pieces[k];
     PlayerCommand command = pass.command;
-    command.startByte = m_plan[k].bytePosition;
+    if (m_spreading && m_seeksByTime)
+        command.startSeconds = m_plan[k].seekSeconds;
+    else
+        command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
     command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
     command.endsByFrames = m_spreading;
@@ -450,7 +463,14 @@ bool SourceAnalysis::landedOnKeyframe(const PullupLines &lines, std::size_t k) c
     std::optional<StatusUpdate> landed;
     for (qsizetype i = 0; i < lines.size() && !landed; ++i)
         landed = statusUpdateOf(lines.at(i));
-    return landed && std::abs(landed->tenths - m_plan[k].time * 10.0) <= 10.0;
+    if (!landed)
+        return false;
+    const double offset = landed->tenths / 10.0 - m_plan[k].time;
+    // A seek by time that missed lands on another keyframe: the first status line, of the
+    // second frame shown, rounded to a tenth, must lie with the keyframe's first frames
+    if (m_spreading && m_seeksByTime)
+        return offset >= -0.15 && offset <= 0.15 + 2.0 / m_indexFps;
+    return std::abs(offset) <= 1.0;
 }
 
 // The ranges of a spread share, once every one of both passes has ended: those that both passes

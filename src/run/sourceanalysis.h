@@ -88,12 +88,15 @@ public:
     // Takes the share as so many ranges spread evenly across the source rather than from its
     // start, played as pieces from keyframes, up to atOnce of them at a time for each pass, with
     // FFmpeg's idet over the same ranges. Only for a share that is cut short (endPosition), of
-    // a container that starts on a keyframe's byte, with ffprobe, and with the passes together;
-    // else the share is taken from the start, and the result says why.
-    void setSpread(int ranges, int atOnce)
+    // a container that starts on a keyframe's byte (-sb) or, with MPlayer 1.x, on a keyframe's
+    // time (-ss), with ffprobe, and with the passes together; else the share is taken from the
+    // start, and the result says why. A spread that was not asked for (byDefault) says nothing
+    // of a source played whole.
+    void setSpread(int ranges, int atOnce, bool byDefault = false)
     {
         m_spreadCount = ranges;
         m_rangesAtOnce = qMax(1, atOnce);
+        m_spreadByDefault = byDefault;
     }
 
     // Probes the duration; probeFinished() follows, at once for a source that unanalysableSource
@@ -212,7 +215,9 @@ private:
     int m_spreadCount = 0;
     int m_rangesAtOnce = 1;
     bool m_spreadPossible = false; // asked for, and this source can be spread
+    bool m_spreadByDefault = false;
     bool m_spreading = false; // m_plan holds the ranges of a spread share
+    bool m_seeksByTime = false; // its ranges are started with -ss, their bytes leading elsewhere
     double m_indexFirstTime = 0.0;
     double m_indexFps = 0.0;
     // Of a spread share: the ranges both passes gave, by their place in m_plan, and where

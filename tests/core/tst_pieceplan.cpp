@@ -154,6 +154,8 @@ void PiecePlanTest::spreadRangesLieInTheirSlices_data()
     QTest::newRow("a single keyframe") << 4 << 30000 << 3000 << 100000 << 0;
     QTest::newRow("the whole source") << 4 << 15000 << 15000 << 12 << 0;
     QTest::newRow("one asked for") << 1 << 15000 << 1500 << 12 << 0;
+    // Every frame a keyframe (an intra-only codec): a seek by time asks half a frame before
+    QTest::newRow("every frame a keyframe") << 10 << 15000 << 1500 << 1 << 10;
 }
 
 // Each range lies in the middle of its slice, as long as the others, started on a keyframe at
@@ -185,6 +187,15 @@ void PiecePlanTest::spreadRangesLieInTheirSlices()
         QCOMPARE(range.firstFrame + range.playedFrames, range.endFrame + 13);
         if (k > 0)
             QVERIFY(range.seamFrame >= plan[k - 1].endFrame);
+        // A player seeking by time goes to the first keyframe at or after the time asked: it
+        // is asked past the middle of the way back to the keyframe before, and before its own
+        const double keyTime = range.firstFrame / 25.0;
+        QVERIFY2(range.seekSeconds < keyTime
+                && range.seekSeconds > keyTime - qMin(0.25, keyframeEvery / 50.0) - 1e-9,
+            qPrintable(QStringLiteral("range %1: %2 s for a keyframe at %3 s")
+                           .arg(k)
+                           .arg(range.seekSeconds)
+                           .arg(keyTime)));
     }
 }
 
@@ -192,20 +203,28 @@ void PiecePlanTest::containersWhoseBytesStartAKeyframe_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("byBytes");
-    QTest::newRow("MPEG program stream") << QStringLiteral("/v/a.MPG") << true;
-    QTest::newRow("DVD") << QStringLiteral("/v/VTS_01_1.VOB") << true;
-    QTest::newRow("transport stream") << QStringLiteral("/v/a.ts") << true;
-    QTest::newRow("Blu-ray") << QStringLiteral("/v/00001.m2ts") << true;
-    QTest::newRow("MP4") << QStringLiteral("/v/a.mp4") << false;
-    QTest::newRow("Matroska") << QStringLiteral("/v/a.mkv") << false;
-    QTest::newRow("no ending") << QStringLiteral("/v/tape") << false;
+    QTest::addColumn<bool>("byTimes");
+    QTest::newRow("MPEG program stream") << QStringLiteral("/v/a.MPG") << true << false;
+    QTest::newRow("DVD") << QStringLiteral("/v/VTS_01_1.VOB") << true << false;
+    QTest::newRow("transport stream") << QStringLiteral("/v/a.ts") << true << false;
+    QTest::newRow("Blu-ray") << QStringLiteral("/v/00001.m2ts") << true << false;
+    QTest::newRow("MP4") << QStringLiteral("/v/a.mp4") << false << true;
+    QTest::newRow("M4V") << QStringLiteral("/v/a.M4V") << false << true;
+    QTest::newRow("QuickTime") << QStringLiteral("/v/a.mov") << false << true;
+    QTest::newRow("Matroska") << QStringLiteral("/v/a.mkv") << false << true;
+    QTest::newRow("WebM") << QStringLiteral("/v/a.webm") << false << true;
+    // AVI's own demuxer lands on the keyframe nearest the time asked, not the one after
+    QTest::newRow("AVI") << QStringLiteral("/v/a.avi") << false << false;
+    QTest::newRow("no ending") << QStringLiteral("/v/tape") << false << false;
 }
 
 void PiecePlanTest::containersWhoseBytesStartAKeyframe()
 {
     QFETCH(QString, path);
     QFETCH(bool, byBytes);
+    QFETCH(bool, byTimes);
     QCOMPARE(startsOnKeyframeBytes(path), byBytes);
+    QCOMPARE(startsOnKeyframeTimes(path), byTimes);
 }
 
 QTEST_GUILESS_MAIN(PiecePlanTest)

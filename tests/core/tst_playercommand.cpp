@@ -76,6 +76,8 @@ private slots:
     void arguments_data();
     void arguments();
     void argumentsReachThePlayer();
+    void rangeArguments_data();
+    void rangeArguments();
     void learntOfTheSource_data();
     void learntOfTheSource();
     void startedThreads_data();
@@ -306,6 +308,43 @@ void TestPlayerCommand::arguments()
 }
 
 // What the player process really receives, started as a run starts it
+void TestPlayerCommand::rangeArguments_data()
+{
+    QTest::addColumn<qint64>("startByte");
+    QTest::addColumn<double>("startSeconds");
+    QTest::addColumn<QStringList>("head"); // what comes before the pass's own arguments
+
+    QTest::newRow("by byte") << qint64(27320724) << 0.0
+                             << QStringList {u"-sb"_s, u"27320724"_s, u"-frames"_s, u"828"_s};
+    // Asked a little before its keyframe, to the millisecond
+    QTest::newRow("by time") << qint64(0) << 23.7406333
+                             << QStringList {u"-ss"_s, u"23.741"_s, u"-frames"_s, u"828"_s};
+    QTest::newRow("from the start") << qint64(0) << 0.0 << QStringList {u"-frames"_s, u"828"_s};
+}
+
+// A range of a spread share: started on its keyframe's byte or by time, ended by -frames alone,
+// the share's -endpos (which counts from the start) left out
+void TestPlayerCommand::rangeArguments()
+{
+    QFETCH(qint64, startByte);
+    QFETCH(double, startSeconds);
+    QFETCH(QStringList, head);
+
+    const Player player {u"/opt/player/mplayer"_s, Player::Flavour::MPlayer1};
+    PlayerCommand command = analyseCommand(u"/clips/a.mp4"_s, 1, 10.0, 1200.0, threads);
+    QVERIFY(command.arguments(player).contains(u"-endpos"_s));
+    command.startByte = startByte;
+    command.startSeconds = startSeconds;
+    command.playedFrames = 828;
+    command.endsByFrames = true;
+    const QStringList arguments = command.arguments(player);
+    QCOMPARE(arguments.mid(0, head.size()), head);
+    QVERIFY(!arguments.mid(head.size()).contains(u"-frames"_s));
+    QVERIFY(!arguments.contains(u"-endpos"_s));
+    QCOMPARE(arguments.contains(u"-ss"_s), startSeconds > 0.0);
+    QCOMPARE(arguments.contains(u"-sb"_s), startByte > 0);
+}
+
 void TestPlayerCommand::argumentsReachThePlayer()
 {
     QTemporaryDir folder;

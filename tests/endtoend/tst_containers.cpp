@@ -314,7 +314,9 @@ void ContainerTest::otherFiles()
 void ContainerTest::shareOfABroadcastRecording()
 {
     const QString recording = QDir(m_folder).filePath(u"tc-10h.ts"_s);
-    const CliRun run = runCli({u"--jsonl"_s, u"--percent"_s, u"50"_s, recording}, 120000);
+    // The share from its start, where -endpos ends it
+    const CliRun run
+        = runCli({u"--jsonl"_s, u"--percent"_s, u"50"_s, u"--spread"_s, u"1"_s, recording}, 120000);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QJsonObject got = resultsByName(run).value(u"tc-10h.ts"_s);
     QCOMPARE(got.value(u"family").toString(), u"telecine"_s);

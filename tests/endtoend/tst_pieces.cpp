@@ -44,6 +44,9 @@ PullupLines playedLines(const QStringList &arguments)
     return capture.lines();
 }
 
+const QStringList stretchKinds {
+    u"progressive"_s, u"interlaced"_s, u"telecined"_s, u"progressive"_s, u"interlaced"_s};
+
 QStringList filterLines(const PullupLines &lines)
 {
     QStringList filter;
@@ -66,6 +69,9 @@ private slots:
     void stitchedPiecesGiveTheWholePass();
     void toolInPiecesGivesTheWholeAnswer();
     void spreadShareTellsWhatLiesAcrossTheSource();
+    void spreadShareByTimeGivesTheSameRanges_data();
+    void spreadShareByTimeGivesTheSameRanges();
+    void defaultShareIsSpread();
 
 private:
     QTemporaryDir m_clips;
@@ -104,6 +110,41 @@ void PiecesTest::initTestCase()
         ffmpeg.start(u"ffmpeg"_s,
             {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-fflags"_s, u"+genpts"_s, u"-i"_s,
                 u"telecined.mpg"_s, u"-c"_s, u"copy"_s, u"-f"_s, u"matroska"_s, name});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+    }
+    // Five stretches of 24 s (progressive, interlaced, telecined, progressive, interlaced) in
+    // MPEG-PS; the same cropped to 352x240, each line in its field, as MPEG-2 and as H.264 in
+    // transport streams, each copied into MP4 and Matroska (MPlayer tells an MPEG-PS length
+    // from its bit rate, which would give the copies another share)
+    QFile list(m_clips.filePath(u"stretches.txt"_s));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    for (const QString &kind : stretchKinds)
+        list.write("file '" + kind.toUtf8() + ".mpg'\n");
+    list.close();
+    const QStringList quiet {u"-nostdin"_s, u"-v"_s, u"error"_s};
+    const QStringList small {u"-i"_s, u"stretches.mpg"_s, u"-vf"_s, u"crop=352:240:0:0"_s,
+        u"-flags"_s, u"+ilme+ildct"_s, u"-top"_s, u"1"_s};
+    for (const QStringList &arguments :
+        {QStringList {u"-f"_s, u"concat"_s, u"-i"_s, u"stretches.txt"_s, u"-c"_s, u"copy"_s,
+             u"stretches.mpg"_s},
+            small
+                + QStringList {u"-c:v"_s, u"mpeg2video"_s, u"-b:v"_s, u"3M"_s,
+                    u"small-stretches.ts"_s},
+            QStringList {
+                u"-i"_s, u"small-stretches.ts"_s, u"-c"_s, u"copy"_s, u"small-stretches.mp4"_s},
+            QStringList {
+                u"-i"_s, u"small-stretches.ts"_s, u"-c"_s, u"copy"_s, u"small-stretches.mkv"_s},
+            small
+                + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                    u"-x264opts"_s, u"tff=1"_s, u"-g"_s, u"30"_s, u"h264-stretches.ts"_s},
+            QStringList {
+                u"-i"_s, u"h264-stretches.ts"_s, u"-c"_s, u"copy"_s, u"h264-stretches.mp4"_s},
+            QStringList {
+                u"-i"_s, u"h264-stretches.ts"_s, u"-c"_s, u"copy"_s, u"h264-stretches.mkv"_s}}) {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_clips.path());
+        ffmpeg.start(u"ffmpeg"_s, quiet + arguments);
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
@@ -220,21 +261,6 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
 // first ones; a source played whole is not spread, and says why
 void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
 {
-    const QStringList kinds {
-        u"progressive"_s, u"interlaced"_s, u"telecined"_s, u"progressive"_s, u"interlaced"_s};
-    QFile list(m_clips.filePath(u"stretches.txt"_s));
-    QVERIFY(list.open(QIODevice::WriteOnly));
-    for (const QString &kind : kinds)
-        list.write("file '" + kind.toUtf8() + ".mpg'\n");
-    list.close();
-    QProcess ffmpeg;
-    ffmpeg.setWorkingDirectory(m_clips.path());
-    ffmpeg.start(u"ffmpeg"_s,
-        {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-f"_s, u"concat"_s, u"-i"_s, u"stretches.txt"_s,
-            u"-c"_s, u"copy"_s, u"stretches.mpg"_s});
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
-
     const CliRun run
         = runCli({u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"4"_s,
                      m_clips.filePath(u"stretches.mpg"_s), m_clips.filePath(u"telecined.mpg"_s)},
@@ -275,7 +301,7 @@ void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
             continue;
         const QString type = segment[u"type"_s].toString();
         const int stretch = int((start + end) / 2 / 24.0);
-        QCOMPARE(type, typeOfKind.value(kinds.at(stretch)));
+        QCOMPARE(type, typeOfKind.value(stretchKinds.at(stretch)));
         seen.insert(type);
     }
     QCOMPARE(seen, (QSet<QString> {u"progressive"_s, u"interlaced"_s, u"telecine"_s}));
@@ -288,6 +314,99 @@ void PiecesTest::spreadShareTellsWhatLiesAcrossTheSource()
         QJsonArray {u"taken from the start: the share is the whole source, which is played "
                     "whole"_s});
     QVERIFY(!whole.value(u"insight"_s)[u"timeline"_s].toObject().contains(u"ranges"_s));
+}
+
+void PiecesTest::spreadShareByTimeGivesTheSameRanges_data()
+{
+    QTest::addColumn<QString>("byBytes"); // started with -sb on each range's keyframe
+    QTest::addColumn<QStringList>("byTime"); // copies started with -ss
+
+    QTest::newRow("MPEG-2") << u"small-stretches.ts"_s
+                            << QStringList {u"small-stretches.mp4"_s, u"small-stretches.mkv"_s};
+    QTest::newRow("H.264") << u"h264-stretches.ts"_s
+                           << QStringList {u"h264-stretches.mp4"_s, u"h264-stretches.mkv"_s};
+}
+
+// MP4 and Matroska copies, whose ranges start by time, give the ranges, frames, timeline, field
+// order and answer of the same spread run of the transport stream, whose ranges start on a byte
+void PiecesTest::spreadShareByTimeGivesTheSameRanges()
+{
+    QFETCH(QString, byBytes);
+    QFETCH(QStringList, byTime);
+
+    QStringList arguments {u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"4"_s};
+    for (const QString &clip : QStringList {byBytes} + byTime)
+        arguments.append(m_clips.filePath(clip));
+    const CliRun run = runCli(arguments, 180000);
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray objects = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    QCOMPARE(objects.size(), byTime.size() + 1);
+    const QJsonObject expected = objects.at(0).toObject();
+    QCOMPARE(expected.value(u"spread"_s)[u"ranges"_s].toInt(), 4);
+    QCOMPARE(expected.value(u"spread"_s)[u"notes"_s].toArray(), QJsonArray());
+    QCOMPARE(expected.value(u"insight"_s)[u"timeline"_s][u"ranges"_s].toArray().size(), 4);
+    // The command names its source, and the container's own facts (its duration as the probe
+    // reads it) are the container's: the rest is the same for every copy
+    const auto comparable = [](QJsonObject object) {
+        QJsonObject insight = object.value(u"insight"_s).toObject();
+        QJsonObject suggestion = insight.value(u"suggestion"_s).toObject();
+        suggestion.remove(u"command"_s);
+        insight.insert(u"suggestion"_s, suggestion);
+        object.insert(u"insight"_s, insight);
+        object.remove(u"source"_s);
+        object.remove(u"path"_s);
+        return object;
+    };
+    for (qsizetype i = 1; i < objects.size(); ++i) {
+        const QJsonObject object = comparable(objects.at(i).toObject());
+        for (const QString &key : comparable(expected).keys()) {
+            QVERIFY2(object.value(key) == comparable(expected).value(key),
+                qPrintable(byTime.at(i - 1) + u": "_s + key + u" differs: "_s
+                    + QString::fromUtf8(QJsonDocument(object.value(key).toObject()).toJson())));
+        }
+    }
+}
+
+// Without --spread a share cut short is taken as ten ranges across the source; --spread 1
+// takes it from the start, as a source played whole is, which says nothing of a spread
+void PiecesTest::defaultShareIsSpread()
+{
+    const QString source = m_clips.filePath(u"h264-stretches.mkv"_s);
+    const CliRun spread = runCli({u"--json"_s, u"--percent"_s, u"90"_s, source}, 180000);
+    const CliRun fromStart
+        = runCli({u"--json"_s, u"--percent"_s, u"90"_s, u"--spread"_s, u"1"_s, source}, 180000);
+    const CliRun whole = runCli({u"--percent"_s, u"90"_s, m_clips.filePath(u"telecined.mpg"_s)});
+    QCOMPARE(spread.exitCode, 0);
+    QCOMPARE(fromStart.exitCode, 0);
+    QCOMPARE(whole.exitCode, 0);
+
+    const QJsonObject spreadObject = QJsonDocument::fromJson(spread.out.toUtf8())[0].toObject();
+    QCOMPARE(spreadObject.value(u"spread"_s)[u"ranges"_s].toInt(), 10);
+    QCOMPARE(spreadObject.value(u"spread"_s)[u"notes"_s].toArray(), QJsonArray());
+    const QJsonArray ranges
+        = spreadObject.value(u"insight"_s)[u"timeline"_s][u"ranges"_s].toArray();
+    QCOMPARE(ranges.size(), 10);
+    // Ten of 10.7 s (90 % of 119.5 s, cut to whole seconds), one in the middle of each tenth
+    for (qsizetype k = 0; k < ranges.size(); ++k) {
+        const double start = ranges.at(k)[u"start"_s][u"seconds"_s].toDouble();
+        const double end = ranges.at(k)[u"end"_s][u"seconds"_s].toDouble();
+        QVERIFY2(std::abs((start - 12.0 * k) - (12.0 * (k + 1) - end)) < 0.2 && end - start > 10.5
+                && end - start < 10.8,
+            qPrintable(u"range %1: %2 s to %3 s"_s.arg(k).arg(start).arg(end)));
+    }
+
+    const QJsonObject fromStartObject
+        = QJsonDocument::fromJson(fromStart.out.toUtf8())[0].toObject();
+    QVERIFY(!fromStartObject.contains(u"spread"_s));
+    QVERIFY(!fromStartObject.value(u"insight"_s)[u"timeline"_s].toObject().contains(u"ranges"_s));
+    // From the start, the timeline ends where the share does, at 107 s
+    QVERIFY(fromStartObject.value(u"insight"_s)[u"timeline"_s][u"segments"_s]
+                .toArray()
+                .last()[u"end"_s][u"seconds"_s]
+                .toDouble()
+        < 108.0);
+    QCOMPARE(whole.out.count(u"ranges across the source"_s), 0);
+    QCOMPARE(whole.out.count(u"from the start"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(PiecesTest)

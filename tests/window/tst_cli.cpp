@@ -194,7 +194,7 @@ void CliTest::usageErrors_data()
         << QStringList {"--windows", "a.mkv"} << "--windows goes with --json or --jsonl";
     QTest::newRow("windows with explain")
         << QStringList {"--explain", "--windows", "a.mkv"} << "--windows goes with";
-    QTest::newRow("spread over one range") << QStringList {"--spread", "1", "a.mkv"} << "--spread";
+    QTest::newRow("spread over no range") << QStringList {"--spread", "0", "a.mkv"} << "--spread";
     QTest::newRow("spread no number") << QStringList {"--spread", "ten", "a.mkv"} << "--spread";
     // The whole source is played whole: nothing to spread
     QTest::newRow("spread of the whole")
