@@ -202,8 +202,8 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
         bool matches = label == majority->first;
         for (const auto &[type, count] : covered)
             matches = matches || (type == label && count * 4 >= frames);
-        const bool undetermined = !matches
-            && (label == ScanType::Undetermined || label == ScanType::NoMotion);
+        const bool undetermined
+            = !matches && (label == ScanType::Undetermined || label == ScanType::NoMotion);
         ++score.windows;
         if (matches)
             ++score.matching;
@@ -477,7 +477,7 @@ int main(int argc, char *argv[])
                                         .value_or(FieldOrder::Unknown);
         QString verdictWord = inputs.verdict.section(u' ', 0, 0);
         verdictRight += verdictWord == truthSummaryOf(truth);
-        headerRight += (declared == FieldOrder::Progressive ? u"progressive"_s
+        headerRight += (declared == FieldOrder::Progressive      ? u"progressive"_s
                                : declared == FieldOrder::Unknown ? u"unknown"_s
                                                                  : u"interlaced"_s)
             == truthSummaryOf(truth);

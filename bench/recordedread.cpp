@@ -36,7 +36,8 @@ QByteArray twoHourIdetLog()
     log.reserve(qsizetype(twoHourFrames) * 170);
     for (int frame = 0; frame < twoHourFrames; ++frame) {
         const char *call = calls[frame % 5];
-        log += "frame:" + QByteArray::number(frame) + "    pts:" + QByteArray::number(frame * 3003LL)
+        log += "frame:" + QByteArray::number(frame)
+            + "    pts:" + QByteArray::number(frame * 3003LL)
             + "    pts_time:" + QByteArray::number(frame * 1001.0 / 30000.0) + '\n'
             + "lavfi.idet.repeated.current_frame=neither\nlavfi.idet.single.current_frame=" + call
             + "\nlavfi.idet.multiple.current_frame=" + call + '\n';

@@ -41,28 +41,28 @@ make_set() {
     case $set_name in
     first)
         # A film: progressive titles, a telecined body, progressive credits
-        make_clip film ntsc tt top-first p:testsrc2:$(m 1) tc:pan:$(m 18) p:gradients:$(m 2) &
+        make_clip film ntsc tt top-first p:testsrc2:"$(m 1)" tc:pan:"$(m 18)" p:gradients:"$(m 2)" &
         # A broadcast: an interlaced opening, the film, an interlaced break in the middle
-        make_clip broadcast ntsc tt top-first tff:bars:$(m 2) tc:pan:$(m 8) \
-            tff:noise:$(m 2) tc:pan:$(m 8):2 &
+        make_clip broadcast ntsc tt top-first tff:bars:"$(m 2)" tc:pan:"$(m 8)" \
+            tff:noise:"$(m 2)" tc:pan:"$(m 8)":2 &
         # A documentary: progressive, then interlaced archive
-        make_clip documentary ntsc tt top-first p:pan:$(m 11) tff:life:$(m 10) &
+        make_clip documentary ntsc tt top-first p:pan:"$(m 11)" tff:life:"$(m 10)" &
         # A concert: a progressive opening, then interlaced to the end
-        make_clip concert ntsc tt top-first p:testsrc2:$(m 2) tff:grain:$(m 19) &
+        make_clip concert ntsc tt top-first p:testsrc2:"$(m 2)" tff:grain:"$(m 19)" &
         # A cartoon: telecined, with a progressive stretch in its middle
-        make_clip cartoon ntsc tt top-first tc:life:$(m 9) p:gradients:$(m 3) tc:life:$(m 9):3 &
+        make_clip cartoon ntsc tt top-first tc:life:"$(m 9)" p:gradients:"$(m 3)" tc:life:"$(m 9)":3 &
         # Interlaced throughout: the share from the start tells as much as a spread one
-        make_clip newsreel ntsc tt top-first tff:bars:$(m 20) &
+        make_clip newsreel ntsc tt top-first tff:bars:"$(m 20)" &
         ;;
     second)
-        make_clip feature ntsc tt top-first p:chart:$(m 2) tc:rgbpan:$(m 20) p:softgrad:$(m 3) &
-        make_clip sports ntsc tt top-first tff:yuvpan:$(m 6) p:scrolltest:$(m 4) tff:palbars:$(m 8) &
-        make_clip series ntsc tt top-first tff:cellauto:$(m 3) tc:spectrum:$(m 15) \
-            tff:grain:$(m 1) &
-        make_clip lecture ntsc tt top-first p:scrolltest:$(m 17) tff:life3:$(m 2) &
-        make_clip anime ntsc tt top-first tc:triangle:$(m 7) tc:yuvpan:$(m 7):1 \
-            tc:rgbpan:$(m 7):3 &
-        make_clip archive ntsc tt top-first tff:rule30:$(m 4) p:palbars:$(m 14) &
+        make_clip feature ntsc tt top-first p:chart:"$(m 2)" tc:rgbpan:"$(m 20)" p:softgrad:"$(m 3)" &
+        make_clip sports ntsc tt top-first tff:yuvpan:"$(m 6)" p:scrolltest:"$(m 4)" tff:palbars:"$(m 8)" &
+        make_clip series ntsc tt top-first tff:cellauto:"$(m 3)" tc:spectrum:"$(m 15)" \
+            tff:grain:"$(m 1)" &
+        make_clip lecture ntsc tt top-first p:scrolltest:"$(m 17)" tff:life3:"$(m 2)" &
+        make_clip anime ntsc tt top-first tc:triangle:"$(m 7)" tc:yuvpan:"$(m 7)":1 \
+            tc:rgbpan:"$(m 7)":3 &
+        make_clip archive ntsc tt top-first tff:rule30:"$(m 4)" p:palbars:"$(m 14)" &
         ;;
     *) echo "BENCH_SPREAD_SET is first or second" >&2; exit 2 ;;
     esac

@@ -31,8 +31,7 @@ QColor qColorOf(Rgb colour)
 FontTextMetrics::FontTextMetrics(const QFont &font, const QPaintDevice *device)
     : m_regular(font, device)
     , m_bold(boldOf(font), device)
-{
-}
+{ }
 
 qreal FontTextMetrics::advance(const QString &text, bool bold) const
 {

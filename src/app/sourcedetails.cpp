@@ -10,11 +10,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -108,8 +108,8 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
 
     m_segments = new QTableWidget(0, 7, m_analysis);
     m_segments->setObjectName(u"segments"_s);
-    m_segments->setHorizontalHeaderLabels({tr("Type"), tr("Start"), tr("End"), tr("Frames"),
-        tr("to"), tr("Pattern"), tr("Chain")});
+    m_segments->setHorizontalHeaderLabels(
+        {tr("Type"), tr("Start"), tr("End"), tr("Frames"), tr("to"), tr("Pattern"), tr("Chain")});
     m_segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_segments->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Tab moves on to the next part of the window rather than from cell to cell

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/sourcedetails.h"
-#include "cadence/pullupcapture.h"
 #include "cadence/passframes.h"
+#include "cadence/pullupcapture.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playercommand.h"

@@ -100,7 +100,6 @@ public:
     static int durationOf(QByteArrayView durationLine);
 
 private:
-
     PullupEntry &openEntry();
     void closeEntry(int duration);
 

@@ -77,7 +77,8 @@ void PullupCapture::clear()
 void PullupCapture::handleLine(QByteArrayView rawLine)
 {
     const QByteArrayView line = trimmedLatin1(rawLine);
-    if (beginsWith(line, "affinity") || beginsWith(line, "breaks") || beginsWith(line, "duration")) {
+    if (beginsWith(line, "affinity") || beginsWith(line, "breaks")
+        || beginsWith(line, "duration")) {
         if (m_pendingStatus) {
             keep(*m_pendingStatus);
             m_pendingStatus.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cadencestats.h"
-#include "passframes.h"
 #include "lineassembler.h"
+#include "passframes.h"
 #include "playerheader.h"
 
 #include <QByteArray>

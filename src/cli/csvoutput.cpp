@@ -18,8 +18,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ResultOutput> makeCsvOutput(
-    QTextStream &out, QTextStream &err, const CliOptions &)
+std::unique_ptr<ResultOutput> makeCsvOutput(QTextStream &out, QTextStream &err, const CliOptions &)
 {
     return std::make_unique<CsvOutput>(out, err);
 }

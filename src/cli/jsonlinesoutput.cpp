@@ -1,7 +1,7 @@
 #include "output.h"
 
-#include "report/sourcejson.h"
 #include "options.h"
+#include "report/sourcejson.h"
 
 #include <QJsonDocument>
 #include <QTextStream>

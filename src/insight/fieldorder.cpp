@@ -179,8 +179,7 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optio
     // As an input option the limit stops the reading itself, as the passes' -endpos does
     if (endSeconds)
         arguments << u"-t"_s << endArgument(*endSeconds);
-    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s
-              << idetFilters()
+    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s << idetFilters()
               << u"-f"_s << u"null"_s << u"-"_s;
     return {ffmpeg, arguments};
 }
@@ -195,8 +194,8 @@ ToolCommand idetPieceCommand(const QString &ffmpeg, const QString &source, doubl
         arguments << u"-ss"_s << QString::number(seekSeconds, 'f', 3);
     if (durationSeconds > 0.0)
         arguments << u"-t"_s << QString::number(durationSeconds, 'f', 3);
-    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s
-              << idetFilters() << u"-f"_s << u"null"_s << u"-"_s;
+    arguments << u"-i"_s << toolInput(source) << u"-an"_s << u"-sn"_s << u"-vf"_s << idetFilters()
+              << u"-f"_s << u"null"_s << u"-"_s;
     return {ffmpeg, arguments};
 }
 

@@ -17,8 +17,8 @@ constexpr double rateTolerance = 0.35;
 
 double snappedToStandardRate(double fps)
 {
-    static const double rates[] = {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 48.0,
-        50.0, 60000.0 / 1001.0, 60.0, 100.0, 120000.0 / 1001.0, 120.0};
+    static const double rates[] = {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 48.0, 50.0,
+        60000.0 / 1001.0, 60.0, 100.0, 120000.0 / 1001.0, 120.0};
     for (const double rate : rates) {
         if (std::abs(fps - rate) < 0.01 * rate)
             return rate;

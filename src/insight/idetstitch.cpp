@@ -173,9 +173,9 @@ StitchedIdet stitchIdetPieces(const std::vector<IdetPiece> &pieces, const IdetSt
             const qint64 beforeEnd = beforeFirst + qint64(before.size()) - 1; // its last is off
             const qint64 from = first + rules.warmUpFrames;
             if (from > seam || beforeEnd - from < rules.agreeingFrames) {
-                stitched.failure = u"idet: piece %1 of %2 did not overlap the one before"_s
-                                       .arg(k + 1)
-                                       .arg(pieces.size());
+                stitched.failure
+                    = u"idet: piece %1 of %2 did not overlap the one before"_s.arg(k + 1).arg(
+                        pieces.size());
                 return stitched;
             }
             for (qint64 frame = from; frame < beforeEnd; ++frame) {

@@ -1,6 +1,5 @@
 #include "insight.h"
 
-
 #include <QCoreApplication>
 #include <QJsonArray>
 
@@ -220,7 +219,8 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
         return timeline.clock.duration(it == byType.end() ? 0 : it->second);
     };
     // Soft pulldown is progressive as it is stored: the header is right
-    const bool softTelecine = timeline.isSoftPulldown() && summary == scanTypeName(ScanType::Telecine);
+    const bool softTelecine
+        = timeline.isSoftPulldown() && summary == scanTypeName(ScanType::Telecine);
     if (softTelecine) {
         warnings.append({u"soft-pulldown"_s,
             tr("Soft pulldown: the film's frames are stored whole, and flags repeat %1 fields so "
@@ -369,10 +369,10 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
     } else if (summary == u"telecine") {
         const Pulldown pulldown = pulldownOfTelecine(timeline);
         suggestion.filter = setField + inverseTelecineOf(pulldown);
-        suggestion.note = tr("Telecined (%1 pulldown): match the fields back into film frames, "
-                             "then drop the duplicate frame of each cycle.")
-                              .arg(pulldownName(
-                                  pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
+        suggestion.note
+            = tr("Telecined (%1 pulldown): match the fields back into film frames, "
+                 "then drop the duplicate frame of each cycle.")
+                  .arg(pulldownName(pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
     } else if (summary == u"irregular") {
         suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
         suggestion.note = tr("Irregular cadence: match the fields where they match and "
@@ -407,10 +407,9 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
         for (const Segment &s : timeline.segments) {
             const QString filter = s.type == ScanType::Interlaced ? deinterlace + progressiveFlag
                 : s.type == ScanType::Telecine                    ? inverseTelecineOf(s.pulldown)
-                : s.pulldown == Pulldown::TwoTwoTwoFour
-                ? inverseTelecineOf(Pulldown::TwoTwoTwoFour)
-                : s.type == ScanType::Irregular ? matchOrDeinterlace + progressiveFlag
-                                                : QString();
+                : s.pulldown == Pulldown::TwoTwoTwoFour ? inverseTelecineOf(Pulldown::TwoTwoTwoFour)
+                : s.type == ScanType::Irregular         ? matchOrDeinterlace + progressiveFlag
+                                                        : QString();
             suggestion.segments.append(
                 {s, filter.isEmpty() ? filter : QString(setField).append(filter)});
         }
@@ -436,7 +435,8 @@ QString Answer::text() const
 {
     QStringList parts {family};
     if (pulldown != Pulldown::None)
-        parts.append(softPulldown ? tr("soft %1").arg(pulldownName(pulldown)) : pulldownName(pulldown));
+        parts.append(
+            softPulldown ? tr("soft %1").arg(pulldownName(pulldown)) : pulldownName(pulldown));
     if (isInterlacedOrder(fieldOrder))
         parts.append(fieldOrderDoubtful ? tr("%1 (doubtful)").arg(fieldOrderName(fieldOrder))
                                         : fieldOrderName(fieldOrder));
@@ -505,8 +505,7 @@ Answer answerOf(const QString &summary, const Timeline &timeline,
         answer.restsOn.append(u"verdict"_s);
 
     const QString undetermined = partly
-        ? tr(" (%1 s of it cannot be told)")
-              .arg(seconds(timeline.clock.duration(moving - told)))
+        ? tr(" (%1 s of it cannot be told)").arg(seconds(timeline.clock.duration(moving - told)))
         : QString();
     if (!family) {
         answer.why = answer.family == u"too-short"
@@ -589,11 +588,11 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     QJsonArray jumps;
     for (const int frame : t.clock.jumps)
         jumps.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
-    QJsonObject timeline {{u"fps"_s, t.clock.fps},
-        {u"variableFrameRate"_s, t.clock.isVariable()}, {u"analysedFrames"_s, t.analysedFrames},
+    QJsonObject timeline {{u"fps"_s, t.clock.fps}, {u"variableFrameRate"_s, t.clock.isVariable()},
+        {u"analysedFrames"_s, t.analysedFrames},
         {u"window"_s,
-            QJsonObject {{u"frames"_s, t.windowFrames},
-                {u"seconds"_s, t.clock.duration(t.windowFrames)}}},
+            QJsonObject {
+                {u"frames"_s, t.windowFrames}, {u"seconds"_s, t.clock.duration(t.windowFrames)}}},
         {u"hop"_s,
             QJsonObject {
                 {u"frames"_s, t.hopFrames}, {u"seconds"_s, t.clock.duration(t.hopFrames)}}},
@@ -618,11 +617,10 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
                 {u"firstPassEntries"_s, w.firstPassEntries},
                 {u"secondPassEntries"_s, w.secondPassEntries},
                 {u"passLabel"_s, scanTypeName(w.passLabel)},
-                {u"idetLabel"_s, scanTypeName(w.idetLabel)},
-                {u"idetFrames"_s, w.idetFrames}, {u"idetInterlaced"_s, w.idetSureInterlaced},
-                {u"idetProgressive"_s, w.idetSureProgressive},
-                {u"idetRepeated"_s, w.idetRepeated}, {u"repeatPeriod"_s, w.repeatPeriod},
-                {u"pattern"_s, pulldownName(w.pulldown)}});
+                {u"idetLabel"_s, scanTypeName(w.idetLabel)}, {u"idetFrames"_s, w.idetFrames},
+                {u"idetInterlaced"_s, w.idetSureInterlaced},
+                {u"idetProgressive"_s, w.idetSureProgressive}, {u"idetRepeated"_s, w.idetRepeated},
+                {u"repeatPeriod"_s, w.repeatPeriod}, {u"pattern"_s, pulldownName(w.pulldown)}});
         }
         timeline.insert(u"windows"_s, windows);
     }
@@ -635,8 +633,7 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
     for (const SegmentFilter &s : insight.suggestion.segments) {
         segmentFilters.append(QJsonObject {{u"type"_s, scanTypeName(s.segment.type)},
             {u"firstFrame"_s, t.clock.sourceFrame(s.segment.firstFrame)},
-            {u"endFrame"_s, t.clock.sourceEnd(s.segment.endFrame)},
-            {u"filter"_s, s.filter}});
+            {u"endFrame"_s, t.clock.sourceEnd(s.segment.endFrame)}, {u"filter"_s, s.filter}});
     }
     QJsonObject suggestion {
         {u"filter"_s, insight.suggestion.filter}, {u"note"_s, insight.suggestion.note}};
@@ -668,8 +665,8 @@ QString explainText(
 {
     const Timeline &t = insight.timeline;
     QString text = source + u'\n';
-    text += u"  "_s + tr("answer:") + u' ' + insight.answer.text() + u" ("_s
-        + insight.answer.why + u")\n"_s;
+    text += u"  "_s + tr("answer:") + u' ' + insight.answer.text() + u" ("_s + insight.answer.why
+        + u")\n"_s;
     text += u"  "_s + tr("verdict:") + u' ' + verdict + u'\n';
     const QString rate = t.clock.fps <= 0.0 ? tr("frame rate unknown")
         : t.clock.isVariable()
@@ -680,9 +677,8 @@ QString explainText(
               .arg(rate)
               .arg(t.analysedFrames)
               .arg(seconds(t.clock.ranges.isEmpty() ? t.seconds(t.analysedFrames)
-                                                : t.clock.duration(t.analysedFrames)),
-                  seconds(t.clock.duration(t.windowFrames)),
-                  seconds(t.clock.duration(t.hopFrames)))
+                                                    : t.clock.duration(t.analysedFrames)),
+                  seconds(t.clock.duration(t.windowFrames)), seconds(t.clock.duration(t.hopFrames)))
         + u")\n"_s;
     if (!t.clock.ranges.isEmpty()) {
         QStringList ranges;
@@ -698,13 +694,14 @@ QString explainText(
         text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s  %s\n", "type", "frame", "to",
             "start", "end", "pattern");
         for (const Segment &s : t.segments) {
-            text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
-                qPrintable(scanTypeName(s.type)), t.clock.sourceFrame(s.firstFrame),
-                t.clock.sourceEnd(s.endFrame), qPrintable(timecode(t.seconds(s.firstFrame))),
-                qPrintable(timecode(t.secondsAtEnd(s.endFrame))),
-                qPrintable(pulldownName(s.pulldown)))
-                        .trimmed()
-                        .prepend(u"    "_s)
+            text
+                += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
+                       qPrintable(scanTypeName(s.type)), t.clock.sourceFrame(s.firstFrame),
+                       t.clock.sourceEnd(s.endFrame), qPrintable(timecode(t.seconds(s.firstFrame))),
+                       qPrintable(timecode(t.secondsAtEnd(s.endFrame))),
+                       qPrintable(pulldownName(s.pulldown)))
+                       .trimmed()
+                       .prepend(u"    "_s)
                 + u'\n';
         }
     }
@@ -719,8 +716,8 @@ QString explainText(
     text += u"  "_s
         + tr("field order: declared %1, content %2")
               .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
-        + (f.doubtful ? tr(", doubtful: the timeline finds nothing combed") : QString())
-        + u" ("_s + f.evidence + u")\n"_s;
+        + (f.doubtful ? tr(", doubtful: the timeline finds nothing combed") : QString()) + u" ("_s
+        + f.evidence + u")\n"_s;
     text += u"  "_s + tr("motion:") + u' ' + QString::number(t.motion, 'f', 2) + u'\n';
     for (const InsightWarning &w : insight.warnings)
         text += u"  "_s + tr("warning:") + u' ' + w.text + u'\n';

@@ -106,6 +106,6 @@ QList<int> repeatPhaseChanges(const IdetFrames &idet)
             repeats.push_back(frame);
     }
     // The edit lies between the old phase's last repeat and the new one's first
-    return changesOfPhase(repeats,
-        [](int lastOld, int firstNew) { return (lastOld + firstNew + 1) / 2; });
+    return changesOfPhase(
+        repeats, [](int lastOld, int firstNew) { return (lastOld + firstNew + 1) / 2; });
 }

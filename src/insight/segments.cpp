@@ -63,8 +63,7 @@ Rates meanRatesOf(const QList<WindowFigures> &windows, qsizetype begin, qsizetyp
 
 // The highest rates of the windows that pass the test: those of a window all inside a
 // section, where its pulldown shows at its full rate
-template<typename Test>
-Rates highestRatesOf(const QList<WindowFigures> &windows, Test test)
+template<typename Test> Rates highestRatesOf(const QList<WindowFigures> &windows, Test test)
 {
     Rates highest;
     for (const WindowFigures &w : windows) {
@@ -127,11 +126,11 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
         if (around == ScanType::Telecine) {
             // ... nor in less than two of its cycles: 24p in 50i shows 12 frames combed, then
             // 12 clean
-            const bool longCycle = std::any_of(windows.cbegin(), windows.cend(),
-                [&](const WindowFigures &w) {
-                    return w.pulldown == Pulldown::TwentyFourInFifty
-                        && typeAt((w.firstFrame + w.endFrame) / 2) == around;
-                });
+            const bool longCycle
+                = std::any_of(windows.cbegin(), windows.cend(), [&](const WindowFigures &w) {
+                      return w.pulldown == Pulldown::TwentyFourInFifty
+                          && typeAt((w.firstFrame + w.endFrame) / 2) == around;
+                  });
             const int cycleFrames = longCycle ? 12 : 5;
             const Rates run = meanRatesOf(fineWindows, i, end);
             const Rates segment = highestRatesOf(fineWindows, [&](const WindowFigures &w) {
@@ -145,14 +144,14 @@ QList<Segment> withShortSections(const QList<Segment> &segments,
             && leavesTelecine) {
             const int slack = fineFrames / 2;
             // A run at either end of the frames starts or ends there
-            const int from = first == 0 ? 0
-                                        : bestBoundary(evidence, qMax(0, first - slack),
-                                            qMin(frames - 1, first + slack),
-                                            typeAt(qMax(0, first - 1)), label);
-            const int to = last >= frames ? frames
-                                          : bestBoundary(evidence, qMax(from, last - slack),
-                                              qMin(frames - 1, last + slack), label,
-                                              typeAt(qMin(frames - 1, last)));
+            const int from = first == 0
+                ? 0
+                : bestBoundary(evidence, qMax(0, first - slack), qMin(frames - 1, first + slack),
+                    typeAt(qMax(0, first - 1)), label);
+            const int to = last >= frames
+                ? frames
+                : bestBoundary(evidence, qMax(from, last - slack), qMin(frames - 1, last + slack),
+                    label, typeAt(qMin(frames - 1, last)));
             for (int frame = from; frame < to; ++frame)
                 types[size_t(frame)] = label;
         }
@@ -265,9 +264,8 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
                 const int centre = (w.firstFrame + w.endFrame) / 2;
                 windowsInside += centre >= segment.firstFrame && centre < segment.endFrame;
             }
-            const int repeating = votes.count(Pulldown::TwoTwoTwoFour) > 0
-                ? votes.at(Pulldown::TwoTwoTwoFour)
-                : 0;
+            const int repeating
+                = votes.count(Pulldown::TwoTwoTwoFour) > 0 ? votes.at(Pulldown::TwoTwoTwoFour) : 0;
             if (repeating * 2 > windowsInside)
                 segment.pulldown = Pulldown::TwoTwoTwoFour;
             continue;
@@ -278,8 +276,7 @@ QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames 
         votes.erase(Pulldown::TwoTwo);
         const auto telecineMost = std::max_element(votes.cbegin(), votes.cend(),
             [](const auto &a, const auto &b) { return a.second < b.second; });
-        segment.pulldown
-            = telecineMost == votes.cend() ? Pulldown::ThreeTwo : telecineMost->first;
+        segment.pulldown = telecineMost == votes.cend() ? Pulldown::ThreeTwo : telecineMost->first;
     }
     return segments;
 }

@@ -67,8 +67,8 @@ void splitAtRanges(QList<Segment> &segments, const QList<SourceRange> &ranges, i
 
 } // namespace
 
-Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
-    double headerFps, const TimelineSettings &settings, const IdetFrames &givenIdet)
+Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second, double headerFps,
+    const TimelineSettings &settings, const IdetFrames &givenIdet)
 {
     const PassFrames first = alignedFirstPass(firstAsFiltered, second);
     Timeline timeline;
@@ -87,8 +87,7 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     // frames, and the calls are left out
     static const IdetFrames noCalls;
     timeline.idetCallsLeftOut = !givenIdet.isEmpty()
-        && std::abs(givenIdet.count() - timeline.analysedFrames)
-            > 3 + timeline.analysedFrames / 50;
+        && std::abs(givenIdet.count() - timeline.analysedFrames) > 3 + timeline.analysedFrames / 50;
     const IdetFrames &idet = timeline.idetCallsLeftOut ? noCalls : givenIdet;
     timeline.withIdetCalls = !idet.isEmpty();
     timeline.repeatedFields = repeatedFields(firstAsFiltered, second);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cadence/passframes.h"
 #include "frameclock.h"
 #include "idetframes.h"
-#include "cadence/passframes.h"
 
 #include <QList>
 #include <QString>
@@ -137,8 +137,8 @@ struct WindowFigures
 
 // The pulldown that entries of frames [firstFrame, endFrame) show: the durations of pass 1
 // (3:2, 2:3:3:2, one 3 in twelve), or a whole frame repeated every fifth in pass 2 (2:2:2:4)
-Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame,
-    int endFrame, const LabelThresholds &thresholds = {});
+Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame, int endFrame,
+    const LabelThresholds &thresholds = {});
 
 // What the two passes alone show
 ScanType labelOf(const WindowFigures &figures, const LabelThresholds &thresholds);
@@ -187,7 +187,10 @@ struct Timeline
     bool idetCallsLeftOut = false;
 
     // Most of the video is soft pulldown: of a 3:2 cadence, one frame in two repeats a field
-    bool isSoftPulldown() const { return repeatedFields * 4 >= analysedFrames && analysedFrames > 0; }
+    bool isSoftPulldown() const
+    {
+        return repeatedFields * 4 >= analysedFrames && analysedFrames > 0;
+    }
 
     double seconds(int frame) const { return clock.seconds(frame); }
     double secondsAtEnd(int end) const { return clock.secondsAtEnd(end); }
@@ -204,10 +207,10 @@ Timeline timelineOf(const PassFrames &first, const PassFrames &second, double he
     const TimelineSettings &settings = {}, const IdetFrames &idet = {});
 
 // Windows labelled one by one into segments: runs of a label, one or two windows between two
-// equal neighbours taken as theirs, each boundary then moved to the frame where the per-frame evidence
-// of the two passes changes sides.
-// fineWindows: windows a quarter as long, whose runs of another family than the segment they
-// lie in become short segments of their own (none: no such search)
+// equal neighbours taken as theirs, each boundary then moved to the frame where the per-frame
+// evidence of the two passes changes sides. fineWindows: windows a quarter as long, whose runs of
+// another family than the segment they lie in become short segments of their own (none: no such
+// search)
 QList<Segment> segmentsOf(const QList<WindowFigures> &windows, const PassFrames &first,
     const PassFrames &second, int analysedFrames, const IdetFrames &idet = {},
     const QList<WindowFigures> &fineWindows = {}, const LabelThresholds &thresholds = {});

@@ -160,8 +160,8 @@ WindowFigures windowFiguresOf(const PassTotals &first, const PassTotals &second,
     return figures;
 }
 
-Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame,
-    int endFrame, const LabelThresholds &thresholds)
+Pulldown pulldownOf(const PassFrames &first, const PassFrames &second, int firstFrame, int endFrame,
+    const LabelThresholds &thresholds)
 {
     // The passes' part of a window's figures: without idet's calls they are all it rests on
     return windowFigures(first, second, firstFrame, endFrame, thresholds).pulldown;

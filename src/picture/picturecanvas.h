@@ -71,8 +71,8 @@ enum class Elision
 
 // The text cut to width with an ellipsis at its end or in its middle; the text itself where it
 // fits
-QString elidedText(const TextMetrics &metrics, const QString &text, Elision where, qreal width,
-    bool bold = false);
+QString elidedText(
+    const TextMetrics &metrics, const QString &text, Elision where, qreal width, bool bold = false);
 
 // The text broken into lines of at most width: at blanks, and inside a word only where the word
 // alone is wider

@@ -11,20 +11,20 @@ namespace {
 constexpr int unitsPerEm = 2048;
 constexpr int fontAscent = 1901;
 constexpr int fontDescent = 483;
-constexpr short regularAdvances[95] = {651, 821, 942, 1716, 1303, 1946, 1597, 563, 799, 799,
-    1024, 1716, 651, 739, 651, 690, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303,
-    690, 690, 1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294, 1178, 1587, 1540, 604,
-    604, 1343, 1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403,
-    1251, 1403, 799, 690, 799, 1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721, 1300, 1298,
-    569, 569, 1186, 569, 1995, 1298, 1253, 1300, 1300, 842, 1067, 803, 1298, 1212, 1675, 1212,
-    1212, 1075, 1303, 690, 1303, 1716};
+constexpr short regularAdvances[95] = {651, 821, 942, 1716, 1303, 1946, 1597, 563, 799, 799, 1024,
+    1716, 651, 739, 651, 690, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 690, 690,
+    1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294, 1178, 1587, 1540, 604, 604, 1343,
+    1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403, 1251, 1403, 799,
+    690, 799, 1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721, 1300, 1298, 569, 569, 1186, 569,
+    1995, 1298, 1253, 1300, 1300, 842, 1067, 803, 1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,
+    1303, 1716};
 constexpr short boldAdvances[95] = {713, 934, 1067, 1716, 1425, 2052, 1786, 627, 936, 936, 1071,
-    1716, 778, 850, 778, 748, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 819,
-    819, 1716, 1716, 1716, 1188, 2048, 1585, 1561, 1503, 1700, 1399, 1399, 1681, 1714, 762, 762,
-    1587, 1305, 2038, 1714, 1741, 1501, 1741, 1577, 1475, 1397, 1663, 1585, 2259, 1579, 1483,
-    1485, 936, 748, 936, 1716, 1024, 1024, 1382, 1466, 1214, 1466, 1389, 891, 1466, 1458, 702,
-    702, 1362, 702, 2134, 1458, 1407, 1466, 1466, 1010, 1219, 979, 1458, 1335, 1892, 1321, 1335,
-    1192, 1458, 748, 1458, 1716};
+    1716, 778, 850, 778, 748, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 1425, 819, 819,
+    1716, 1716, 1716, 1188, 2048, 1585, 1561, 1503, 1700, 1399, 1399, 1681, 1714, 762, 762, 1587,
+    1305, 2038, 1714, 1741, 1501, 1741, 1577, 1475, 1397, 1663, 1585, 2259, 1579, 1483, 1485, 936,
+    748, 936, 1716, 1024, 1024, 1382, 1466, 1214, 1466, 1389, 891, 1466, 1458, 702, 702, 1362, 702,
+    2134, 1458, 1407, 1466, 1466, 1010, 1219, 979, 1458, 1335, 1892, 1321, 1335, 1192, 1458, 748,
+    1458, 1716};
 // An average lower-case letter, for the letters beyond ASCII
 constexpr int regularLetter = 1260;
 constexpr int boldLetter = 1389;
@@ -75,10 +75,11 @@ QByteArray colourOf(Rgb c)
 
 QByteArray strokeOf(const Stroke &s)
 {
-    QByteArray attributes = " stroke=\"" + colourOf(s.colour) + "\" stroke-width=\""
-        + number(s.width) + '"';
+    QByteArray attributes
+        = " stroke=\"" + colourOf(s.colour) + "\" stroke-width=\"" + number(s.width) + '"';
     if (s.dash == Dash::Dashed)
-        attributes += " stroke-dasharray=\"" + number(4 * s.width) + ' ' + number(2 * s.width) + '"';
+        attributes
+            += " stroke-dasharray=\"" + number(4 * s.width) + ' ' + number(2 * s.width) + '"';
     else if (s.dash == Dash::Dotted)
         attributes += " stroke-dasharray=\"" + number(s.width) + ' ' + number(2 * s.width) + '"';
     return attributes;
@@ -126,8 +127,7 @@ QString xmlText(const QString &text)
 
 DejaVuSansMetrics::DejaVuSansMetrics(qreal pixelSize)
     : m_pixelSize(pixelSize)
-{
-}
+{ }
 
 qreal DejaVuSansMetrics::advance(const QString &text, bool bold) const
 {
@@ -155,8 +155,10 @@ SvgCanvas::SvgCanvas(
     // Sizes without a unit are pixels, as a browser shows them
     m_head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\""
-             " width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + ' ' + h + "\""
-             " font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\""
+             " width=\""
+        + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + ' ' + h
+        + "\""
+          " font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\""
         + number(fontPixels) + "\">\n<title>" + xmlText(title).toUtf8() + "</title>\n<desc>"
         + xmlText(description).toUtf8() + "</desc>\n";
 }
@@ -202,22 +204,21 @@ void SvgCanvas::polyline(const QList<QPointF> &points, const Stroke &stroke)
 
 void SvgCanvas::fillPolygon(const QList<QPointF> &corners, Rgb colour)
 {
-    m_body += "<polygon fill=\"" + colourOf(colour) + "\" points=\"" + pointsOf(corners)
-        + "\"/>\n";
+    m_body += "<polygon fill=\"" + colourOf(colour) + "\" points=\"" + pointsOf(corners) + "\"/>\n";
 }
 
 void SvgCanvas::text(QPointF baseline, const QString &text, Rgb colour, bool bold)
 {
-    m_body += "<text x=\"" + number(baseline.x()) + "\" y=\"" + number(baseline.y())
-        + "\" fill=\"" + colourOf(colour) + '"' + (bold ? " font-weight=\"bold\"" : "")
+    m_body += "<text x=\"" + number(baseline.x()) + "\" y=\"" + number(baseline.y()) + "\" fill=\""
+        + colourOf(colour) + '"' + (bold ? " font-weight=\"bold\"" : "")
         + " xml:space=\"preserve\">" + xmlText(text).toUtf8() + "</text>\n";
 }
 
 void SvgCanvas::centredText(const QRectF &rect, const QString &text, Rgb colour)
 {
     const qreal baseline = rect.center().y() + (ascent() - descent()) / 2;
-    m_body += "<text x=\"" + number(rect.center().x()) + "\" y=\"" + number(baseline)
-        + "\" fill=\"" + colourOf(colour) + "\" text-anchor=\"middle\" xml:space=\"preserve\">"
+    m_body += "<text x=\"" + number(rect.center().x()) + "\" y=\"" + number(baseline) + "\" fill=\""
+        + colourOf(colour) + "\" text-anchor=\"middle\" xml:space=\"preserve\">"
         + xmlText(text).toUtf8() + "</text>\n";
 }
 

@@ -25,8 +25,8 @@ private:
 class SvgCanvas : public PictureCanvas
 {
 public:
-    SvgCanvas(int width, int height, qreal fontPixels, const QString &title,
-        const QString &description);
+    SvgCanvas(
+        int width, int height, qreal fontPixels, const QString &title, const QString &description);
 
     qreal advance(const QString &text, bool bold = false) const override;
     qreal ascent() const override;

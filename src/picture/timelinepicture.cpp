@@ -135,15 +135,13 @@ qreal sampleWidth(const TextMetrics &metrics)
 }
 
 // Lays the legend out in rows from left within width; gives the rows used
-int layOutLegend(
-    QList<LegendItem> &items, const TextMetrics &metrics, QPointF topLeft, qreal width)
+int layOutLegend(QList<LegendItem> &items, const TextMetrics &metrics, QPointF topLeft, qreal width)
 {
     const qreal lh = metrics.lineHeight();
     qreal x = 0.0;
     int row = 0;
     for (LegendItem &item : items) {
-        const qreal itemWidth
-            = sampleWidth(metrics) + 0.4 * lh + metrics.advance(item.name);
+        const qreal itemWidth = sampleWidth(metrics) + 0.4 * lh + metrics.advance(item.name);
         const bool firstCurve = item.kind == LegendItem::CurveSample && &item != &items.front()
             && (&item - 1)->kind != LegendItem::CurveSample;
         if (x > 0.0 && (x + itemWidth > width || firstCurve)) {
@@ -209,14 +207,14 @@ QList<QPointF> thinnedOut(const QList<QPointF> &points)
 
 void drawBreakMark(PictureCanvas &canvas, qreal x, qreal top, qreal height)
 {
-    canvas.fillPolygon(
-        {QPointF(x - 0.45 * height, top), QPointF(x + 0.45 * height, top), QPointF(x, top + height)},
+    canvas.fillPolygon({QPointF(x - 0.45 * height, top), QPointF(x + 0.45 * height, top),
+                           QPointF(x, top + height)},
         textColour);
 }
 
 // Text placed by its box's top left, one line
-void textAt(PictureCanvas &canvas, QPointF topLeft, const QString &text, Rgb colour,
-    bool bold = false)
+void textAt(
+    PictureCanvas &canvas, QPointF topLeft, const QString &text, Rgb colour, bool bold = false)
 {
     canvas.text(QPointF(topLeft.x(), topLeft.y() + canvas.ascent()), text, colour, bold);
 }
@@ -308,8 +306,7 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
     // The title: the file name (shortened in its middle where the width needs it), the verdict
     // and the summary; then the field order and the warnings, wrapped
     qreal y = area.top();
-    const QString rest
-        = elidedText(canvas, titleRest(subject), Elision::Right, area.width() * 0.7);
+    const QString rest = elidedText(canvas, titleRest(subject), Elision::Right, area.width() * 0.7);
     const qreal nameWidth = area.width() - canvas.advance(rest);
     const QString name = elidedText(canvas, printableName(QFileInfo(subject.source).fileName()),
         Elision::Middle, nameWidth, true);
@@ -327,8 +324,8 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
 
     // The plot's width: room for the scale's labels on the left and half a timecode either side
     const qreal timeWidth = canvas.advance(axisLabel(0.0, true));
-    const qreal left = area.left()
-        + qMax(canvas.advance(u"0.5"_s) + 0.6 * lh, timeWidth / 2 + 0.2 * lh);
+    const qreal left
+        = area.left() + qMax(canvas.advance(u"0.5"_s) + 0.6 * lh, timeWidth / 2 + 0.2 * lh);
     const qreal right = area.right() - timeWidth / 2 - 0.2 * lh;
     const qreal plotWidth = qMax(1.0, right - left);
     int frames = qMax(1, t.analysedFrames);
@@ -431,8 +428,8 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
     const qreal centring = (canvas.ascent() - canvas.descent()) / 2;
     canvas.fillRect(plot, Rgb {0xfc, 0xfc, 0xfc});
     for (const double level : {0.0, 0.5, 1.0}) {
-        canvas.line(QPointF(plot.left(), yOf(level)), QPointF(plot.right(), yOf(level)),
-            {gridColour, 1.0});
+        canvas.line(
+            QPointF(plot.left(), yOf(level)), QPointF(plot.right(), yOf(level)), {gridColour, 1.0});
         const QString label = level == 0.5 ? u"0.5"_s : QString::number(int(level));
         canvas.text(QPointF(plot.left() - 0.3 * lh - canvas.advance(label), yOf(level) + centring),
             label, textColour);
@@ -475,8 +472,8 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
                 QPointF(box.right(), box.center().y()), {item.colour, 1.8, item.dash});
             break;
         }
-        canvas.text(QPointF(box.right() + 0.4 * lh, box.center().y() + centring), item.name,
-            textColour);
+        canvas.text(
+            QPointF(box.right() + 0.4 * lh, box.center().y() + centring), item.name, textColour);
     }
 }
 
@@ -491,8 +488,7 @@ void paintSummaryMark(PictureCanvas &canvas, const QRectF &area, const Insight &
                 + area.width() * (s.firstFrame - t.segments.constFirst().firstFrame) / frames;
             const qreal x1 = area.left()
                 + area.width() * (s.endFrame - t.segments.constFirst().firstFrame) / frames;
-            canvas.fillRect(
-                QRectF(x0, area.top(), x1 - x0, area.height()), scanTypeColour(s.type));
+            canvas.fillRect(QRectF(x0, area.top(), x1 - x0, area.height()), scanTypeColour(s.type));
         }
     } else {
         ScanType type = ScanType::NoMotion; // also too short to tell

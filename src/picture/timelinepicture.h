@@ -47,8 +47,8 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
 
 // The height the picture needs at a width in a font: the title's lines wrap, the curves get
 // curveLines lines of text in height
-qreal timelineHeight(const TextMetrics &metrics, qreal width, const TimelineSubject &subject,
-    qreal curveLines = 7);
+qreal timelineHeight(
+    const TextMetrics &metrics, qreal width, const TimelineSubject &subject, qreal curveLines = 7);
 
 // A small mark of the answer for a list row: the family's colour, or for a mixed source the
 // colours of its segments side by side in their shares

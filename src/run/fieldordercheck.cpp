@@ -201,8 +201,8 @@ void FieldOrderCheck::joinPieces()
     QString failure;
     for (std::size_t k = 0; k < m_pieces.size() && failure.isEmpty(); ++k) {
         if (!m_pieces[k]->good)
-            failure = u"idet: piece %1 of %2 did not run to its end"_s.arg(k + 1).arg(
-                m_pieces.size());
+            failure
+                = u"idet: piece %1 of %2 did not run to its end"_s.arg(k + 1).arg(m_pieces.size());
         else
             pieces.push_back({std::move(m_pieces[k]->frames), m_pieceRanges.at(k).seamFrame});
     }

@@ -15,8 +15,8 @@ int signalPipe[2] = {-1, -1};
 // Besides the interrupts, the signals whose default is to end the process at once, leaving its
 // temporary folder behind: the user signals, an alarm, and a broken pipe (a reader such as
 // `head -1` that has what it wanted)
-constexpr int watchedSignals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int watchedSignals[]
+    = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
 volatile sig_atomic_t pipeBroken = 0;
 
 // A signal handler may do next to nothing: it writes the signal's number into a pipe, which the

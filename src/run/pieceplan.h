@@ -24,8 +24,9 @@ struct KeyframeIndex
     QByteArray codec; // FFmpeg's name of the stream's codec ("mpeg2video", "h264"), if given
 };
 
-// Reads lines such as "stream,mpeg2video,30000/1001,..." and "packet,0.533367,27,K_". A packet without a
-// time or a byte position (some streams have a few) cannot start a piece and is passed over.
+// Reads lines such as "stream,mpeg2video,30000/1001,..." and "packet,0.533367,27,K_". A packet
+// without a time or a byte position (some streams have a few) cannot start a piece and is passed
+// over.
 KeyframeIndex keyframeIndexOf(QByteArrayView output);
 
 // One piece of a pass over a long source: played from a keyframe a little before its share, it

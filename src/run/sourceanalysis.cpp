@@ -39,7 +39,8 @@ constexpr double idetSeekMargin = 0.05;
 constexpr double idetReadMargin = 0.5;
 
 // idet over the pass's pieces: each from its keyframe to past the next seam, the last to the end
-std::vector<IdetPieceRange> idetPiecesOf(const KeyframeIndex &index, const std::vector<PiecePlan> &plan)
+std::vector<IdetPieceRange> idetPiecesOf(
+    const KeyframeIndex &index, const std::vector<PiecePlan> &plan)
 {
     std::vector<IdetPieceRange> pieces;
     for (std::size_t k = 0; k < plan.size(); ++k) {
@@ -48,12 +49,12 @@ std::vector<IdetPieceRange> idetPiecesOf(const KeyframeIndex &index, const std::
         if (k > 0)
             range.seekSeconds = qMax(0.0, piece.time - index.firstTime - idetSeekMargin);
         if (piece.playedFrames > 0)
-            range.durationSeconds = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
+            range.durationSeconds
+                = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         range.seamFrame = piece.seamFrame;
         // The pieces fill the processors between them; idet's calls do not depend on threads
-        range.decoderThreads = isSliceThreaded(index.codec)
-            ? 1
-            : qMax(1, decoderThreadCount() / int(plan.size()));
+        range.decoderThreads
+            = isSliceThreaded(index.codec) ? 1 : qMax(1, decoderThreadCount() / int(plan.size()));
         pieces.push_back(range);
     }
     return pieces;
@@ -624,8 +625,8 @@ void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus ex
     const PassOutcome outcome
         = passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines());
     if (outcome == PassOutcome::NoFrames) {
-        const PassRefusal refusal = refusalOf(
-            pass.output.header(), pass.errors.lines(), !pass.output.lines().isEmpty());
+        const PassRefusal refusal
+            = refusalOf(pass.output.header(), pass.errors.lines(), !pass.output.lines().isEmpty());
         // The log tells the pass once, however often its player had to be started
         if (std::optional<PassMend> mend = mendOf(pass.command, refusal, pass.output.header())) {
             pass.command = mend->command;
@@ -789,7 +790,8 @@ void SourceAnalysis::finishInsight()
     if (!checked)
         m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut(m_fieldOrderGrace);
     else if (!m_fieldOrder.evidence().stopped.isEmpty())
-        m_result.insight->fieldOrder.evidence = RunLog::toolStopped(m_fieldOrder.evidence().stopped);
+        m_result.insight->fieldOrder.evidence
+            = RunLog::toolStopped(m_fieldOrder.evidence().stopped);
     first.frames.clear();
     second.frames.clear();
     m_stage = Stage::Done;

@@ -5,9 +5,9 @@
 #include "cadence/lineassembler.h"
 
 #include <QDir>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -182,7 +182,8 @@ QString carriedPath(const QByteArray &rawPath)
         if (::symlink(target.constData(), linkBytes.constData()) == 0)
             return link;
         if (errno != EEXIST)
-            return unlinked(target, RunLog::linkNotMade(shown, QString::fromLocal8Bit(::strerror(errno))));
+            return unlinked(
+                target, RunLog::linkNotMade(shown, QString::fromLocal8Bit(::strerror(errno))));
         // The same source reached again keeps its link; another one that shows alike gets one
         // of its own
         QByteArray existing(4096, '\0');
@@ -274,8 +275,8 @@ void sweepStaleLinkFolders()
 {
 #ifdef Q_OS_UNIX
     const QDir base(temporaryBase());
-    const QStringList folders = base.entryList(
-        {QLatin1StringView(linkFolderPrefix) + u"*"_s}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList folders = base.entryList({QLatin1StringView(linkFolderPrefix) + u"*"_s},
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : folders) {
         const QString folder = base.filePath(name);
         struct stat info;

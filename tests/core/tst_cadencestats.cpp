@@ -106,8 +106,7 @@ void TestCadenceStats::evaluate_data()
 
     QTest::newRow("marks at the line's end")
         << QStringList {u"V:"_s, u"affinity: 2+"_s, u"V:"_s, u"affinity: 1++"_s}
-        << Pass().lines(4).light(0, 0, 1).strong(0, 1, 0).affinityEntries(
-               {u": 2+"_s, u": 1++"_s});
+        << Pass().lines(4).light(0, 0, 1).strong(0, 1, 0).affinityEntries({u": 2+"_s, u": 1++"_s});
     QTest::newRow("every field marked, neither whole pattern")
         << QStringList {u"V:"_s, u"affinity: 2+ 1+ 0+"_s}
         << Pass().lines(2).light(1, 1, 1).affinityEntries({u": 2+ 1+ 0+"_s});

@@ -548,12 +548,12 @@ void TestCapture::fps_data()
         << "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970  ftime:=0.0334"_ba << ntsc;
     // The H.264 elementary-stream demuxer reads the stream's field rate
     QTest::newRow("stream line of raw H.264")
-        << "[V] filefmt:30  fourcc:0x10000005  size:1280x720  fps:59.940  ftime:=0.0167"_ba
-        << ntsc;
+        << "[V] filefmt:30  fourcc:0x10000005  size:1280x720  fps:59.940  ftime:=0.0167"_ba << ntsc;
     QTest::newRow("stream line of raw MPEG-2")
         << "[V] filefmt:1  fourcc:0x10000002  size:720x480  fps:59.940  ftime:=0.0167"_ba
         << 60000.0 / 1001.0;
-    QTest::newRow("stream line, zero") << "[V] filefmt:3  fourcc:0x1  size:1x1  fps:0.000"_ba << 0.0;
+    QTest::newRow("stream line, zero")
+        << "[V] filefmt:3  fourcc:0x1  size:1x1  fps:0.000"_ba << 0.0;
     QTest::newRow("other line") << "VDec: vo config request - 720 x 480"_ba << 0.0;
 }
 
@@ -562,11 +562,12 @@ void TestCapture::fps()
     QFETCH(QByteArray, line);
     QFETCH(double, fps);
     const std::optional<double> got = line.contains("ID_VIDEO_FPS") ? fpsOfProbeLine(line)
-        : line.startsWith("[V]")                                      ? fpsOfStreamLine(line)
-                                                                      : fpsOfVideoHeader(line);
+        : line.startsWith("[V]")                                    ? fpsOfStreamLine(line)
+                                                                    : fpsOfVideoHeader(line);
     QCOMPARE(got.value_or(0.0), fps);
     QCOMPARE(fpsOfVideoHeader("ID_VIDEO_FPS=29.970"), std::optional<double>());
-    QCOMPARE(fpsOfStreamLine("VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps"), std::optional<double>());
+    QCOMPARE(
+        fpsOfStreamLine("VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps"), std::optional<double>());
 }
 
 void TestCapture::playerHeader_data()
@@ -577,7 +578,8 @@ void TestCapture::playerHeader_data()
 
     const QByteArray header = "VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps  9000.0 kbps";
     const QByteArray stream = "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970";
-    const QByteArray decoded = "VDec: vo config request - 720 x 480 (preferred colorspace: Planar YV12)";
+    const QByteArray decoded
+        = "VDec: vo config request - 720 x 480 (preferred colorspace: Planar YV12)";
     QTest::newRow("MPEG-PS") << QList<QByteArray> {header, stream, decoded} << ntsc
                              << QSize(720, 480);
     QTest::newRow("raw H.264: the stream line only")
@@ -589,10 +591,9 @@ void TestCapture::playerHeader_data()
                "[V] filefmt:3  fourcc:0x34363248  size:1280x720  fps:50.000", decoded}
         << 25.0 << QSize(720, 480);
     QTest::newRow("nothing decoded") << QList<QByteArray> {header, stream} << ntsc << QSize();
-    QTest::newRow("a height the filter refuses")
-        << QList<QByteArray> {"VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)",
-               decoded}
-        << 0.0 << QSize(720, 466);
+    QTest::newRow("a height the filter refuses") << QList<QByteArray> {
+        "VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)",
+        decoded} << 0.0 << QSize(720, 466);
     QTest::newRow("no sizes") << QList<QByteArray> {"VDec: vo config request - x by 480"} << 0.0
                               << QSize();
     QTest::newRow("other lines") << QList<QByteArray> {"VDec: using Planar YV12 as output csp"}
@@ -617,8 +618,6 @@ void TestCapture::playerHeader()
     QCOMPARE(capture.header().picture, picture);
     QCOMPARE(capture.header().decodedPicture(), picture.isValid());
 }
-
-
 
 QTEST_GUILESS_MAIN(TestCapture)
 #include "tst_capture.moc"

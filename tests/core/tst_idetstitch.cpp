@@ -86,8 +86,8 @@ QByteArray metadataOf(const Calls &calls, int from, int to, qint64 firstPts, qin
     QByteArray out;
     for (int i = from; i < to; ++i) {
         const qint64 pts = firstPts + (i - from + (skipped >= 0 && i >= skipped ? 1 : 0)) * step;
-        out += "frame:" + QByteArray::number(i - from) + "    pts:"
-            + (timed ? QByteArray::number(pts) : QByteArray("NOPTS"))
+        out += "frame:" + QByteArray::number(i - from)
+            + "    pts:" + (timed ? QByteArray::number(pts) : QByteArray("NOPTS"))
             + "   pts_time:" + QByteArray::number(pts / 90000.0, 'g', 6) + "\n";
         out += QByteArray("lavfi.idet.repeated.current_frame=") + repeatName(calls.repeated[i])
             + "\nlavfi.idet.repeated.neither=1.00\n";
@@ -221,10 +221,10 @@ void IdetStitchTest::joinsRealRuns_data()
     QTest::addColumn<IdetCounts>("multiple");
 
     // Joined: 400 frames; the piece's own multi-frame calls would give 100 undetermined
-    QTest::newRow("1080i H.264 in TS, a call carried over") << 0 << IdetCounts {24, 0, 0, 376}
-                                                           << IdetCounts {398, 0, 0, 2};
-    QTest::newRow("telecined MPEG-2") << 1 << IdetCounts {357, 29, 16, 0}
-                                      << IdetCounts {402, 0, 0, 0};
+    QTest::newRow("1080i H.264 in TS, a call carried over")
+        << 0 << IdetCounts {24, 0, 0, 376} << IdetCounts {398, 0, 0, 2};
+    QTest::newRow("telecined MPEG-2")
+        << 1 << IdetCounts {357, 29, 16, 0} << IdetCounts {402, 0, 0, 0};
 }
 
 // The joined calls are the whole run's, frame for frame, and so are their counts
@@ -266,8 +266,8 @@ void IdetStitchTest::refusesPiecesThatDoNotJoin_data()
         << u"multi"_s
         << u"idet: the multi-frame calls of piece 2 of 2 are not the ones its single calls "
            "give"_s;
-    QTest::newRow("no timestamps") << u"untimed"_s
-                                   << u"idet: the first piece gave no frame duration"_s;
+    QTest::newRow("no timestamps")
+        << u"untimed"_s << u"idet: the first piece gave no frame duration"_s;
 }
 
 void IdetStitchTest::refusesPiecesThatDoNotJoin()
@@ -285,18 +285,18 @@ void IdetStitchTest::refusesPiecesThatDoNotJoin()
     else if (fault == u"past the seam")
         pieces[1].seamFrame = run.pieceFirst + 1;
     else if (fault == u"short")
-        pieces[0].frames = framesOf(metadataOf(run.whole, 0, run.pieceFirst + 8, run.firstPts,
-            frameTicks));
+        pieces[0].frames
+            = framesOf(metadataOf(run.whole, 0, run.pieceFirst + 8, run.firstPts, frameTicks));
     else if (fault == u"gap")
-        pieces[1].frames = framesOf(
-            metadataOf(run.piece, 0, pieceFrames, pieceFirstPts, frameTicks, true, 100));
+        pieces[1].frames
+            = framesOf(metadataOf(run.piece, 0, pieceFrames, pieceFirstPts, frameTicks, true, 100));
     else if (fault == u"multi") {
         run.piece.multiple[0] = 'P';
         pieces[1].frames
             = framesOf(metadataOf(run.piece, 0, pieceFrames, pieceFirstPts, frameTicks));
     } else if (fault == u"untimed")
-        pieces[0].frames = framesOf(
-            metadataOf(run.whole, 0, firstPieceEnd, run.firstPts, frameTicks, false));
+        pieces[0].frames
+            = framesOf(metadataOf(run.whole, 0, firstPieceEnd, run.firstPts, frameTicks, false));
     const StitchedIdet stitched = stitchIdetPieces(pieces);
     QVERIFY(!stitched.joined());
     QCOMPARE(stitched.failure, failure);
@@ -312,8 +312,7 @@ void IdetStitchTest::followsTheFiltersMultiFrameRule_data()
     QTest::newRow("the first call") << QByteArray("UUBU") << QByteArray("UUBB");
     // Once it has a call, three of the last four must agree, with none against them
     QTest::newRow("a change") << QByteArray("TTTTBBBB") << QByteArray("TTTTTTTB");
-    QTest::newRow("undetermined frames between")
-        << QByteArray("PUUPUP") << QByteArray("PPPPPP");
+    QTest::newRow("undetermined frames between") << QByteArray("PUUPUP") << QByteArray("PPPPPP");
     QTest::newRow("a call against") << QByteArray("TTBTTTUT") << QByteArray("TTTTTTTT");
 }
 

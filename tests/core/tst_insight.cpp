@@ -73,7 +73,8 @@ struct SyntheticSource
                 ? IdetCall::TopFirst
                 : type == ScanType::Telecine ? IdetCall::Progressive
                                              : IdetCall::Undetermined;
-            const bool repeated = type == ScanType::Telecine && ((phase + i) % 5 == 1 || (phase + i) % 5 == 3);
+            const bool repeated
+                = type == ScanType::Telecine && ((phase + i) % 5 == 1 || (phase + i) % 5 == 3);
             idet.push_back({call, call, repeated ? IdetRepeat::Top : IdetRepeat::Neither});
             const char *second = type == ScanType::NoMotion ? ".0..1..2..3." : ".0++1..2+.3.";
             secondPass << "affinity: "_ba + second << "breaks:   .0..1..2..3."_ba
@@ -89,7 +90,8 @@ struct SyntheticSource
             for (int field = 2 * i; field < 2 * i + 2; ++field) {
                 const int cycleField = (2 * phase + field) % 10;
                 const bool lastOfPiece = field == 2 * count - 1;
-                if (!lastOfPiece && filmFrameOfField[cycleField] == filmFrameOfField[(cycleField + 1) % 10])
+                if (!lastOfPiece
+                    && filmFrameOfField[cycleField] == filmFrameOfField[(cycleField + 1) % 10])
                     continue;
                 const int duration = field + 1 - runStart;
                 addFirstPassOutput(duration == 3 ? ".0+.1.+2..3+"
@@ -125,7 +127,8 @@ PassFrames passOfDurations(const QList<int> &durations, const QList<bool> &still
                 + "/ " + QByteArray::number(i + 2) + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
         const bool isStill = still.value(i, false);
         lines << "affinity: "_ba + (isStill ? ".0+.1..2..3." : ".0++1..2+.3.")
-              << "breaks:   .0..1..2..3."_ba << "duration: "_ba + QByteArray::number(durations[i]);
+              << "breaks:   .0..1..2..3."_ba
+              << "duration: "_ba + QByteArray::number(durations[i]);
     }
     return framesOf(lines);
 }
@@ -330,13 +333,13 @@ void TestInsight::collector_data()
         << QList<QByteArray> {"V: 0.1 3/ 3", a, "V: 0.1 4/ 4", b, d2} << QList<int> {0}
         << QList<int> {2} << 1;
     QTest::newRow("an affinity line without its duration: a frame")
-        << QList<QByteArray> {"V: 0.1 3/ 3", a, a, b, d2} << QList<int> {0, 1}
-        << QList<int> {0, 2} << 2;
+        << QList<QByteArray> {"V: 0.1 3/ 3", a, a, b, d2} << QList<int> {0, 1} << QList<int> {0, 2}
+        << 2;
     QTest::newRow("a duration beyond the filter's reach: a frame")
         << QList<QByteArray> {a, "duration: 99", a, "duration: x", a, d2} << QList<int> {0, 1, 2}
         << QList<int> {99, 0, 2} << 3;
-    QTest::newRow("no filter lines") << QList<QByteArray> {"V: 0.1 3/ 3", "V: 0.2 4/ 4"}
-                                     << QList<int> {} << QList<int> {} << 0;
+    QTest::newRow("no filter lines")
+        << QList<QByteArray> {"V: 0.1 3/ 3", "V: 0.2 4/ 4"} << QList<int> {} << QList<int> {} << 0;
 }
 
 void TestInsight::collector()
@@ -359,15 +362,14 @@ void TestInsight::collector()
 // the last update of a line counting
 void TestInsight::clockSamples()
 {
-    const PassFrames pass = framesOf({"V: 36001.4 2/ 2", "affinity: .0++1..2+.3.", "duration: 2",
-        "V:36001.4 3/ 3", "affinity: .0++1..2+.3.", "duration: 2",
-        "V: 36001.4 3/ 3 \x1b[J\rV: 36001.5 4/ 4", "affinity: .0++1..2+.3.", "duration: 2",
-        "V: -0.1 5/ 5"});
+    const PassFrames pass
+        = framesOf({"V: 36001.4 2/ 2", "affinity: .0++1..2+.3.", "duration: 2", "V:36001.4 3/ 3",
+            "affinity: .0++1..2+.3.", "duration: 2", "V: 36001.4 3/ 3 \x1b[J\rV: 36001.5 4/ 4",
+            "affinity: .0++1..2+.3.", "duration: 2", "V: -0.1 5/ 5"});
     QList<QPair<int, int>> samples;
     for (const ClockSample &sample : pass.clock())
         samples.append({sample.frame, sample.tenths});
-    QCOMPARE(samples,
-        (QList<QPair<int, int>> {{0, 360014}, {2, 360015}, {3, -1}}));
+    QCOMPARE(samples, (QList<QPair<int, int>> {{0, 360014}, {2, 360015}, {3, -1}}));
 }
 
 // Pass 1 gives no output for one frame in five on telecined video, and three fields to some
@@ -410,7 +412,8 @@ void TestInsight::frameClock_data()
         QList<QPair<int, int>> samples;
         int last = INT_MIN;
         for (int f = 0; f < frames; ++f) {
-            const int tenths = int(std::floor((start + f / fps) * 10.0)) + (f % 3 == 1 ? lagTenths : 0);
+            const int tenths
+                = int(std::floor((start + f / fps) * 10.0)) + (f % 3 == 1 ? lagTenths : 0);
             if (tenths != last)
                 samples.append({f, tenths});
             last = tenths;
@@ -431,37 +434,37 @@ void TestInsight::frameClock_data()
     QTest::newRow("half the header's rate")
         << steady(ntsc, 240, 0.0) << 2 * ntsc << ntsc << false << QList<int> {}
         << QList<QPair<int, double>> {{120, 120 / ntsc}};
-    QTest::newRow("a header that is wrong, and the clock's standard rate")
-        << steady(25.0, 500, 0.0) << 23.976 << 25.0 << false << QList<int> {}
-        << QList<QPair<int, double>> {{250, 10.0}};
-    QTest::newRow("no header, the clock's rate") << steady(25.0, 500, 0.0) << 0.0 << 25.0 << false
-                                                 << QList<int> {}
-                                                 << QList<QPair<int, double>> {{100, 4.0}};
+    QTest::newRow("a header that is wrong, and the clock's standard rate") << steady(25.0, 500,
+        0.0) << 23.976 << 25.0 << false << QList<int> {} << QList<QPair<int, double>> {{250, 10.0}};
+    QTest::newRow("no header, the clock's rate")
+        << steady(25.0, 500, 0.0) << 0.0 << 25.0 << false << QList<int> {}
+        << QList<QPair<int, double>> {{100, 4.0}};
     QList<QPair<int, int>> slowing = steady(30.0, 60, 0.0);
     for (const QPair<int, int> &s : steady(15.0, 60, 2.0))
         if (s.second != slowing.last().second)
             slowing.append({s.first + 60, s.second});
-    QTest::newRow("variable: 30 frames a second, then 15") << slowing << 30.0 << 120.0 / 5.9 << true
-        << QList<int> {} << QList<QPair<int, double>> {{0, 0.0}, {30, 1.0}, {90, 4.0}};
+    QTest::newRow("variable: 30 frames a second, then 15")
+        << slowing << 30.0 << 120.0 / 5.9 << true << QList<int> {}
+        << QList<QPair<int, double>> {{0, 0.0}, {30, 1.0}, {90, 4.0}};
     // Two recordings joined end to end: the second's timestamps start elsewhere
     QList<QPair<int, int>> joined = steady(25.0, 250, 36000.0);
     for (const QPair<int, int> &s : steady(25.0, 250, 100.0))
         joined.append({s.first + 250, s.second});
-    QTest::newRow("timestamps that start again") << joined << 25.0 << 25.0 << false
-                                                 << QList<int> {250}
-                                                 << QList<QPair<int, double>> {{400, 16.0}};
+    QTest::newRow("timestamps that start again")
+        << joined << 25.0 << 25.0 << false << QList<int> {250}
+        << QList<QPair<int, double>> {{400, 16.0}};
     QList<QPair<int, int>> forward = steady(25.0, 250, 10.0);
     for (const QPair<int, int> &s : steady(25.0, 250, 7200.0))
         forward.append({s.first + 250, s.second});
-    QTest::newRow("timestamps that leap forward") << forward << 25.0 << 25.0 << false
-                                                  << QList<int> {250}
-                                                  << QList<QPair<int, double>> {{500, 20.0}};
+    QTest::newRow("timestamps that leap forward")
+        << forward << 25.0 << 25.0 << false << QList<int> {250}
+        << QList<QPair<int, double>> {{500, 20.0}};
     // A screen recording holds its picture for three minutes: time that passed, not a new start
     ClockSamples held = steady(25.0, 100, 0.0);
     for (const QPair<int, int> &s : steady(25.0, 100, 184.0))
         held.append({s.first + 100, s.second});
-    QTest::newRow("a picture held for minutes") << held << 25.0 << 200 / 188.0 << true << QList<int> {}
-                                                << FrameTimes {{150, 186.0}};
+    QTest::newRow("a picture held for minutes")
+        << held << 25.0 << 200 / 188.0 << true << QList<int> {} << FrameTimes {{150, 186.0}};
     // The player's correct-pts mode, or a raw stream without timestamps
     QTest::newRow("a clock that stands still")
         << QList<QPair<int, int>> {{0, 0}} << ntsc << ntsc << false << QList<int> {}
@@ -483,7 +486,8 @@ void TestInsight::frameClock()
     for (const QPair<int, int> &s : samples)
         clockSamples.push_back({s.first, s.second});
     const FrameClock clock = frameClockOf(clockSamples, headerFps);
-    QVERIFY2(std::abs(clock.fps - fps) < (variable ? 0.3 : 0.05), qPrintable(QString::number(clock.fps)));
+    QVERIFY2(std::abs(clock.fps - fps) < (variable ? 0.3 : 0.05),
+        qPrintable(QString::number(clock.fps)));
     QCOMPARE(clock.isVariable(), variable);
     QCOMPARE(clock.jumps, jumps);
     for (const QPair<int, double> &at : times) {
@@ -684,14 +688,13 @@ void TestInsight::pulldownPatterns_data()
     QTest::newRow("3:2") << repeatedCycle({2, 3}, 48) << 0 << Pulldown::ThreeTwo
                          << ScanType::Telecine;
     // One 2 after a 3 in four durations: below the 3:2 share, but a pattern of its own
-    QTest::newRow("2:3:3:2") << repeatedCycle({2, 3, 3, 2}, 48) << 0
-                             << Pulldown::TwoThreeThreeTwo << ScanType::Telecine;
+    QTest::newRow("2:3:3:2") << repeatedCycle({2, 3, 3, 2}, 48) << 0 << Pulldown::TwoThreeThreeTwo
+                             << ScanType::Telecine;
     QTest::newRow("24p in 50i") << repeatedCycle({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, 50) << 0
                                 << Pulldown::TwentyFourInFifty << ScanType::Telecine;
-    QTest::newRow("3s at no regular step")
-        << QList<int> {2, 2, 3, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 3,
-               2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2}
-        << 0 << Pulldown::None << ScanType::Progressive;
+    QTest::newRow("3s at no regular step") << QList<int> {2, 2, 3, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2,
+        2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2,
+        2, 2, 2} << 0 << Pulldown::None << ScanType::Progressive;
     // A whole frame repeated in five: the filter pairs it with nothing new, and its frames
     // stay progressive
     QTest::newRow("2:2:2:4") << repeatedCycle({2}, 60) << 5 << Pulldown::TwoTwoTwoFour
@@ -699,8 +702,8 @@ void TestInsight::pulldownPatterns_data()
     // Frame-rate conversion by duplication: the others' motion decides, not the repeats'
     QTest::newRow("every third frame repeated")
         << repeatedCycle({2}, 60) << 3 << Pulldown::None << ScanType::Progressive;
-    QTest::newRow("plain progressive") << repeatedCycle({2}, 60) << 0 << Pulldown::None
-                                       << ScanType::Progressive;
+    QTest::newRow("plain progressive")
+        << repeatedCycle({2}, 60) << 0 << Pulldown::None << ScanType::Progressive;
 }
 
 void TestInsight::pulldownPatterns()
@@ -775,13 +778,16 @@ void TestInsight::shortSections()
 {
     QFETCH(bool, withIdet);
     SyntheticSource source;
-    source.add(ScanType::Interlaced, 150).add(ScanType::Progressive, 20).add(ScanType::Interlaced, 150);
+    source.add(ScanType::Interlaced, 150)
+        .add(ScanType::Progressive, 20)
+        .add(ScanType::Interlaced, 150);
     const Timeline timeline = source.timeline(withIdet);
     QCOMPARE(timeline.segments.size(), 3);
     QCOMPARE(timeline.segments[1].type, ScanType::Progressive);
     QVERIFY2(std::abs(timeline.segments[1].firstFrame - 150) <= 3
             && std::abs(timeline.segments[1].endFrame - 170) <= 3,
-        qPrintable(u"%1-%2"_s.arg(timeline.segments[1].firstFrame).arg(timeline.segments[1].endFrame)));
+        qPrintable(
+            u"%1-%2"_s.arg(timeline.segments[1].firstFrame).arg(timeline.segments[1].endFrame)));
 
     SyntheticSource telecine;
     telecine.add(ScanType::Telecine, 300, 0).add(ScanType::Telecine, 300, 3);
@@ -992,7 +998,8 @@ void TestInsight::idetFrames()
 
     IdetFrames pieces;
     for (qsizetype at = 0; at < recording.size(); at += 7)
-        pieces.feed(QByteArrayView(recording).sliced(at, qMin<qsizetype>(7, recording.size() - at)));
+        pieces.feed(
+            QByteArrayView(recording).sliced(at, qMin<qsizetype>(7, recording.size() - at)));
     pieces.finish();
     QCOMPARE(pieces.count(), whole.count());
     for (int i = 0; i < whole.count(); ++i)
@@ -1001,13 +1008,13 @@ void TestInsight::idetFrames()
     // A frame number out of step opens no frame, and its calls go nowhere; a value not known
     // is undetermined; a line too long is passed over whole
     const IdetFrames odd = idetFramesOf(QByteArray("frame:0    pts:0\n"
-                                        "lavfi.idet.multiple.current_frame=bff\n"
-                                        "frame:5    pts:9\n"
-                                        "lavfi.idet.multiple.current_frame=tff\n"
-                                        "frame:1    pts:3\n"
-                                        "lavfi.idet.single.current_frame=sideways\n"
-                                        "lavfi.idet.multiple.current_frame=progressive"
-            + QByteArray(600, ' ') + "\nframe:2 pts:6\nlavfi.idet.repeated.current_frame=top"));
+                                                   "lavfi.idet.multiple.current_frame=bff\n"
+                                                   "frame:5    pts:9\n"
+                                                   "lavfi.idet.multiple.current_frame=tff\n"
+                                                   "frame:1    pts:3\n"
+                                                   "lavfi.idet.single.current_frame=sideways\n"
+                                                   "lavfi.idet.multiple.current_frame=progressive"
+        + QByteArray(600, ' ') + "\nframe:2 pts:6\nlavfi.idet.repeated.current_frame=top"));
     QCOMPARE(odd.count(), 3);
     QCOMPARE(odd.frames()[0].multiple, IdetCall::BottomFirst);
     QCOMPARE(odd.frames()[1].single, IdetCall::Undetermined);
@@ -1455,9 +1462,8 @@ void TestInsight::json()
             u"timeline"_s, u"warnings"_s}));
     QCOMPARE(json[u"summary"_s].toString(), u"mixed"_s);
     const QJsonObject fieldOrder = json[u"fieldOrder"_s].toObject();
-    QCOMPARE(
-        fieldOrder.keys(), (QStringList {u"content"_s, u"declared"_s, u"doubtful"_s,
-                               u"evidence"_s, u"method"_s}));
+    QCOMPARE(fieldOrder.keys(),
+        (QStringList {u"content"_s, u"declared"_s, u"doubtful"_s, u"evidence"_s, u"method"_s}));
     QCOMPARE(fieldOrder[u"content"_s].toString(), u"unknown"_s);
     QCOMPARE(fieldOrder[u"method"_s].toString(), u"none"_s);
 

@@ -246,7 +246,8 @@ void TestPlayerCommand::arguments_data()
     const QStringList lavf {u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s};
     const QStringList mplayer1Pass2Filter {u"-vf"_s, u"pp=lb:y,pullup"_s};
     QTest::newRow("MPlayer 1.x, pass 2")
-        << blanks << 2 << true << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter;
+        << blanks << 2 << true
+        << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter;
     QTest::newRow("MPlayer 1.x, pass 1")
         << blanks << 1 << true << passHead + QStringList {blanks} + lavf + outputs + pass1Filter;
     QTest::newRow("MPlayer 1.x, probe")
@@ -255,14 +256,12 @@ void TestPlayerCommand::arguments_data()
         << u"/clips/a.MOV"_s << 1 << true
         << passHead + QStringList {u"/clips/a.MOV"_s} + lavf + outputs + pass1Filter;
     const QStringList transportStream {u"-demuxer"_s, u"35"_s};
-    QTest::newRow("MPlayer 1.x, transport stream")
-        << u"/clips/a.m2ts"_s << 2 << true
-        << passHead + QStringList {u"/clips/a.m2ts"_s} + transportStream
-            + QStringList {u"-nocorrect-pts"_s} + outputs + mplayer1Pass2Filter;
-    QTest::newRow("MPlayer 1.x, probe of a transport stream")
-        << u"/clips/a.ts"_s << 0 << true
-        << probeHead + transportStream + QStringList {u"-nocorrect-pts"_s} + probeOutputs
-            + QStringList {u"/clips/a.ts"_s};
+    QTest::newRow("MPlayer 1.x, transport stream") << u"/clips/a.m2ts"_s << 2 << true
+                                                   << passHead + QStringList {u"/clips/a.m2ts"_s}
+            + transportStream + QStringList {u"-nocorrect-pts"_s} + outputs + mplayer1Pass2Filter;
+    QTest::newRow("MPlayer 1.x, probe of a transport stream") << u"/clips/a.ts"_s << 0 << true
+                                                              << probeHead + transportStream
+            + QStringList {u"-nocorrect-pts"_s} + probeOutputs + QStringList {u"/clips/a.ts"_s};
     QTest::newRow("MPlayer 1.x, no container option")
         << u"/clips/a.mp4"_s << 1 << true
         << passHead + QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s} + outputs + pass1Filter;

@@ -3,8 +3,8 @@
 // gets, and files of other codecs, picture sizes, frame rates and timestamps get the answers
 // their making tells (scripts/make-container-clips.sh, kept in the build tree once made).
 
-#include "clitools.h"
 #include "cadence/pullupcapture.h"
+#include "clitools.h"
 #include "run/player.h"
 #include "run/playercommand.h"
 
@@ -83,11 +83,7 @@ QJsonObject insightOf(const QJsonObject &source)
 
 QJsonArray segmentsOf(const QJsonObject &source)
 {
-    return insightOf(source)
-        .value(u"timeline")
-        .toObject()
-        .value(u"segments")
-        .toArray();
+    return insightOf(source).value(u"timeline").toObject().value(u"segments").toArray();
 }
 
 int analysedFramesOf(const QJsonObject &source)
@@ -217,8 +213,8 @@ void ContainerTest::copiesAgree()
     for (const QJsonValue &warning : insightOf(got).value(u"warnings").toArray())
         QVERIFY2(warning.toObject().value(u"code").toString() != u"idet-frames"_s,
             qPrintable(warning.toObject().value(u"text").toString()));
-    QVERIFY2(insightOf(got).value(u"answer").toObject().value(u"restsOn").toArray().contains(
-                 u"idet"_s),
+    QVERIFY2(
+        insightOf(got).value(u"answer").toObject().value(u"restsOn").toArray().contains(u"idet"_s),
         qPrintable(describe(got)));
 
     const QJsonArray gotSegments = segmentsOf(got);
@@ -252,32 +248,32 @@ void ContainerTest::otherFiles_data()
                                 << 4.0;
     QTest::newRow("raw MPEG-1") << u"mpeg1.m1v"_s << u"progressive"_s << QStringList {} << 119
                                 << 4.0;
-    QTest::newRow("MPEG-1 in MPEG-PS") << u"mpeg1.mpg"_s << u"progressive"_s << QStringList {}
-                                       << 119 << 4.0;
-    QTest::newRow("ProRes in Matroska") << u"prores.mkv"_s << u"progressive"_s << QStringList {}
-                                        << 119 << 4.0;
+    QTest::newRow("MPEG-1 in MPEG-PS")
+        << u"mpeg1.mpg"_s << u"progressive"_s << QStringList {} << 119 << 4.0;
+    QTest::newRow("ProRes in Matroska")
+        << u"prores.mkv"_s << u"progressive"_s << QStringList {} << 119 << 4.0;
     // Heights the filter refuses, cropped at the bottom: 486 to 484, 450 to 448
     QTest::newRow("D1 of 486 lines, interlaced")
         << u"d1-486.mpg"_s << u"interlaced"_s << QStringList {u"cropped"_s} << 119 << 4.0;
-    QTest::newRow("450 lines") << u"pan-450.mp4"_s << u"progressive"_s
-                               << QStringList {u"cropped"_s} << 119 << 4.0;
+    QTest::newRow("450 lines") << u"pan-450.mp4"_s << u"progressive"_s << QStringList {u"cropped"_s}
+                               << 119 << 4.0;
     // 60 frames at 30 a second, then 60 at 15: 120 frames over 6 s, however the container keeps
     // the gaps (AVI writes an empty chunk for each frame not there)
-    QTest::newRow("variable frame rate, MP4") << u"vfr.mp4"_s << u"progressive"_s
-                                              << QStringList {u"cropped"_s} << 120 << 6.0;
-    QTest::newRow("variable frame rate, AVI") << u"vfr.avi"_s << u"progressive"_s
-                                              << QStringList {u"cropped"_s} << 120 << 6.0;
+    QTest::newRow("variable frame rate, MP4")
+        << u"vfr.mp4"_s << u"progressive"_s << QStringList {u"cropped"_s} << 120 << 6.0;
+    QTest::newRow("variable frame rate, AVI")
+        << u"vfr.avi"_s << u"progressive"_s << QStringList {u"cropped"_s} << 120 << 6.0;
     // Two recordings of 4 s, the second's timestamps ten hours earlier than the first's end
-    QTest::newRow("two recordings joined") << u"joined.ts"_s << u"interlaced"_s
-                                           << QStringList {u"timestamps"_s} << 239 << 8.0;
+    QTest::newRow("two recordings joined")
+        << u"joined.ts"_s << u"interlaced"_s << QStringList {u"timestamps"_s} << 239 << 8.0;
     // Cut a third in: the first pictures that cannot be decoded go, the rest is analysed
-    QTest::newRow("a recording cut mid-GOP") << u"cut.ts"_s << u"interlaced"_s << QStringList {}
-                                             << 0 << 0.0;
+    QTest::newRow("a recording cut mid-GOP")
+        << u"cut.ts"_s << u"interlaced"_s << QStringList {} << 0 << 0.0;
     // 96 film frames of 4 s, shown by their flags as 120 frames of 3:2 pulldown
-    QTest::newRow("soft pulldown") << u"soft.mpg"_s << u"telecine"_s
-                                   << QStringList {u"soft-pulldown"_s} << 95 << 4.0;
-    QTest::newRow("a single frame") << u"one-frame.mpg"_s << QString() << QStringList {} << 0
-                                    << 0.0;
+    QTest::newRow("soft pulldown")
+        << u"soft.mpg"_s << u"telecine"_s << QStringList {u"soft-pulldown"_s} << 95 << 4.0;
+    QTest::newRow("a single frame")
+        << u"one-frame.mpg"_s << QString() << QStringList {} << 0 << 0.0;
 }
 
 void ContainerTest::otherFiles()
@@ -291,8 +287,7 @@ void ContainerTest::otherFiles()
     if (summary.isEmpty()) {
         QCOMPARE(got.value(u"error").toString(),
             u"No video frames were analysed in %1: it is too short to show a cadence (the "
-            "pullup filter needs three frames or more)."_s
-                .arg(QDir(m_folder).filePath(file)));
+            "pullup filter needs three frames or more)."_s.arg(QDir(m_folder).filePath(file)));
         return;
     }
     QVERIFY2(got.contains(u"verdict"), qPrintable(describe(got)));
@@ -335,8 +330,8 @@ void ContainerTest::shareOfABroadcastRecording()
 // off, repaired by playing the piece before it on
 void ContainerTest::longFilesInPieces()
 {
-    const QStringList files {QDir(m_folder).filePath(u"tc-10h.ts"_s),
-        QDir(m_folder).filePath(u"joined.ts"_s)};
+    const QStringList files {
+        QDir(m_folder).filePath(u"tc-10h.ts"_s), QDir(m_folder).filePath(u"joined.ts"_s)};
     const QStringList common {u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"2"_s};
     const CliRun whole = runCli(common + QStringList {u"--pieces"_s, u"1"_s} + files, 120000);
     const CliRun pieced = runCli(common + QStringList {u"--pieces"_s, u"8"_s} + files, 120000);

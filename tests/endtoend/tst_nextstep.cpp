@@ -155,7 +155,7 @@ void NextStepTest::summaries_data()
                                  << ""
                                  << ""
                                  << ""
-        << "progressive";
+                                 << "progressive";
     QTest::newRow("interlaced") << "interlaced.mpg"
                                 << "interlaced"
                                 << "top-first"
@@ -167,37 +167,32 @@ void NextStepTest::summaries_data()
     QTest::newRow("telecined") << "telecined.mpg"
                                << "telecine"
                                << "top-first"
-                               << ""
-                               << inverseTelecine
-        << "telecine, 3:2, top-first";
+                               << "" << inverseTelecine << "telecine, 3:2, top-first";
     QTest::newRow("telecine with edits") << "telecine-edits.mpg"
                                          << "telecine"
                                          << "top-first"
-                                         << ""
-                                         << inverseTelecine
-        << "telecine, 3:2, top-first";
+                                         << "" << inverseTelecine << "telecine, 3:2, top-first";
     // The 20 rules know no other pulldown than 3:2; idet sees no combing in this pan, so the
     // order is the header's word only
-    QTest::newRow("2:3:3:2 pulldown") << "telecine-2332-pan.mpg"
-                                      << "telecine"
-                                      << ""
-                                      << "verdict"
-                                      << inverseTelecine
-        << "telecine, 2:3:3:2, top-first (doubtful)";
+    QTest::newRow("2:3:3:2 pulldown")
+        << "telecine-2332-pan.mpg"
+        << "telecine"
+        << ""
+        << "verdict" << inverseTelecine << "telecine, 2:3:3:2, top-first (doubtful)";
     QTest::newRow("24p in 50i") << "telecine-50i-pal-pan.mpg"
                                 << "telecine"
                                 << "top-first"
                                 << "verdict"
                                 << "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
                                    "parity=tff:deint=interlaced,decimate=cycle=25,setfield=prog"
-        << "telecine, 2:2:2:2:2:2:2:2:2:2:2:3, top-first";
+                                << "telecine, 2:2:2:2:2:2:2:2:2:2:2:3, top-first";
     // A whole frame repeated in five: progressive frames, the repeats dropped
     QTest::newRow("2:2:2:4 pulldown") << "telecine-2224-life.mpg"
                                       << "progressive"
                                       << ""
                                       << "header-interlaced"
                                       << "decimate,setfield=prog"
-        << "progressive, 2:2:2:4";
+                                      << "progressive, 2:2:2:4";
     // The 20-rule verdict calls both of these telecine
     QTest::newRow("progressive, interlaced, telecine")
         << "short-mixed.mpg"
@@ -221,13 +216,13 @@ void NextStepTest::summaries_data()
                            << ""
                            << "verdict"
                            << ""
-        << "no-motion";
+                           << "no-motion";
     QTest::newRow("progressive flagged interlaced") << "lie-progressive-flagged-interlaced.mpg"
                                                     << "progressive"
                                                     << ""
                                                     << "header-interlaced"
                                                     << "setfield=prog"
-        << "progressive";
+                                                    << "progressive";
     // The passes took the fields in the header's wrong order; idet's call on each frame tells
     // the scan, and the header is put right before the deinterlacer reads it
     QTest::newRow("bottom first flagged top first")

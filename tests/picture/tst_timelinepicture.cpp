@@ -93,7 +93,8 @@ QImage painted(const TimelineSubject &s, int width, Canvas canvas)
         return image;
     }
     QImage image(width, 1, QImage::Format_RGB32);
-    const int height = int(std::ceil(timelineHeight(FontTextMetrics(pictureFont(), &image), width, s)));
+    const int height
+        = int(std::ceil(timelineHeight(FontTextMetrics(pictureFont(), &image), width, s)));
     image = QImage(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -294,12 +295,12 @@ void TimelinePictureTest::elided_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("fits") << u"clip.mpg"_s << Elision::Middle << 8.0 << false << u"clip.mpg"_s;
-    QTest::newRow("cut at its end") << u"verdict: interlaced"_s << Elision::Right << 8.0 << false
-                                    << u"verdict\u2026"_s;
+    QTest::newRow("cut at its end")
+        << u"verdict: interlaced"_s << Elision::Right << 8.0 << false << u"verdict\u2026"_s;
     QTest::newRow("cut in its middle, both ends kept")
         << u"wedding-1998.mpg"_s << Elision::Middle << 9.0 << false << u"wedd\u2026.mpg"_s;
-    QTest::newRow("bold is wider") << u"abcdefgh"_s << Elision::Right << 8.0 << true
-                                   << u"abc\u2026"_s;
+    QTest::newRow("bold is wider")
+        << u"abcdefgh"_s << Elision::Right << 8.0 << true << u"abc\u2026"_s;
     // U+1F3AC, a clapper board: two UTF-16 units that must not be parted
     QTest::newRow("a surrogate pair stays whole")
         << u"ab\U0001F3ACcd"_s << Elision::Right << 4.0 << false << u"ab\u2026"_s;
@@ -323,9 +324,8 @@ void TimelinePictureTest::wrapped_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("one line") << u"no warnings"_s << 20.0 << QStringList {u"no warnings"_s};
-    QTest::newRow("at blanks")
-        << u"the verdict says interlaced"_s << 12.0
-        << QStringList {u"the verdict"_s, u"says"_s, u"interlaced"_s};
+    QTest::newRow("at blanks") << u"the verdict says interlaced"_s << 12.0
+                               << QStringList {u"the verdict"_s, u"says"_s, u"interlaced"_s};
     QTest::newRow("a word longer than a line is broken")
         << u"see /media/archive/tape.mpg now"_s << 10.0
         << QStringList {u"see"_s, u"/media/arc"_s, u"hive/tape."_s, u"mpg now"_s};

@@ -35,7 +35,8 @@
 //   <source>.keyframes    ffprobe -show_entries frame=interlaced_frame,top_field_first
 //   <source>.idet         ffmpeg -vf idet; what it writes goes to standard error, as idet's
 //                         counts do
-//   <source>.packets      ffprobe -show_entries stream=codec_name,r_frame_rate:packet=pts_time,pos,flags
+//   <source>.packets      ffprobe -show_entries
+//   stream=codec_name,r_frame_rate:packet=pts_time,pos,flags
 // and no other; without its script it exits with 0 and writes nothing. These invocations are
 // recorded in $VANTREL_STANDIN_TOOL_LOG, the tool's name first.
 

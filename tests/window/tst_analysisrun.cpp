@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QRect>
 #include <QProcess>
 #include <QPushButton>
+#include <QRect>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -755,10 +755,9 @@ void AnalysisRunTest::noFramesAnalysed_data()
     // The stand-in has no script for it: like the real player on a missing file, it writes
     // no frame lines and exits with 0
     QTest::newRow("missing file") << QString() << unreadable;
-    QTest::newRow("status lines only")
-        << outCommand(
-               "Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n")
-        << unreadable;
+    QTest::newRow("status lines only") << outCommand(
+        "Playing clip.\nV:   0.0    1/  1\nV:   0.1    2/  2\nExiting... (End of file)\n")
+                                       << unreadable;
     // What the player writes on its standard error says why, its usual chatter aside
     QTest::newRow("the player's reason")
         << u"err do_connect: could not connect to socket\\nFile not found: 'gone.avi'\\n"
@@ -817,7 +816,8 @@ void AnalysisRunTest::mendedPasses_data()
         << outCommand("VIDEO:  MPEG2  720x486  (aspect 1)  29.970 fps\n"
                       "VDec: vo config request - 720 x 486 (preferred colorspace: Planar YV12)\n")
             + u"err height must be divisible by four\\nFATAL: Cannot initialize video driver.\\n\n"_s
-        << u"cropped"_s << QStringList {u"crop=720:484:0:0,pullup"_s, u"crop=720:484:0:0,lb,pullup"_s}
+        << u"cropped"_s
+        << QStringList {u"crop=720:484:0:0,pullup"_s, u"crop=720:484:0:0,lb,pullup"_s}
         << u"cropped"_s << u"it was given the top 484 lines"_s;
     QTest::newRow("a demuxer that finds no video")
         << u"clip.mkv"_s

@@ -1167,7 +1167,8 @@ void CliTest::picturesBesideEveryOutput()
     const QString folder = pictures.filePath(QStringLiteral("made/by the tool"));
     // No display, and no session's runtime folder (cron, ssh): Qt's warning of it is not shown
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
-    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+    for (const char *variable :
+        {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         noDisplay.remove(QLatin1String(variable));
     const CliRun drawn
         = runCli(QStringList {QStringLiteral("--plot"), folder} + arguments, 60000, noDisplay);
@@ -1299,7 +1300,8 @@ void CliTest::hostileInput()
 
     switch (attack) {
     case Attack::EmptyArgument: {
-        const CliRun run = runCli({u"--percent"_s, u"100"_s, QString(), good}, 20000, environmentNow());
+        const CliRun run
+            = runCli({u"--percent"_s, u"100"_s, QString(), good}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, good + shortAnswer);
         QCOMPARE(run.err, u"\"\": error: An empty argument names no file; it is not analysed.\n"_s);
@@ -1309,8 +1311,8 @@ void CliTest::hostileInput()
         const QString file = writeFile(base + u"/a/x.mpg"_s);
         scriptTelecinedPasses(file);
         QDir::setCurrent(base);
-        const CliRun run = runCli(
-            {u"--percent"_s, u"100"_s, u"a/x.mpg"_s, file, u"a/../a/x.mpg"_s}, 20000, environmentNow());
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, u"a/x.mpg"_s, file, u"a/../a/x.mpg"_s},
+            20000, environmentNow());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, u"a/x.mpg"_s + shortAnswer);
         QCOMPARE(player.invocations().size(), 2);
@@ -1320,7 +1322,8 @@ void CliTest::hostileInput()
         QVERIFY(QDir().mkpath(base + u"/walked"_s));
         const QString fifo = base + u"/walked/pipe.mpg"_s;
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/walked"_s}, 20000, environmentNow());
+        const CliRun run
+            = runCli({u"--percent"_s, u"100"_s, base + u"/walked"_s}, 20000, environmentNow());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err,
             fifo + u": error: "_s + fifo
@@ -1333,7 +1336,8 @@ void CliTest::hostileInput()
         player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
         for (const char *name : {"c.mpg", "a.mpg", "B.mpg", "sub/z.mpg", "b.mpg"})
             writeFile(base + u"/sorted/"_s + QLatin1StringView(name));
-        const CliRun run = runCli({u"--percent"_s, u"100"_s, base + u"/sorted"_s}, 20000, environmentNow());
+        const CliRun run
+            = runCli({u"--percent"_s, u"100"_s, base + u"/sorted"_s}, 20000, environmentNow());
         QStringList paths;
         for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts))
             paths.append(line.section(u": "_s, 0, 0));
@@ -1376,8 +1380,8 @@ void CliTest::hostileInput()
         QVERIFY(QDir().mkpath(base + u"/raw"_s));
         QVERIFY(makeRaw(rawBase + "/raw/caf\xe9.mpg"));
         player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\n"_s);
-        QStringList arguments {u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"1"_s,
-            base + u"/raw"_s};
+        QStringList arguments {
+            u"--jsonl"_s, u"--percent"_s, u"100"_s, u"--jobs"_s, u"1"_s, base + u"/raw"_s};
         for (int i = 0; i < 6; ++i) {
             arguments.append(writeFile(base + u"/more%1.mpg"_s.arg(i)));
             scriptTelecinedPasses(arguments.last());
@@ -1398,10 +1402,12 @@ void CliTest::hostileInput()
     }
     case Attack::MarkupInAName: {
         QVERIFY(QDir().mkpath(base + u"/named"_s));
-        QVERIFY(makeRaw(rawBase + "/named/a<b&c]]>\x01" "d\xe9.mpg"));
+        QVERIFY(makeRaw(rawBase
+            + "/named/a<b&c]]>\x01"
+              "d\xe9.mpg"));
         player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
-        const CliRun run = runCli({u"--percent"_s, u"100"_s, u"--plot"_s, base + u"/pictures"_s,
-                                      base + u"/named"_s},
+        const CliRun run = runCli(
+            {u"--percent"_s, u"100"_s, u"--plot"_s, base + u"/pictures"_s, base + u"/named"_s},
             20000, environmentNow());
         const QStringList pictures = QDir(base + u"/pictures"_s).entryList({u"a_*.svg"_s});
         QVERIFY2(pictures.size() == 1, qPrintable(run.out + run.err));
@@ -1442,7 +1448,8 @@ void CliTest::hostileInput()
     }
     case Attack::ProbeThatFloods: {
         StandinPlayer::writeScript(good, u"fieldorder"_s, u"flood 200000000\n"_s);
-        const CliRun run = runCli({u"--json"_s, u"--percent"_s, u"100"_s, good}, 60000, environmentNow());
+        const CliRun run
+            = runCli({u"--json"_s, u"--percent"_s, u"100"_s, good}, 60000, environmentNow());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject insight
             = QJsonDocument::fromJson(run.out.toUtf8()).array().at(0)[u"insight"_s].toObject();
@@ -1462,9 +1469,9 @@ void CliTest::hostileInput()
         environment.insert(u"PATH"_s, wrappers + u':' + environment.value(u"PATH"_s));
         QElapsedTimer timer;
         timer.start();
-        const CliRun run = runCli(
-            {u"--json"_s, u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"2"_s, good}, 60000,
-            environment);
+        const CliRun run
+            = runCli({u"--json"_s, u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"2"_s, good},
+                60000, environment);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         const QJsonObject insight

@@ -261,7 +261,6 @@ void RealPlayerTest::passesTogetherTellWhatOneAfterTheOtherTells()
     QCOMPARE(everythingTold(together), everythingTold(oneAfterTheOther));
 }
 
-
 // In a transport stream the player's status lines move as they do in a program stream: the label
 // shows the stream's own clock (an MPEG-TS that FFmpeg writes starts at 1.4 s), and the telecined
 // clip stays telecined
@@ -272,7 +271,8 @@ void RealPlayerTest::statusFollowsATransportStream()
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
         {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-            QStringLiteral("-i"), m_telecined, QStringLiteral("-c"), QStringLiteral("copy"), stream});
+            QStringLiteral("-i"), m_telecined, QStringLiteral("-c"), QStringLiteral("copy"),
+            stream});
     QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
         qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
 
