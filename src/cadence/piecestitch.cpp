@@ -18,7 +18,7 @@ struct Unit
     QByteArrayView affinity;
     QByteArrayView breaks;
     int duration = 0;
-    std::optional<int> counter; // the player's decoded frames at the last status line before it
+    std::optional<StatusUpdate> status; // the player's last status line before it
 
     bool showsTheSameAs(const Unit &other) const
     {
@@ -36,19 +36,19 @@ PieceUnits unitsOf(const PullupLines &lines)
 {
     PieceUnits piece;
     Unit open;
-    std::optional<int> counter;
+    std::optional<StatusUpdate> status;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.at(i);
         if (beginsWith(line, "V:")) {
             if (const std::optional<StatusUpdate> update = statusUpdateOf(line))
-                counter = update->decodedFrames;
+                status = update;
         } else if (beginsWith(line, "affinity:")) {
             open.affinity = line;
         } else if (beginsWith(line, "breaks:")) {
             open.breaks = line;
         } else if (beginsWith(line, "duration:")) {
             open.duration = PassFrames::durationOf(line);
-            open.counter = counter;
+            open.status = status;
             piece.units.push_back(open);
             const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
             open = Unit {};
@@ -86,10 +86,11 @@ struct Agreement
 
 // Whether the later piece, put at fields of the earlier piece's count, agrees with it from one of
 // its first entries past the warm-up to the end of the overlap: every entry there shows the same,
-// and the player had decoded as many frames from the source's start at it in both pieces (each
-// counter goes on from its piece's keyframe, frameDistance frames apart). The filter may drop a
-// field at a cadence break, so that the place can be any field; and where every entry looks alike
-// (progressive video, a still) only the counters tell the places apart.
+// after a status line of the same position in the source, and the player had decoded as many
+// frames from the source's start at it in both pieces (each counter goes on from its piece's
+// keyframe, frameDistance frames apart). The filter may drop a field at a cadence break, so that
+// the place can be any field; and where every entry looks alike (progressive video, a still)
+// only the status lines tell the places apart.
 std::optional<Agreement> agreementAt(const std::vector<Unit> &earlier,
     const std::vector<Unit> &later, qint64 fieldShift, qint32 frameDistance,
     const StitchRules &rules)
@@ -106,8 +107,9 @@ std::optional<Agreement> agreementAt(const std::vector<Unit> &earlier,
          ++i) {
         end = i + 1;
         const Unit *there = unitAtField(earlier, later[i].fields + fieldShift);
-        const bool agrees = there && there->showsTheSameAs(later[i]) && there->counter
-            && later[i].counter && *there->counter == *later[i].counter + frameDistance;
+        const bool agrees = there && there->showsTheSameAs(later[i]) && there->status
+            && later[i].status && there->status->tenths == later[i].status->tenths
+            && there->status->decodedFrames == later[i].status->decodedFrames + frameDistance;
         if (!agrees)
             start.reset();
         else if (!start)
@@ -169,8 +171,11 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
     for (std::size_t k = 1; k < pieces.size(); ++k) {
         const std::vector<Unit> &earlier = units[k - 1].units;
         const std::vector<Unit> &later = units[k].units;
-        const qint64 expected = 2 * qint64(pieces[k].expectedFirstFrame);
-        const qint32 frameDistance = pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
+        // The fields the filter dropped before the earlier piece's keyframe, it drops before
+        // the later one's too, and a few more between them
+        const qint32 frameDistance
+            = pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
+        const qint64 expected = fieldOffsets[k - 1] + 2 * qint64(frameDistance);
         PieceSeam seam;
         std::optional<Agreement> found;
         int places = 0;
