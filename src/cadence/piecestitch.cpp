@@ -39,9 +39,8 @@ PieceUnits unitsOf(const PullupLines &lines)
     std::optional<StatusUpdate> status;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.at(i);
-        if (beginsWith(line, "V:")) {
-            if (const std::optional<StatusUpdate> update = statusUpdateOf(line))
-                status = update;
+        if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
+            status = update;
         } else if (beginsWith(line, "affinity:")) {
             open.affinity = line;
         } else if (beginsWith(line, "breaks:")) {
