@@ -18,6 +18,7 @@ struct Unit
     QByteArrayView affinity;
     QByteArrayView breaks;
     int duration = 0;
+    std::optional<StatusUpdate> status; // the player's last status line before it
 
     bool showsTheSameAs(const Unit &other) const
     {
@@ -35,14 +36,18 @@ PieceUnits unitsOf(const PullupLines &lines)
 {
     PieceUnits piece;
     Unit open;
+    std::optional<StatusUpdate> status;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.at(i);
-        if (beginsWith(line, "affinity:")) {
+        if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
+            status = update;
+        } else if (beginsWith(line, "affinity:")) {
             open.affinity = line;
         } else if (beginsWith(line, "breaks:")) {
             open.breaks = line;
         } else if (beginsWith(line, "duration:")) {
             open.duration = PassFrames::durationOf(line);
+            open.status = status;
             piece.units.push_back(open);
             const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
             open = Unit {};
@@ -78,26 +83,42 @@ struct Agreement
     int agreeing = 0;
 };
 
-// Where the later piece, put at fields of the earlier piece's count, first agrees with it for as
-// many entries in a row as the rules ask, past its warm-up
+// Whether the later piece, put at fields of the earlier piece's count, agrees with it from one of
+// its first entries past the warm-up to the end of the overlap: every entry there shows the same,
+// after a status line of the same position in the source, and the player had decoded as many
+// frames from the source's start at it in both pieces (each counter goes on from its piece's
+// keyframe, frameDistance frames apart). The filter may drop a field at a cadence break, so that
+// the place can be any field; and where every entry looks alike (progressive video, a still)
+// only the status lines tell the places apart.
 std::optional<Agreement> agreementAt(const std::vector<Unit> &earlier,
-    const std::vector<Unit> &later, qint64 fieldShift, const StitchRules &rules)
+    const std::vector<Unit> &later, qint64 fieldShift, qint32 frameDistance,
+    const StitchRules &rules)
 {
+    if (earlier.empty())
+        return std::nullopt;
     const std::size_t first = std::size_t(qMax(0, rules.warmUpEntries));
     // A longer warm-up is allowed, as far again
     const std::size_t lastStart = first * 2 + 1;
-    for (std::size_t start = first; start <= lastStart && start < later.size(); ++start) {
-        int run = 0;
-        for (std::size_t i = start; i < later.size() && run < rules.agreeingEntries; ++i) {
-            const Unit *there = unitAtField(earlier, later[i].fields + fieldShift);
-            if (!there || !there->showsTheSameAs(later[i]))
-                break;
-            ++run;
-        }
-        if (run >= rules.agreeingEntries)
-            return Agreement {start, run};
+    const qint64 earlierEnd = earlier.back().fields + PassFrames::fieldsOf(earlier.back().duration);
+    std::optional<std::size_t> start;
+    std::size_t end = first;
+    for (std::size_t i = first; i < later.size() && later[i].fields + fieldShift < earlierEnd;
+         ++i) {
+        end = i + 1;
+        const Unit *there = unitAtField(earlier, later[i].fields + fieldShift);
+        const bool agrees = there && there->showsTheSameAs(later[i]) && there->status
+            && later[i].status && there->status->tenths == later[i].status->tenths
+            && there->status->decodedFrames == later[i].status->decodedFrames + frameDistance;
+        if (!agrees)
+            start.reset();
+        else if (!start)
+            start = i;
+        if (!start && i >= lastStart)
+            return std::nullopt;
     }
-    return std::nullopt;
+    if (!start || int(end - *start) < rules.agreeingEntries)
+        return std::nullopt;
+    return Agreement {*start, int(end - *start)};
 }
 
 // A status line with its counter moved on, in the player's own layout
@@ -149,21 +170,35 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
     for (std::size_t k = 1; k < pieces.size(); ++k) {
         const std::vector<Unit> &earlier = units[k - 1].units;
         const std::vector<Unit> &later = units[k].units;
-        const qint64 expected = 2 * qint64(pieces[k].expectedFirstFrame);
+        // The fields the filter dropped before the earlier piece's keyframe, it drops before
+        // the later one's too, and a few more between them
+        const qint32 frameDistance
+            = pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
+        const qint64 expected = fieldOffsets[k - 1] + 2 * qint64(frameDistance);
         PieceSeam seam;
         std::optional<Agreement> found;
-        // Nearest the expected place first: 0, -1, +1, -2, +2 ... frames
-        for (int step = 0; step <= 2 * rules.maxShift && !found; ++step) {
+        int places = 0;
+        // Nearest the expected place first: 0, -1, +1, -2, +2 ... fields. A seam that two places
+        // fit is not taken at either.
+        for (int step = 0; step <= 4 * rules.maxShift; ++step) {
             const int shift = step % 2 == 0 ? step / 2 : -(step + 1) / 2;
-            found = agreementAt(
-                earlier, later, expected + 2 * qint64(shift) - fieldOffsets[k - 1], rules);
-            if (found)
+            const std::optional<Agreement> there = agreementAt(
+                earlier, later, expected + shift - fieldOffsets[k - 1], frameDistance, rules);
+            if (!there)
+                continue;
+            if (++places == 1) {
+                found = there;
                 seam.shift = shift;
+            }
+        }
+        if (places > 1) {
+            found.reset();
+            seam.shift = 0;
         }
         if (found) {
             seam.matched = true;
             seam.agreeing = found->agreeing;
-            fieldOffsets[k] = expected + 2 * qint64(seam.shift);
+            fieldOffsets[k] = expected + seam.shift;
             takenFrom[k] = found->laterUnit;
         } else {
             fieldOffsets[k] = expected;

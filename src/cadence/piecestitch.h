@@ -17,9 +17,13 @@ struct PassPiece
 struct PieceSeam
 {
     qint32 frame = 0; // the source frame from which the later piece's lines are taken
-    qint32 shift = 0; // frames the filter lines moved the later piece from its expected place
-    int agreeing = 0; // the entries of the overlap that agreed, from the seam on
-    bool matched = false; // false: the overlap never lined up, and the piece lies where expected
+    // Fields the filter lines moved the later piece from the place the earlier piece's and the
+    // keyframes' give it: the fields the filter dropped between the two keyframes, less
+    qint32 shift = 0;
+    int agreeing = 0; // the entries of the overlap that agreed, from the seam to its end
+    // false: the overlap lined up nowhere, or at more than one place, and the piece lies where
+    // expected
+    bool matched = false;
 };
 
 struct StitchedPass
@@ -31,16 +35,18 @@ struct StitchedPass
 struct StitchRules
 {
     int warmUpEntries = 3; // a piece's first entries, written before the filter has locked on
-    int agreeingEntries = 10; // entries in a row that must agree for a seam to be taken
+    int agreeingEntries = 10; // entries, at the least, that must agree for a seam to be taken
     int maxShift = 12; // frames the filter lines may move a piece from its expected place
 };
 
-// Places each piece on the source's frames and joins them into one pass. A piece lies where its
-// keyframe says, checked against the overlap with the piece before: the same duration, affinity
-// and breaks lines, entry after entry, past the later piece's warm-up. Where the overlap agrees
-// only at another place near by, the piece is moved there; content that repeats a pattern (a
-// still, a test card) agrees at several places, and the one nearest the expected place is taken.
-// A seam whose overlap agrees nowhere is kept at the expected place and reported, never hidden.
+// Places each piece on the source's frames and joins them into one pass. A piece lies as far
+// from the one before as their keyframes say, give or take the fields the filter dropped between
+// them (at a cadence break), checked against the overlap with the piece before: past the later
+// piece's warm-up, every entry to the end of the overlap shows the same duration, affinity and
+// breaks lines, after a status line of the same position, and after as many decoded frames from
+// the source's start by both pieces' status counters (each counting from its keyframe). Where
+// that holds only at another field near by, the piece is moved there. A seam whose overlap
+// agrees nowhere, or at two places, is kept at the expected place and reported, never hidden.
 // The later piece's status lines are renumbered to go on from the earlier piece's counter, so
 // that the stitched lines read like one pass.
 StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules = {});

@@ -19,25 +19,48 @@ struct Group
     int duration = 2;
     int affinity = 0; // which of the affinity entries below
     int breaks = 0;
+    int dropped = 0; // fields decoded before it that the filter showed in no frame
 };
 
 const char *const affinities[]
     = {".0++1..2+.3.", ".0+.1+.2+.3.", "+0..1+.2..3.", ".0+.1.+2..3+", ".0++1..2++3."};
 const char *const breakLines[] = {".0..1..2..3.", ".0.|1..2..3.", "|0..1..2|.3."};
 
-// A pass of so many groups: varied content, or one pattern over and over (a test card)
-std::vector<Group> passGroups(int count, bool periodic, unsigned seed = 7)
+enum class Content
+{
+    Varied,
+    TestCard, // one 3:2 pattern over and over
+    Progressive, // every frame alike, as pullup shows progressive video
+};
+
+// A pass of so many groups; every dropEvery-th one (0: none) comes after dropped fields, as
+// pullup drops a field or two where a cadence breaks
+std::vector<Group> passGroups(
+    int count, Content content, int dropEvery = 0, int dropped = 1, unsigned seed = 7)
 {
     std::mt19937 random(seed);
     std::vector<Group> groups;
     const int durations[] = {3, 2, 3, 2}; // 3:2, ten fields in four groups
     for (int i = 0; i < count; ++i) {
-        if (periodic)
-            groups.push_back({durations[i % 4], i % 4, i % 2});
-        else
-            groups.push_back({durations[i % 4], int(random() % 5), int(random() % 3)});
+        Group group;
+        if (content == Content::TestCard)
+            group = {durations[i % 4], i % 4, i % 2};
+        else if (content == Content::Varied)
+            group = {durations[i % 4], int(random() % 5), int(random() % 3)};
+        if (dropEvery > 0 && i > 0 && i % dropEvery == 0)
+            group.dropped = dropped;
+        groups.push_back(group);
     }
     return groups;
+}
+
+// The fields the player decoded before a group, shown or dropped
+int decodedFields(const std::vector<Group> &groups, std::size_t group)
+{
+    int fields = 0;
+    for (std::size_t i = 0; i < group; ++i)
+        fields += groups[i].duration + groups[i].dropped;
+    return fields + groups[group].dropped;
 }
 
 QByteArray statusLine(int tenths, int counter)
@@ -49,44 +72,58 @@ QByteArray statusLine(int tenths, int counter)
         .toLatin1();
 }
 
-// The lines a player retains for the groups from first to end, its counter starting at 1 there;
-// time goes on from the source's start. warmUp groups at its start show other affinity and
-// breaks lines (the filter has not locked on yet), and extraField adds a field to the first one.
+enum class Counter
+{
+    Frames, // the frames decoded, as the player counts
+    Groups, // one more at each group
+};
+
+// The lines a player retains for the groups from first to end, its counter starting at
+// firstCounter there; time goes on from the source's start. warmUp groups at its start show
+// other affinity and breaks lines (the filter has not locked on yet).
 PullupLines linesOf(const std::vector<Group> &groups, std::size_t first, std::size_t end,
-    int firstCounter, int warmUp = 0, bool extraField = false)
+    int firstCounter, int warmUp = 0, Counter counting = Counter::Frames)
 {
     PullupLines lines;
-    int fields = 0;
-    for (std::size_t i = 0; i < first; ++i)
-        fields += groups[i].duration;
-    int counter = firstCounter;
+    const int firstFields = first < groups.size() ? decodedFields(groups, first) : 0;
     for (std::size_t i = first; i < end; ++i) {
         const Group &group = groups[i];
         const bool warming = int(i - first) < warmUp;
-        lines.append(statusLine(fields * 10 / 60, counter++));
+        const int fields = decodedFields(groups, i);
+        const int counter = counting == Counter::Frames ? firstCounter + (fields - firstFields) / 2
+                                                        : firstCounter + int(i - first);
+        lines.append(statusLine(fields * 10 / 60, counter));
         lines.append(
             QByteArray(QByteArray("affinity: ") + affinities[warming ? 4 : group.affinity]));
         lines.append(QByteArray(QByteArray("breaks:   ") + breakLines[warming ? 2 : group.breaks]));
-        const int duration = group.duration + (extraField && i == first ? 1 : 0);
-        lines.append(QByteArray("duration: " + QByteArray::number(duration)));
-        fields += group.duration;
+        lines.append(QByteArray("duration: " + QByteArray::number(group.duration)));
     }
     return lines;
 }
 
-// The source frame a group starts at, and the group that starts at a frame
+// The source frame a group starts at
 int frameOf(const std::vector<Group> &groups, std::size_t group)
+{
+    return decodedFields(groups, group) / 2;
+}
+
+// The fields the filter showed before a group
+int shownFields(const std::vector<Group> &groups, std::size_t group)
 {
     int fields = 0;
     for (std::size_t i = 0; i < group; ++i)
         fields += groups[i].duration;
-    return fields / 2;
+    return fields;
 }
 
-// Groups that start on a whole frame, as keyframes do: every fourth of a 3:2 cadence
-std::size_t keyGroupNear(std::size_t group)
+// A group at or before one that starts on a whole frame, as keyframes do: every fourth of a 3:2
+// cadence, after an even count of fields
+std::size_t keyGroupNear(const std::vector<Group> &groups, std::size_t group)
 {
-    return group - group % 4;
+    for (std::size_t key = group - group % 4;; key -= 4) {
+        if (decodedFields(groups, key) % 2 == 0 || key < 4)
+            return key;
+    }
 }
 
 } // namespace
@@ -107,68 +144,96 @@ private slots:
 void PieceStitchTest::piecesGiveTheWholePass_data()
 {
     QTest::addColumn<int>("pieces");
-    QTest::addColumn<bool>("periodic");
+    QTest::addColumn<Content>("content");
     QTest::addColumn<int>("warmUp"); // groups of each later piece before the filter locks on
+    QTest::addColumn<int>("dropEvery"); // groups between dropped fields, 0 for none
+    QTest::addColumn<int>("dropped"); // fields dropped there
     QTest::addColumn<int>("misplaced"); // frames the keyframe index is off by
-    QTest::addColumn<int>("shift"); // what every seam must say
+    QTest::addColumn<bool>("matched"); // whether every seam lines up
 
-    QTest::newRow("two pieces") << 2 << false << 2 << 0 << 0;
-    QTest::newRow("eight pieces") << 8 << false << 2 << 0 << 0;
-    QTest::newRow("no warm-up") << 4 << false << 0 << 0 << 0;
-    QTest::newRow("a longer warm-up") << 4 << false << 5 << 0 << 0;
-    // Every place four groups on agrees too: the expected one is taken
-    QTest::newRow("a test card") << 4 << true << 2 << 0 << 0;
-    // The index puts each piece five frames late: the overlap puts it back
-    QTest::newRow("keyframe index off") << 4 << false << 2 << 5 << -5;
+    QTest::newRow("two pieces") << 2 << Content::Varied << 2 << 0 << 0 << 0 << true;
+    QTest::newRow("eight pieces") << 8 << Content::Varied << 2 << 0 << 0 << 0 << true;
+    QTest::newRow("no warm-up") << 4 << Content::Varied << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("a longer warm-up") << 4 << Content::Varied << 5 << 0 << 0 << 0 << true;
+    // Every place four groups on shows the same lines: the counters tell which is the piece's
+    QTest::newRow("a test card") << 4 << Content::TestCard << 2 << 0 << 0 << 0 << true;
+    // Clips joined: the filter drops a field at each join, and a piece lies an odd count of
+    // fields from its keyframe's place in the pass
+    QTest::newRow("fields dropped") << 6 << Content::Varied << 2 << 37 << 1 << 0 << true;
+    QTest::newRow("a test card, fields dropped")
+        << 6 << Content::TestCard << 2 << 37 << 1 << 0 << true;
+    // Every entry alike, and whole frames dropped: the lines agree at every place, the counters
+    // at one only, a few frames from the keyframe's
+    QTest::newRow("progressive, frames dropped")
+        << 6 << Content::Progressive << 2 << 41 << 2 << 0 << true;
+    // The index puts each piece five frames later than the one before: the counters agree
+    // nowhere, and the seams are refused rather than guessed
+    QTest::newRow("keyframe index off") << 4 << Content::Varied << 2 << 0 << 0 << 5 << false;
+    QTest::newRow("progressive, keyframe index off")
+        << 4 << Content::Progressive << 2 << 0 << 0 << 1 << false;
 }
 
 // Cut at keyframes, each piece started a little before its seam and run a little past the next:
-// stitched, the pieces give the whole pass's lines, line for line, and its statistics
+// stitched, the pieces give the whole pass's lines, line for line, and its statistics; or where
+// the evidence does not place them, every seam says so
 void PieceStitchTest::piecesGiveTheWholePass()
 {
     QFETCH(int, pieces);
-    QFETCH(bool, periodic);
+    QFETCH(Content, content);
     QFETCH(int, warmUp);
+    QFETCH(int, dropEvery);
+    QFETCH(int, dropped);
     QFETCH(int, misplaced);
-    QFETCH(int, shift);
+    QFETCH(bool, matched);
 
-    const std::vector<Group> groups = passGroups(800, periodic);
+    const std::vector<Group> groups = passGroups(1200, content, dropEvery, dropped);
     const PullupLines whole = linesOf(groups, 0, groups.size(), 1);
     const std::size_t share = groups.size() / std::size_t(pieces);
     const std::size_t lead = 24; // groups before a seam
     const std::size_t trail = 16; // groups past the next seam
 
     std::vector<PassPiece> parts;
+    std::vector<int> drifts; // the fields dropped before each piece's keyframe
+    std::vector<int> shifts; // the fields dropped between each two pieces' keyframes
     for (int k = 0; k < pieces; ++k) {
         const std::size_t seam = std::size_t(k) * share;
-        const std::size_t first = k == 0 ? 0 : keyGroupNear(seam - lead);
+        const std::size_t first = k == 0 ? 0 : keyGroupNear(groups, seam - lead);
         const std::size_t end
             = k + 1 == pieces ? groups.size() : std::min(groups.size(), seam + share + trail);
         PassPiece piece;
         piece.lines = linesOf(groups, first, end, 1, k == 0 ? 0 : warmUp);
-        piece.expectedFirstFrame = frameOf(groups, first) + (k == 0 ? 0 : misplaced);
+        piece.expectedFirstFrame = frameOf(groups, first) + k * misplaced;
         parts.push_back(std::move(piece));
+        drifts.push_back(shownFields(groups, first) - 2 * frameOf(groups, first));
+        if (k > 0)
+            shifts.push_back(drifts[k] - drifts[k - 1]);
     }
 
     const StitchedPass stitched = stitchPieces(parts);
     QCOMPARE(int(stitched.seams.size()), pieces - 1);
-    for (const PieceSeam &seam : stitched.seams) {
-        QVERIFY(seam.matched);
-        QCOMPARE(seam.shift, shift);
+    for (std::size_t s = 0; s < stitched.seams.size(); ++s) {
+        const PieceSeam &seam = stitched.seams[s];
+        QCOMPARE(seam.matched, matched);
+        if (!matched)
+            continue;
+        QCOMPARE(seam.shift, shifts[s]);
         QVERIFY(seam.agreeing >= 10);
     }
-    QCOMPARE(stitched.lines.toStringList(), whole.toStringList());
-    QCOMPARE(evaluate(stitched.lines), evaluate(whole));
+    if (matched) {
+        QCOMPARE(stitched.lines.toStringList(), whole.toStringList());
+        QCOMPARE(evaluate(stitched.lines), evaluate(whole));
+    }
 }
 
-// A later piece one field off (pass 1 on interlaced video keeps the phase it started in): its
-// overlap agrees at no whole frame, so the seam is reported and the piece kept where expected
+// A later piece whose filter pairs its fields otherwise than the whole pass's all through the
+// overlap (pass 1 on interlaced video keeps the pairing it started in): its overlap agrees
+// nowhere, so the seam is reported and the piece kept where expected
 void PieceStitchTest::seamThatNeverLinesUp()
 {
-    const std::vector<Group> groups = passGroups(200, false);
+    const std::vector<Group> groups = passGroups(200, Content::Varied);
     std::vector<PassPiece> parts(2);
     parts[0].lines = linesOf(groups, 0, 120, 1);
-    parts[1].lines = linesOf(groups, 80, 200, 1, 0, true);
+    parts[1].lines = linesOf(groups, 80, 200, 1, 60);
     parts[1].expectedFirstFrame = frameOf(groups, 80);
 
     const StitchedPass stitched = stitchPieces(parts);
@@ -189,7 +254,7 @@ void PieceStitchTest::noPieces()
     QVERIFY(stitched.seams.empty());
 
     // One piece is the pass itself
-    const std::vector<Group> groups = passGroups(40, false);
+    const std::vector<Group> groups = passGroups(40, Content::Varied);
     std::vector<PassPiece> one(1);
     one[0].lines = linesOf(groups, 0, groups.size(), 1);
     const StitchedPass alone = stitchPieces(one);
@@ -215,7 +280,7 @@ void PieceStitchTest::rangesFollowEachOther()
     QFETCH(int, warmUp);
     QFETCH(bool, lastCutShort);
 
-    const std::vector<Group> groups = passGroups(2000, false);
+    const std::vector<Group> groups = passGroups(2000, Content::Varied);
     // Groups [first, end) of each range, and the keyframe group each is started on
     const std::vector<std::pair<std::size_t, std::size_t>> wanted
         = {{12, 200}, {620, 840}, {1300, 1500}};
@@ -223,15 +288,15 @@ void PieceStitchTest::rangesFollowEachOther()
     PullupLines expected;
     for (std::size_t r = 0; r < wanted.size(); ++r) {
         const auto [first, end] = wanted[r];
-        const std::size_t key = keyGroupNear(first - 8);
+        const std::size_t key = keyGroupNear(groups, first - 8);
         const std::size_t played = lastCutShort && r + 1 == wanted.size() ? end - 40 : end + 12;
         RangePiece range;
-        range.lines = linesOf(groups, key, played, 1, warmUp);
+        range.lines = linesOf(groups, key, played, 1, warmUp, Counter::Groups);
         range.expectedFirstFrame = frameOf(groups, key);
         range.firstFrame = frameOf(groups, first);
         range.endFrame = frameOf(groups, end);
         ranges.push_back(range);
-        const PullupLines own = linesOf(groups, first, qMin(end, played), 1);
+        const PullupLines own = linesOf(groups, first, qMin(end, played), 1, 0, Counter::Groups);
         for (qsizetype i = 0; i < own.size(); ++i) {
             if (!own.at(i).startsWith("V:"))
                 expected.append(own.at(i));

@@ -148,6 +148,31 @@ void PiecesTest::initTestCase()
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
+    // Clips of five seconds joined twice over, as a concat copy writes them: the filter drops
+    // fields at the joins, and the same frames come back
+    QFile joinedList(m_clips.filePath(u"joined.txt"_s));
+    QVERIFY(joinedList.open(QIODevice::WriteOnly));
+    for (const QString &kind : {u"interlaced"_s, u"telecined"_s, u"progressive"_s}) {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(m_clips.path());
+        ffmpeg.start(u"ffmpeg"_s,
+            {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, kind + u".mpg"_s, u"-t"_s, u"5"_s,
+                u"-c"_s, u"copy"_s, kind + u"-5s.mpg"_s});
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const char *kind : {"interlaced", "telecined", "progressive"})
+            joinedList.write(QByteArray("file '") + kind + "-5s.mpg'\n");
+    }
+    joinedList.close();
+    QProcess joining;
+    joining.setWorkingDirectory(m_clips.path());
+    joining.start(u"ffmpeg"_s,
+        {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-f"_s, u"concat"_s, u"-i"_s, u"joined.txt"_s,
+            u"-c"_s, u"copy"_s, u"joined.mpg"_s});
+    QVERIFY(joining.waitForFinished(120000));
+    QVERIFY2(joining.exitCode() == 0, joining.readAllStandardError().constData());
 }
 
 void PiecesTest::stitchedPiecesGiveTheWholePass_data()
@@ -162,6 +187,9 @@ void PiecesTest::stitchedPiecesGiveTheWholePass_data()
     QTest::newRow("progressive, pass 1") << u"progressive.mpg"_s << 1 << true;
     QTest::newRow("telecined in TS, pass 1") << u"telecined.ts"_s << 1 << true;
     QTest::newRow("interlaced H.264 in TS, pass 2") << u"interlaced-h264.ts"_s << 2 << true;
+    // A piece that starts in progressive video, where every entry looks alike, two fields
+    // from its keyframe's place
+    QTest::newRow("joined clips, pass 1") << u"joined.mpg"_s << 1 << true;
     // With no cadence to lock on, pass 1 keeps the field pairing it started in: a seam may be a
     // field off, and is then reported
     QTest::newRow("interlaced, pass 1") << u"interlaced.mpg"_s << 1 << false;
@@ -227,16 +255,18 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
 {
     const QStringList sources {m_clips.filePath(u"telecined.mpg"_s),
         m_clips.filePath(u"interlaced.mpg"_s), m_clips.filePath(u"interlaced-h264.ts"_s),
-        m_clips.filePath(u"telecined.mkv"_s), m_clips.filePath(u"matroska-named.mpg"_s)};
+        m_clips.filePath(u"telecined.mkv"_s), m_clips.filePath(u"matroska-named.mpg"_s),
+        m_clips.filePath(u"joined.mpg"_s)};
     // The pieces each source is played in, and the passes played whole after all: none for
     // Matroska; Matroska under an MPEG name is tried, and found to start elsewhere, and its
-    // timestamps, in milliseconds, do not step by a whole frame
-    const QList<int> counts {2, 2, 2, 0, 2};
+    // timestamps, in milliseconds, do not step by a whole frame. The joined clips, 30 s, are
+    // joined again from three pieces.
+    const QList<int> counts {2, 2, 2, 0, 2, 3};
     const QJsonArray startedElsewhere {
         u"idet: the frames of piece 1 of 2 do not follow each other"_s,
         u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
         u"pass 2: piece 2 of 2 did not start on its keyframe"_s};
-    const QList<QJsonArray> playedWhole {{}, {}, {}, {}, startedElsewhere};
+    const QList<QJsonArray> playedWhole {{}, {}, {}, {}, startedElsewhere, {}};
     const QStringList common {u"--json"_s, u"--percent"_s, u"100"_s};
     const CliRun whole = runCli(common + QStringList {u"--pieces"_s, u"1"_s} + sources, 120000);
     const CliRun pieced = runCli(common + QStringList {u"--pieces"_s, u"4"_s} + sources, 120000);
@@ -247,7 +277,7 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
     QCOMPARE(piecedObjects.size(), sources.size());
     for (qsizetype i = 0; i < sources.size(); ++i) {
         QJsonObject object = piecedObjects.at(i).toObject();
-        // 24 seconds: two shares of at least ten
+        // 24 seconds: two shares of at least ten; 30 seconds: three
         QCOMPARE(object.value(u"pieces"_s)[u"count"_s].toInt(), counts.at(i));
         QCOMPARE(object.value(u"pieces"_s)[u"playedWhole"_s].toArray(), playedWhole.at(i));
         object.remove(u"pieces"_s);
