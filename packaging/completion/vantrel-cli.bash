@@ -50,9 +50,10 @@ _vantrel_cli()
     done
 
     if [[ $cur == -* ]]; then
-        # One output format at most, --windows only with a JSON one, no option twice
-        local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --csv --explain --windows
-            --plot -h --help -v --version' format= word
+        # One output format at most, --window-figures (or its old name --windows) only with a
+        # JSON one, no option twice
+        local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --csv --explain
+            --window-figures --windows --plot -h --help -v --version' format= word
         for word in "${words[@]:1:cword-1}"; do
             case $word in
                 --log | --json | --jsonl | --csv | --explain) format=$word ;;
@@ -64,7 +65,7 @@ _vantrel_cli()
                 --log | --json | --jsonl | --csv | --explain)
                     [[ -n $format ]] && continue
                     ;;
-                --windows)
+                --window-figures | --windows)
                     [[ -n $format && $format != --json && $format != --jsonl ]] && continue
                     ;;
             esac

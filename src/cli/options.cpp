@@ -90,7 +90,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         }
     }
     // Qt's own help option would offer --help-all, for options of Qt that this tool has none of
-    const QCommandLineOption windowsOption(u"windows"_s,
+    // --windows, its first name, read as the operating system in a tool that has a Windows build
+    const QCommandLineOption windowsOption({u"window-figures"_s, u"windows"_s},
         u"With --json or --jsonl: give the figures of every window of the timeline too."_s);
     parser.addOption(windowsOption);
     const QCommandLineOption plotOption(u"plot"_s,
@@ -185,7 +186,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.windows = parser.isSet(windowsOption);
     if (options.windows && options.format->option != u"json"_s
         && options.format->option != u"jsonl"_s)
-        return usageError(u"--windows goes with --json or --jsonl"_s);
+        return usageError(u"--window-figures goes with --json or --jsonl"_s);
 
     if (parser.isSet(plotOption)) {
         options.plotFolder = parser.value(plotOption);

@@ -56,11 +56,11 @@ check "a share after --percent=" "10|100" vantrel-cli --percent = 1
 check "folders only where the pictures go" "my clips|tapes" vantrel-cli --plot ""
 check "a PATH after the pictures' folder" "tapes" vantrel-cli --plot "my clips" t
 check "options for a dash" "--jobs|--json|--jsonl" vantrel-cli --j
-# Formats exclude each other, and --windows goes with a JSON one only
+# Formats exclude each other, and --window-figures (--windows) goes with a JSON one only
 check "no other format after one" "--jobs" vantrel-cli --log --j
 check "no --explain after --log" "" vantrel-cli --log --ex
-check "--windows after --json" "--windows" vantrel-cli --json --w
-check "no --windows after --explain" "" vantrel-cli --explain --w
+check "--window-figures after --json" "--window-figures|--windows" vantrel-cli --json --w
+check "no --window-figures after --explain" "" vantrel-cli --explain --w
 check "no option twice" "" vantrel-cli --plot out --pl
 
 [ "$failures" -eq 0 ] || exit 1

@@ -14,7 +14,7 @@ mapfile -t codes < <(grep -rhoE '(warnings\.append\(|note = )\{u"[a-z-]+"_s' "$r
     sed 's/.*{u"\([a-z-]*\)"_s/\1/' | sort -u)
 # The program's own statuses, and the signals it ends on with 128 and their number
 mapfile -t statuses < <(sed -n 's/^ *[A-Za-z]* = \([0-9]*\),.*/\1/p' "$root/src/cli/runner.h")
-mapfile -t signals < <(sed -n '/watchedSignals\[\] = {/,/};/p' "$root/src/run/interruptwatch.cpp" |
+mapfile -t signals < <(sed -n '/watchedSignals\[\]/,/};/p' "$root/src/run/interruptwatch.cpp" |
     grep -oE 'SIG[A-Z0-9]+')
 for signal in "${signals[@]}"; do
     statuses+=($((128 + $(kill -l "${signal#SIG}"))))

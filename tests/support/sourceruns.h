@@ -14,7 +14,7 @@ SourceResult analyseSource(const QString &source, double percent, const Player &
     SourceAnalysis::PassOrder order, int decoderThreads = 0, int timeoutMs = 60000);
 
 // Everything a run tells of a source: its log as the window writes it, the elapsed times masked,
-// then its object as --json --windows writes it
+// then its object as --json --window-figures writes it
 QString everythingTold(const SourceResult &result);
 
 } // namespace TestSupport

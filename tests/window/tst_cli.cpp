@@ -190,10 +190,10 @@ void CliTest::usageErrors_data()
     QTest::newRow("stall timeout below the timer's step")
         << QStringList {"--stall-timeout", "0.0004", "a.mkv"} << "timer's step";
     QTest::newRow("explain and log") << QStringList {"--log", "--explain", "a.mkv"} << "combined";
-    QTest::newRow("windows without json")
-        << QStringList {"--windows", "a.mkv"} << "--windows goes with --json or --jsonl";
-    QTest::newRow("windows with explain")
-        << QStringList {"--explain", "--windows", "a.mkv"} << "--windows goes with";
+    QTest::newRow("window figures without json") << QStringList {"--window-figures", "a.mkv"}
+                                                 << "--window-figures goes with --json or --jsonl";
+    QTest::newRow("window figures by the old name, with explain")
+        << QStringList {"--explain", "--windows", "a.mkv"} << "--window-figures goes with";
     QTest::newRow("spread over no range") << QStringList {"--spread", "0", "a.mkv"} << "--spread";
     QTest::newRow("spread no number") << QStringList {"--spread", "ten", "a.mkv"} << "--spread";
     // The whole source is played whole: nothing to spread
@@ -461,7 +461,7 @@ void CliTest::insightOfRecordedPasses()
     const QStringList wholeFiles {QStringLiteral("--percent"), QStringLiteral("100")};
 
     const CliRun withWindows
-        = runCli(wholeFiles + QStringList {u"--jsonl"_s, u"--windows"_s} + sources);
+        = runCli(wholeFiles + QStringList {u"--jsonl"_s, u"--window-figures"_s} + sources);
     QCOMPARE(withWindows.exitCode, 1);
     const QStringList lines = withWindows.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
