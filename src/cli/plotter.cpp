@@ -12,9 +12,11 @@ QString TimelinePlotter::plot(const SourceResult &result, QString *error)
     // The source's own path, not that of the link a name that is no UTF-8 is played through:
     // the picture's name and title stay the same from run to run
     const QString source = originalPathOf(result.source);
-    QString name = pictureFileName(source);
+    const QByteArray rawPath = originalPathBytesOf(result.source);
+    QString name = pictureFileName(source, rawPath);
     for (int copy = 2; m_names.contains(name); ++copy)
-        name = pictureFileName(source).chopped(4) + u'-' + QString::number(copy) + u".svg"_s;
+        name = pictureFileName(source, rawPath).chopped(4) + u'-' + QString::number(copy)
+            + u".svg"_s;
     m_names.insert(name);
     const QString file = m_folder.filePath(name);
     const QString why = writeTimelinePicture(

@@ -4,10 +4,18 @@
 #include "timelinepicture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +36,7 @@ bool isSafe(QChar c)
 
 } // namespace
 
-QString pictureFileName(const QString &source)
+QString pictureFileName(const QString &source, const QByteArray &rawPath)
 {
     QString name = QFileInfo(source).fileName().left(maxNameLength);
     for (QChar &c : name) {
@@ -38,8 +46,9 @@ QString pictureFileName(const QString &source)
     // Neither a hidden file nor one that reads as an option
     if (name.isEmpty() || name.front() == u'.' || name.front() == u'-')
         name.prepend(u'_');
-    const QByteArray hash = QCryptographicHash::hash(
-        QFileInfo(source).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray path
+        = rawPath.isEmpty() ? QFileInfo(source).absoluteFilePath().toUtf8() : rawPath;
+    const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha1);
     return name + u'-' + QString::fromLatin1(hash.toHex().first(8)) + u".svg"_s;
 }
 
@@ -54,11 +63,80 @@ QString writeTimelinePicture(const QString &file, const TimelineSubject &subject
     svg.fillRect(QRectF(0, 0, width, height), Rgb {0xff, 0xff, 0xff});
     paintTimeline(svg, QRectF(margin, margin, width - 2 * margin, height - 2 * margin), subject);
 
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return out.errorString();
+    return writeFileWhole(file, svg.document());
+}
+
+namespace {
+
+// What stands under the name, where it is neither missing, nor a file, nor a link to replace
+QString notToBeReplaced(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
+        return QString();
+    if (S_ISFIFO(info.st_mode))
+        return u"a FIFO"_s;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return u"a device"_s;
+    if (S_ISSOCK(info.st_mode))
+        return u"a socket"_s;
+    if (S_ISDIR(info.st_mode))
+        return u"a folder"_s;
+#else
+    if (QFileInfo(file).isDir() && !QFileInfo(file).isSymLink())
+        return u"a folder"_s;
+#endif
+    return QString();
+}
+
+// The permissions a new file gets from the user's mask, as QFile would give it
+QFile::Permissions newFilePermissions()
+{
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+        | QFile::WriteOther;
+#ifdef Q_OS_UNIX
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (mask & S_IWGRP)
+        permissions &= ~QFile::WriteGroup;
+    if (mask & S_IWOTH)
+        permissions &= ~QFile::WriteOther;
+    if (mask & S_IRGRP)
+        permissions &= ~QFile::ReadGroup;
+    if (mask & S_IROTH)
+        permissions &= ~QFile::ReadOther;
+#endif
+    return permissions;
+}
+
+} // namespace
+
+QString writeFileWhole(const QString &file, const QByteArray &bytes)
+{
+    if (const QString kind = notToBeReplaced(file); !kind.isEmpty())
+        return u"it is not a regular file but %1; it is left as it is"_s.arg(kind);
+    const QFileInfo info(file);
+    // A name of its own beside the file, which no other run can have: two runs writing one
+    // folder each put down a whole picture
+    QTemporaryFile temporary(info.dir().filePath(u"."_s + info.fileName() + u".XXXXXX"_s));
+    if (!temporary.open())
+        return temporary.errorString();
     // A write that failed (a full disk) shows at the flush at the latest
-    if (out.write(svg.document()) < 0 || !out.flush())
-        return out.errorString();
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
+        return temporary.errorString();
+    temporary.setPermissions(newFilePermissions());
+    temporary.close();
+    std::error_code error;
+#ifdef Q_OS_WIN
+    std::filesystem::rename(temporary.fileName().toStdWString(), file.toStdWString(), error);
+#else
+    std::filesystem::rename(QFile::encodeName(temporary.fileName()).constData(),
+        QFile::encodeName(file).constData(), error);
+#endif
+    if (error)
+        return QString::fromLocal8Bit(error.message().c_str());
+    temporary.setAutoRemove(false);
     return QString();
 }

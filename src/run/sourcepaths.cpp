@@ -271,6 +271,21 @@ QString originalPathOf(const QString &source)
     return source;
 }
 
+QByteArray originalPathBytesOf(const QString &source)
+{
+#ifdef Q_OS_UNIX
+    if (originalPathOf(source) != source) {
+        // The link's target is the file's own path, as its bytes
+        const QByteArray link = QFile::encodeName(source);
+        QByteArray target(4096, '\0');
+        const ssize_t size = ::readlink(link.constData(), target.data(), target.size());
+        if (size > 0)
+            return target.first(size);
+    }
+#endif
+    return QFile::encodeName(QFileInfo(source).absoluteFilePath());
+}
+
 void sweepStaleLinkFolders()
 {
 #ifdef Q_OS_UNIX

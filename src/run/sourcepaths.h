@@ -35,6 +35,9 @@ QString carriedPath(const QByteArray &rawPath);
 // The path a source was given as, for one that carriedPath gave a link: the source's own path,
 // its bytes that are no UTF-8 as \xHH; any other source as it is
 QString originalPathOf(const QString &source);
+// The bytes of the absolute path of the file on disk, for a source that carriedPath gave a link
+// as for any other: two sources whose shown paths read alike still differ here
+QByteArray originalPathBytesOf(const QString &source);
 
 // Removes the link folders that killed programs left in the temporary folder: those whose owner
 // no longer holds their lock. Another live program's folder is never touched.

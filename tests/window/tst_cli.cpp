@@ -29,6 +29,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -41,9 +42,8 @@ namespace {
 // The recorded passes of one second of a telecined clip: "telecine (2)"; too short for the
 // timeline to tell, so the answer line says so, and names no family for the verdict to differ from
 const QString shortAnswer = QStringLiteral(": too-short\n");
-#ifndef VANTREL_TESTS_READ_SVG
-// Where Qt Svg is missing: the width of the picture's view box if the file is well-formed XML
-// with an svg root, else -1
+// The width of the picture's view box if the file is well-formed XML with an svg root, and
+// nothing behind it, else -1 (where Qt Svg is missing, what the pictures are checked by)
 int svgWidthOf(const QString &path)
 {
     QFile file(path);
@@ -58,7 +58,6 @@ int svgWidthOf(const QString &path)
         xml.readNext();
     return xml.hasError() || box.size() != 4 ? -1 : box.at(2).toInt();
 }
-#endif
 
 void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QString())
 {
@@ -110,9 +109,21 @@ enum class Attack
     LeftByAKilledRun,
     ProbeThatFloods,
     ToolThatSleeps,
+    FifoUnderAPictureName,
+    LinkUnderAPictureName,
+    TwoRunsDrawIntoOneFolder,
+    PictureFolderFull,
+    NamesThatReadAlike,
 };
 
 #ifdef Q_OS_UNIX
+// Every name in a folder, hidden ones too
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // The link folders in a temporary folder
 QStringList linkFoldersIn(const QString &folder)
 {
@@ -1267,6 +1278,12 @@ void CliTest::hostileInput_data()
     QTest::newRow("link folders a killed run left") << Attack::LeftByAKilledRun;
     QTest::newRow("an ffprobe that writes on and on") << Attack::ProbeThatFloods;
     QTest::newRow("an ffmpeg wrapper that sleeps for ever") << Attack::ToolThatSleeps;
+    QTest::newRow("a FIFO under a picture's name") << Attack::FifoUnderAPictureName;
+    QTest::newRow("links under pictures' names") << Attack::LinkUnderAPictureName;
+    QTest::newRow("two runs draw into one folder") << Attack::TwoRunsDrawIntoOneFolder;
+    QTest::newRow("a full disk under --plot") << Attack::PictureFolderFull;
+    QTest::newRow("a Latin-1 name and one that reads like it escaped")
+        << Attack::NamesThatReadAlike;
 }
 
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
@@ -1291,6 +1308,7 @@ void CliTest::hostileInput()
     };
     const QString good = writeFile(base + u"/good.mpg"_s);
     scriptTelecinedPasses(good);
+    const QString pictures = base + u"/pictures"_s;
     const QByteArray rawBase = QFile::encodeName(base);
     // A file of one byte: an empty one is turned away before any player
     auto makeRaw = [](const QByteArray &path) {
@@ -1483,6 +1501,120 @@ void CliTest::hostileInput()
         QVERIFY(pid.open(QIODevice::ReadOnly));
         const qint64 sleeper = pid.readAll().trimmed().toLongLong();
         QTRY_VERIFY2_WITH_TIMEOUT(!processExists(sleeper), "the wrapper's child outlived it", 5000);
+        break;
+    }
+    case Attack::FifoUnderAPictureName: {
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        const QString source = writeFile(base + u"/fifo.mpg"_s);
+        QVERIFY(QDir().mkpath(pictures));
+        const QString picture = pictures + u'/' + pictureFileName(source);
+        QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+        // Opened for writing, a FIFO would hold the run until a reader came
+        const CliRun run = runCli(
+            {u"--percent"_s, u"100"_s, u"--plot"_s, pictures, source}, 20000, environmentNow());
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains(picture + u": it is not a regular file but a FIFO"_s),
+            qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(source + u": "_s), qPrintable(run.out));
+        struct stat info;
+        QVERIFY(
+            ::lstat(QFile::encodeName(picture).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        QCOMPARE(entriesOf(pictures), QStringList {QFileInfo(picture).fileName()});
+        break;
+    }
+    case Attack::LinkUnderAPictureName: {
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        const QString kept = writeFile(base + u"/kept.txt"_s, "mine");
+        const QString linked = writeFile(base + u"/linked.mpg"_s);
+        const QString dangling = writeFile(base + u"/dangling.mpg"_s);
+        QVERIFY(QDir().mkpath(pictures));
+        const QString linkedPicture = pictures + u'/' + pictureFileName(linked);
+        const QString danglingPicture = pictures + u'/' + pictureFileName(dangling);
+        QVERIFY(QFile::link(kept, linkedPicture));
+        QVERIFY(QFile::link(base + u"/made-elsewhere.svg"_s, danglingPicture));
+        const CliRun run
+            = runCli({u"--percent"_s, u"100"_s, u"--plot"_s, pictures, linked, dangling}, 20000,
+                environmentNow());
+        QCOMPARE(run.exitCode, 0);
+        // The links are replaced by the pictures; what they pointed to is untouched
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(base + u"/made-elsewhere.svg"_s));
+        for (const QString &picture : {linkedPicture, danglingPicture}) {
+            QVERIFY2(!QFileInfo(picture).isSymLink(), qPrintable(picture));
+            QVERIFY2(svgWidthOf(picture) > 0, qPrintable(picture));
+        }
+        break;
+    }
+    case Attack::TwoRunsDrawIntoOneFolder: {
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        const QString source = writeFile(base + u"/both.mpg"_s);
+        const QString picture = pictures + u'/' + pictureFileName(source);
+        for (int round = 0; round < 5; ++round) {
+            QProcess runs[2];
+            for (QProcess &cli : runs) {
+                cli.setProcessEnvironment(environmentNow());
+                cli.start(QStringLiteral(VANTREL_CLI),
+                    {u"--percent"_s, u"100"_s, u"--plot"_s, pictures, source});
+            }
+            for (QProcess &cli : runs) {
+                QVERIFY(cli.waitForFinished(20000));
+                QCOMPARE(cli.exitCode(), 0);
+            }
+            // One whole picture, from one run, and nothing else left in the folder
+            QVERIFY2(svgWidthOf(picture) > 0, qPrintable(picture));
+            QCOMPARE(entriesOf(pictures), QStringList {QFileInfo(picture).fileName()});
+        }
+        break;
+    }
+    case Attack::PictureFolderFull: {
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        const QString source = writeFile(base + u"/full.mpg"_s);
+        const QString picture = writeFile(pictures + u'/' + pictureFileName(source), "old");
+        // Files of at most 4 KiB, as on a disk that is full past them; the results go to a pipe
+        QProcess cli;
+        cli.setProcessEnvironment(environmentNow());
+        cli.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        cli.start(
+            QStringLiteral(VANTREL_CLI), {u"--percent"_s, u"100"_s, u"--plot"_s, pictures, source});
+        QVERIFY(cli.waitForFinished(20000));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), 3);
+        QVERIFY2(err.contains(u"no picture: "_s + picture), qPrintable(err));
+        // The old picture as it was, and no piece of the new one
+        QFile old(picture);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        QCOMPARE(entriesOf(pictures), QStringList {QFileInfo(picture).fileName()});
+        break;
+    }
+    case Attack::NamesThatReadAlike: {
+        player.setDefaultScript(u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+        QVERIFY(QDir().mkpath(base + u"/alike"_s));
+        // One run at a time, into one folder: the Latin-1 name, walked, then the one that is
+        // its escaped text, given
+        QVERIFY(makeRaw(rawBase + "/alike/caf\xe9.mpg"));
+        const CliRun latin1
+            = runCli({u"--percent"_s, u"100"_s, u"--plot"_s, pictures, base + u"/alike"_s}, 20000,
+                environmentNow());
+        QCOMPARE(latin1.exitCode, 0);
+        const QString escaped = writeFile(base + u"/alike/caf\\xE9.mpg"_s);
+        const CliRun literal = runCli(
+            {u"--percent"_s, u"100"_s, u"--plot"_s, pictures, escaped}, 20000, environmentNow());
+        QCOMPARE(literal.exitCode, 0);
+        // Each its own picture, under the name the other run gives it too
+        const QStringList names = entriesOf(pictures);
+        QCOMPARE(names.size(), 2);
+        const CliRun again
+            = runCli({u"--percent"_s, u"100"_s, u"--plot"_s, pictures + u"2"_s, base + u"/alike"_s},
+                20000, environmentNow());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(entriesOf(pictures + u"2"_s), names);
         break;
     }
     }
