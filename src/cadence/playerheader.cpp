@@ -9,11 +9,14 @@
 
 namespace {
 
+// High-speed cameras record thousands of frames a second; a rate beyond a million is no rate
+constexpr double highestRate = 1'000'000.0;
+
 std::optional<double> positiveNumber(QByteArrayView text)
 {
     bool ok = false;
     const double value = QString::fromLatin1(trimmedLatin1(text)).toDouble(&ok);
-    return ok && value > 0.0 && value < 1000.0 ? std::optional<double>(value) : std::nullopt;
+    return ok && value > 0.0 && value < highestRate ? std::optional<double>(value) : std::nullopt;
 }
 
 // The player writes 29.970 for 30000/1001; over two hours the difference is 7 ms of timecode

@@ -24,18 +24,19 @@ void ProgressLine::show(int index, int count, int pass, const QString &position,
     now.position = position;
     if (!now.sinceFirst.isValid())
         now.sinceFirst.start();
-    m_terminal << "\r\x1b[K"
-               << "[" << index + 1 << "/" << count << "]";
+    QString line;
+    QTextStream status(&line);
+    status << "[" << index + 1 << "/" << count << "]";
     const char *separator = " ";
     std::optional<qint64> left;
     for (const Shown &shown : positions) {
         if (shown.position.isEmpty())
             continue;
-        m_terminal << separator << "pass " << (&shown - positions.data()) + 1 << " at "
-                   << escapedForTerminal(shown.position);
+        status << separator << "pass " << (&shown - positions.data()) + 1 << " at "
+               << escapedForTerminal(shown.position);
         if (end)
-            m_terminal << " of " << QString::number(*end, 'f', 1);
-        m_terminal << " s";
+            status << " of " << QString::number(*end, 'f', 1);
+        status << " s";
         separator = ", ";
         // The passes play together: the source is done when the slower one is
         const std::optional<qint64> passLeft
@@ -44,8 +45,10 @@ void ProgressLine::show(int index, int count, int pass, const QString &position,
             left = qMax(left.value_or(0), *passLeft);
     }
     if (left)
-        m_terminal << ", about " << durationText(*left) << " left";
-    m_terminal << ": " << escapedForTerminal(source) << Qt::flush;
+        status << ", about " << durationText(*left) << " left";
+    status.flush();
+    m_terminal << "\r\x1b[K" << fittedLine(line, escapedForTerminal(source), terminalColumns())
+               << Qt::flush;
 }
 
 void ProgressLine::forget(int index)

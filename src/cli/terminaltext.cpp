@@ -1,5 +1,10 @@
 #include "terminaltext.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 QString escapedForTerminal(const QString &text)
@@ -39,4 +44,26 @@ QString escapedForTerminal(const QString &text)
         }
     }
     return escaped;
+}
+
+QString fittedLine(const QString &status, const QString &name, int columns)
+{
+    const QString whole = status + u": " + name;
+    if (columns <= 0 || whole.size() < columns)
+        return whole;
+    // Room for the name's end, after "STATUS: …"
+    const qsizetype room = columns - 1 - status.size() - 3;
+    if (room >= 8)
+        return status + u": \u2026" + name.right(room);
+    return whole.left(columns - 1);
+}
+
+int terminalColumns()
+{
+#ifdef Q_OS_UNIX
+    winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+#endif
+    return 0;
 }

@@ -103,7 +103,9 @@ FrameClock frameClockOf(const std::vector<ClockSample> &samples, double headerFp
     std::vector<double> times(samples.size(), 0.0);
     for (size_t i = 1; i < samples.size(); ++i) {
         const double expected = (samples[i].frame - samples[i - 1].frame) / bridgingRate;
-        double step = (samples[i].tenths - samples[i - 1].tenths) / 10.0;
+        // In double: the clocks a status line can show lie two thousand million tenths either
+        // side of zero, and their difference would overflow an int
+        double step = (double(samples[i].tenths) - double(samples[i - 1].tenths)) / 10.0;
         if (step < -backwardJump || step > expected + forwardJump) {
             clock.jumps.append(samples[i].frame);
             step = expected;

@@ -544,6 +544,11 @@ void TestCapture::fps_data()
         << "VIDEO:  [MPG2]  720x480  12bpp  23.976 fps  7500.0 kbps (915.5 kbyte/s)"_ba
         << 24000.0 / 1001.0;
     QTest::newRow("header without fps") << "VIDEO:  MPEG2  720x480"_ba << 0.0;
+    // A high-speed camera's clip, whose frames the passes must not take for fewer a second
+    QTest::newRow("header, 1000 fps")
+        << "VIDEO:  [H264]  640x480  24bpp  1000.000 fps  800.0 kbps (97.7 kbyte/s)"_ba << 1000.0;
+    QTest::newRow("probe, 2400 fps") << "ID_VIDEO_FPS=2400.000"_ba << 2400.0;
+    QTest::newRow("probe, no rate at all") << "ID_VIDEO_FPS=90000000.000"_ba << 0.0;
     QTest::newRow("stream line")
         << "[V] filefmt:2  fourcc:0x10000002  size:720x480  fps:29.970  ftime:=0.0334"_ba << ntsc;
     // The H.264 elementary-stream demuxer reads the stream's field rate

@@ -465,6 +465,10 @@ void TestInsight::frameClock_data()
         held.append({s.first + 100, s.second});
     QTest::newRow("a picture held for minutes")
         << held << 25.0 << 200 / 188.0 << true << QList<int> {} << FrameTimes {{150, 186.0}};
+    // The furthest clocks a status line gives, one after the other (V:-1e10, then V:1e10)
+    QTest::newRow("clocks at either end of what a status line shows")
+        << ClockSamples {{0, -2'000'000'000}, {25, 2'000'000'000}} << 25.0 << 25.0 << false
+        << QList<int> {25} << FrameTimes {{25, 1.0}};
     // The player's correct-pts mode, or a raw stream without timestamps
     QTest::newRow("a clock that stands still")
         << QList<QPair<int, int>> {{0, 0}} << ntsc << ntsc << false << QList<int> {}

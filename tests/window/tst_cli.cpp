@@ -114,6 +114,7 @@ enum class Attack
     TwoRunsDrawIntoOneFolder,
     PictureFolderFull,
     NamesThatReadAlike,
+    NameWiderThanTheTerminal,
 };
 
 #ifdef Q_OS_UNIX
@@ -1284,6 +1285,7 @@ void CliTest::hostileInput_data()
     QTest::newRow("a full disk under --plot") << Attack::PictureFolderFull;
     QTest::newRow("a Latin-1 name and one that reads like it escaped")
         << Attack::NamesThatReadAlike;
+    QTest::newRow("a path wider than the terminal") << Attack::NameWiderThanTheTerminal;
 }
 
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
@@ -1615,6 +1617,31 @@ void CliTest::hostileInput()
                 20000, environmentNow());
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(entriesOf(pictures + u"2"_s), names);
+        break;
+    }
+    case Attack::NameWiderThanTheTerminal: {
+        const QString source = writeFile(base + u'/' + QString(150, u'w') + u".mpg"_s);
+        scriptTelecinedPasses(source);
+        // A terminal of 60 columns, which script(1) gives the tool
+        QProcess terminal;
+        terminal.setProcessEnvironment(environmentNow());
+        terminal.start(u"script"_s,
+            {u"-qefc"_s,
+                u"stty cols 60 rows 20; exec '"_s + QStringLiteral(VANTREL_CLI)
+                    + u"' --percent 100 '"_s + source + u'\'',
+                u"/dev/null"_s});
+        QVERIFY(terminal.waitForFinished(20000));
+        QCOMPARE(terminal.exitCode(), 0);
+        // Every rewrite of the progress line fits on one line of it, and is not left behind
+        QStringList shown;
+        for (const QString &rewrite :
+            QString::fromUtf8(terminal.readAllStandardOutput()).split(u"\r\x1b[K"_s)) {
+            if (rewrite.startsWith(u'['))
+                shown.append(rewrite.section(u'\r', 0, 0).section(u'\n', 0, 0));
+        }
+        QVERIFY2(!shown.isEmpty(), "no progress line shown");
+        for (const QString &line : shown)
+            QVERIFY2(line.size() < 60 && line.endsWith(u"w.mpg"_s), qPrintable(line));
         break;
     }
     }
