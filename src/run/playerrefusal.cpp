@@ -111,6 +111,10 @@ PassRefusal refusalOf(const PlayerHeader &header, const QStringList &errors, boo
         return {PassRefusal::Kind::PictureHeight, *height};
     if (const QString *none = said(u"No stream found"))
         return {PassRefusal::Kind::NoVideo, *none};
+    // A decoder that gives pictures in a format the player cannot hand on (ProRes 4444 of 12
+    // bits) decodes every frame and passes none: the file cannot be read, however long it is
+    if (const QString *format = said(u"Unexpected decoder output format"))
+        return {PassRefusal::Kind::Unreadable, *format};
     const QString fatal = telling(errors);
     // The player found the video and played it, and nothing went wrong: the filter had too few
     // frames to look ahead by (it holds two back). MPEG-PS of a single frame gets not even that

@@ -765,6 +765,14 @@ void AnalysisRunTest::noFramesAnalysed_data()
         << u"; the player could not read it (it said: File not found: 'gone.avi')."_s;
     QTest::newRow("no video stream")
         << u"err No stream found.\\n\n"_s << u"; the player found no video stream in it."_s;
+    // The player found the video, but its decoder gave every frame in a format it cannot pass on
+    QTest::newRow("pictures the player cannot take")
+        << outCommand("VIDEO:  [ap4h]  320x240  32bpp  25.000 fps  11464.1 kbps (1399.4 kbyte/s)\n"
+                      "V:   0.0   1/  1 ??% ??% ??,?% 0 0 100.00x \x1b[J\r\n")
+            + u"\nerr Unexpected decoder output format Planar 444P 12-bit little-endian\\n"
+              "Unexpected decoder output format Planar 444P 12-bit little-endian\\n\n"_s
+        << u"; the player could not read it (it said: Unexpected decoder output format Planar "
+           "444P 12-bit little-endian)."_s;
     // The player found the video and decoded a picture, too few for the filter to look ahead by
     QTest::newRow("too short for a cadence")
         << outCommand("VIDEO:  MPEG2  720x480  (aspect 1)  29.970 fps\n"
