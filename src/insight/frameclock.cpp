@@ -14,6 +14,9 @@ constexpr double forwardJump = 600.0;
 // How far the player's clock may stray from a constant rate: it shows tenths of a second, and on
 // H.264 the frames in decode order
 constexpr double rateTolerance = 0.35;
+// In decode order the frames on either side of a jump come mixed, each one a jump from the one
+// before (new, old, new): a jump this close to the last is the same one
+constexpr int jumpSettleFrames = 16;
 
 double snappedToStandardRate(double fps)
 {
@@ -107,7 +110,8 @@ FrameClock frameClockOf(const std::vector<ClockSample> &samples, double headerFp
         // side of zero, and their difference would overflow an int
         double step = (double(samples[i].tenths) - double(samples[i - 1].tenths)) / 10.0;
         if (step < -backwardJump || step > expected + forwardJump) {
-            clock.jumps.append(samples[i].frame);
+            if (clock.jumps.isEmpty() || samples[i].frame - clock.jumps.last() > jumpSettleFrames)
+                clock.jumps.append(samples[i].frame);
             step = expected;
         }
         times[i] = times[i - 1] + step;

@@ -459,6 +459,15 @@ void TestInsight::frameClock_data()
     QTest::newRow("timestamps that leap forward")
         << forward << 25.0 << 25.0 << false << QList<int> {250}
         << QList<QPair<int, double>> {{500, 20.0}};
+    // Three hours skipped in decode order: the frames next to the gap come new, old, new
+    ClockSamples gap = steady(25.0, 142, 10.0);
+    gap.append({142, 108100});
+    gap.append({143, 156});
+    gap.append({144, 108101});
+    for (const QPair<int, int> &s : steady(25.0, 200, 10810.2))
+        gap.append({s.first + 145, s.second});
+    QTest::newRow("one gap, its frames in decode order")
+        << gap << 25.0 << 25.0 << false << QList<int> {142} << FrameTimes {{300, 12.0}};
     // A screen recording holds its picture for three minutes: time that passed, not a new start
     ClockSamples held = steady(25.0, 100, 0.0);
     for (const QPair<int, int> &s : steady(25.0, 100, 184.0))
