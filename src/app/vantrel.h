@@ -76,7 +76,6 @@ private:
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
     void launch(const PlayerCommand &command, ErrorOutput errors = ErrorOutput::Dropped);
     void launchPass();
-    bool mendPass(const PassRefusal &refusal);
     void handleProcessError(QProcess::ProcessError error);
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);

@@ -2,6 +2,7 @@
 
 #include "classification/report.h"
 #include "run/insightinputs.h"
+#include "run/passend.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "run/sourcepaths.h"
@@ -544,7 +545,7 @@ void SourceAnalysis::rangesEnded()
         for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
             piece->output.clear();
         pass.output.keepRetained(joined.lines, header);
-        finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
+        finishPass(pass, PassEnd());
     }
 }
 
@@ -600,7 +601,7 @@ void SourceAnalysis::piecesEnded(Pass &pass)
     }
     m_result.pieceRepairs += pass.repairs;
     pass.output.keepRetained(stitched.lines, header);
-    finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
+    finishPass(pass, PassEnd());
 }
 
 void SourceAnalysis::readPass(Pass &pass)
@@ -621,39 +622,27 @@ void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus ex
     pass.watchdog.stop();
     stopPlayer(pass.process);
 
-    const PassOutcome outcome
-        = passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines());
-    if (outcome == PassOutcome::NoFrames) {
-        const PassRefusal refusal
-            = refusalOf(pass.output.header(), pass.errors.lines(), !pass.output.lines().isEmpty());
-        // The log tells the pass once, however often its player had to be started
-        if (std::optional<PassMend> mend = mendOf(pass.command, refusal, pass.output.header())) {
-            pass.command = mend->command;
-            pass.notes.append(mend->note);
-            launchPass(pass);
-            return;
-        }
-        pass.failure = refusal.message(m_result.source);
+    const PassEnd end
+        = passEndOf(pass.command, exitCode, exitStatus, pass.output, pass.errors, m_result.source);
+    if (end.step == PassEnd::Step::Again) {
+        pass.command = end.mend->command;
+        pass.notes.append(end.mend->note);
+        launchPass(pass);
+        return;
     }
-    finishPass(pass, outcome, exitCode, exitStatus);
+    finishPass(pass, end);
 }
 
-void SourceAnalysis::finishPass(
-    Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus)
+void SourceAnalysis::finishPass(Pass &pass, const PassEnd &end)
 {
     pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
-    switch (outcome) {
-    case PassOutcome::Crashed:
-        pass.failure = RunLog::crashed(exitCode, int(exitStatus));
-        break;
-    case PassOutcome::NoFrames:
-        break;
-    case PassOutcome::Evaluated:
+    if (end.step == PassEnd::Step::Evaluated) {
         pass.stats = pass.output.stats();
         pass.frames = pass.output.takeFrames();
         pass.fps = pass.output.header().fps;
         pass.picture = pass.output.header().picture;
-        break;
+    } else {
+        pass.failure = end.failure;
     }
     pass.output.clear();
     pass.errors.clear();
