@@ -9,6 +9,7 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "run/insightinputs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -425,22 +426,26 @@ int main(int argc, char *argv[])
         const PullupCapture first = captured(contentsOf(base + u".pass1"_s));
         const PullupCapture second = captured(contentsOf(base + u".pass2"_s));
 
-        InsightInputs inputs;
-        inputs.settings = settings;
-        inputs.fps = truth.fps;
+        // What a run would have gathered, from the files it left
+        FieldOrderEvidence evidence;
+        evidence.declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s));
+        if (QFile::exists(base + u".idet"_s))
+            evidence.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
+        evidence.idetFrames = idetFramesOf(contentsOf(base + u".idetframes"_s));
+        evidence.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
+        GatheredRun run;
+        run.fps = truth.fps;
         const QByteArray passOutput = contentsOf(base + u".pass1"_s);
         for (const QByteArray &line : passOutput.split('\n')) {
             if (const std::optional<double> fps = fpsOfVideoHeader(line)) {
-                inputs.fps = *fps;
+                run.fps = *fps;
                 break;
             }
         }
-        inputs.declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s));
-        if (QFile::exists(base + u".idet"_s))
-            inputs.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
-        inputs.idetFrames = idetFramesOf(contentsOf(base + u".idetframes"_s));
-        inputs.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
-        inputs.verdict = classify(first.stats(), second.stats()).decision.verdict;
+        run.evidence = &evidence;
+        run.verdict = classify(first.stats(), second.stats()).decision.verdict;
+        InsightInputs inputs = insightInputsOf(run);
+        inputs.settings = settings;
 
         const double start = cpuSeconds();
         const PassFrames a = framesOf(first.lines());

@@ -76,7 +76,6 @@ private:
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
     void launch(const PlayerCommand &command, ErrorOutput errors = ErrorOutput::Dropped);
     void launchPass();
-    bool mendPass(const PassRefusal &refusal);
     void handleProcessError(QProcess::ProcessError error);
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
@@ -155,6 +154,8 @@ private:
     QSize m_picture; // the picture the player's decoder made, from its header
     QList<InsightWarning> m_passNotes; // what was done to get the current source played
     QString m_verdict; // of the current source, for its insight
+    // The current source's classification, made once for its report and kept for its result
+    std::optional<Classification> m_classification;
     qint64 m_passesMs = 0; // how long the current source's passes took
     // One tool at a time, beside the passes; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;

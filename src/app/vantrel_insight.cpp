@@ -11,6 +11,7 @@
 #include "picture/timelinepicture.h"
 #include "rowanswer.h"
 #include "run/analysedshare.h"
+#include "run/insightinputs.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "ui_vantrel.h"
@@ -94,9 +95,9 @@ void Vantrel::checkFieldOrder()
         m_picture = m_pullupLines.header().picture;
     m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
-    const Classification classification = classify(firstPassStats(), m_pullupLines.stats());
-    m_verdict = classification.decision.verdict;
-    keepVerdictResult(m_pullupLines.stats(), classification);
+    // The report after pass 2 classified the source
+    m_verdict = m_classification->decision.verdict;
+    keepVerdictResult(m_pullupLines.stats(), *m_classification);
     if (!m_fieldOrderStarted) {
         finishInsight(nullptr, QString());
         return;
@@ -127,36 +128,21 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
         return;
     m_awaitingFieldOrder = false;
     m_fieldOrderDeadline.stop();
-    InsightInputs inputs;
-    inputs.fps = m_fps.value_or(0.0);
-    if (evidence) {
-        inputs.declared = evidence->declared;
-        inputs.idet = evidence->idet;
-        inputs.idetFrames = evidence->idetFrames;
-        inputs.keyFrameFlags = evidence->keyFrameFlags;
-    }
-    inputs.verdict = m_verdict;
-    inputs.notes = m_passNotes;
-    const double length = m_sourceLengths.value(m_currentSource, 0.0);
-    inputs.wholeSource = !endPosition(m_analysePercent, length);
-    inputs.share = analysedShareOf(m_analysePercent, length);
-    SourceReadings readings;
-    readings.length = length;
-    readings.playerRate = inputs.fps;
-    readings.picture = m_picture;
-    if (evidence) {
-        readings.stream = evidence->stream;
-        readings.declared = evidence->declared;
-    }
-    inputs.source = sourceFactsOf(readings);
+    GatheredRun run;
+    run.fps = m_fps.value_or(0.0);
+    run.picture = m_picture;
+    run.evidence = evidence;
+    run.verdict = m_verdict;
+    run.notes = m_passNotes;
+    run.percent = m_analysePercent;
+    run.length = m_sourceLengths.value(m_currentSource, 0.0);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
     outcome.verdict = m_verdict;
-    outcome.insight = insightOf(m_firstPassFrames, m_secondPassFrames, inputs);
-    if (!evidenceNote.isEmpty())
-        outcome.insight.fieldOrder.evidence = evidenceNote;
-    else if (evidence && !evidence->stopped.isEmpty())
-        outcome.insight.fieldOrder.evidence = RunLog::toolStopped(evidence->stopped);
+    outcome.insight = insightOf(m_firstPassFrames, m_secondPassFrames, insightInputsOf(run));
+    const QString note = fieldOrderEvidenceNote(evidence, evidenceNote);
+    if (!note.isEmpty())
+        outcome.insight.fieldOrder.evidence = note;
     m_firstPassFrames.clear();
     m_secondPassFrames.clear();
     m_results[m_currentSource].insight = outcome.insight;

@@ -26,7 +26,8 @@ QString Vantrel::buildReport(int secondLightAffinity01, int secondLightAffinity1
     second.fullStrong = secondFullStrong;
 
     const CadenceStats first = firstPassStats();
-    return reportText(first, second, classify(first, second));
+    m_classification = classify(first, second);
+    return reportText(first, second, *m_classification);
 }
 
 CadenceStats Vantrel::firstPassStats() const

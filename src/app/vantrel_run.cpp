@@ -4,6 +4,7 @@
 
 #include "vantrel.h"
 
+#include "run/passend.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "run/sourcepaths.h"
@@ -116,33 +117,31 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
     m_playerErrors.feed(m_process->readAllStandardError());
     m_playerErrors.finish();
 
-    const PassOutcome outcome
-        = passOutcome(exitCode, exitStatus, m_pullupLines.lines().hasFilterLines());
-    std::optional<PassRefusal> refusal;
-    if (outcome == PassOutcome::NoFrames) {
-        refusal = refusalOf(
-            m_pullupLines.header(), m_playerErrors.lines(), !m_pullupLines.lines().isEmpty());
-        // The log tells the pass once, however often its player had to be started
-        if (mendPass(*refusal))
-            return;
+    const PassEnd end = passEndOf(
+        m_passCommand, exitCode, exitStatus, m_pullupLines, m_playerErrors, m_currentSource);
+    if (end.step == PassEnd::Step::Again) {
+        // A player that refused the source in a way that can be mended is started again, mended
+        m_passCommand = end.mend->command;
+        if (!m_passNotes.contains(end.mend->note))
+            m_passNotes.append(end.mend->note);
+        launchPass();
+        return;
     }
     appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
     m_busy = false;
 
-    switch (outcome) {
-    case PassOutcome::Crashed:
-        sourceFailed(m_currentSource, RunLog::crashed(exitCode, int(exitStatus)));
+    switch (end.step) {
+    case PassEnd::Step::Crashed:
+        sourceFailed(m_currentSource, end.failure);
         showCrash(exitCode, exitStatus);
         return;
-    case PassOutcome::NoFrames: {
+    case PassEnd::Step::Refused:
         // Without filter lines there is nothing to compare, and no verdict to give
-        const QString why = refusal->message(m_currentSource);
-        appendLog(why);
-        sourceFailed(m_currentSource, why);
+        appendLog(end.failure);
+        sourceFailed(m_currentSource, end.failure);
         continueRun(false);
         return;
-    }
-    case PassOutcome::Evaluated:
+    case PassEnd::Step::Evaluated:
         evaluatePullupLog();
         if (m_pass == 2) {
             // The run goes on once the field order is known
@@ -152,21 +151,9 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
         keepFirstPassFrames();
         continueRun(true);
         return;
+    case PassEnd::Step::Again:
+        return;
     }
-}
-
-// A player that refused the source in a way that can be mended (a picture the filter cannot take,
-// a demuxer that finds no video) is started again, mended; false when nothing is left to try
-bool Vantrel::mendPass(const PassRefusal &refusal)
-{
-    std::optional<PassMend> mend = mendOf(m_passCommand, refusal, m_pullupLines.header());
-    if (!mend)
-        return false;
-    m_passCommand = mend->command;
-    if (!m_passNotes.contains(mend->note))
-        m_passNotes.append(mend->note);
-    launchPass();
-    return true;
 }
 
 // What follows a pass that ended normally: pass 2 of the same source, or pass 1 of the next one,

@@ -10,9 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString tool(const QString &name)
+QString ffmpegTool(const QString &name)
 {
 #ifdef Q_OS_WIN
     // The release ships ffprobe.exe and ffmpeg.exe beside the programs; they win over PATH's
@@ -23,6 +21,8 @@ QString tool(const QString &name)
 #endif
     return QStandardPaths::findExecutable(name);
 }
+
+namespace {
 
 // ffprobe's field order is a line, the key frames' flags a line each (a few thousand for hours
 // of video): far below this
@@ -62,7 +62,7 @@ FieldOrderCheck::~FieldOrderCheck()
 
 bool FieldOrderCheck::toolsFound()
 {
-    return !tool(u"ffprobe"_s).isEmpty() && !tool(u"ffmpeg"_s).isEmpty();
+    return !ffmpegTool(u"ffprobe"_s).isEmpty() && !ffmpegTool(u"ffmpeg"_s).isEmpty();
 }
 
 void FieldOrderCheck::setPieces(std::vector<IdetPieceRange> pieces)
@@ -90,8 +90,8 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
     m_endSeconds = endSeconds;
     m_pieces.clear();
     m_piecesJoined = false;
-    const QString ffprobe = tool(u"ffprobe"_s);
-    const QString ffmpeg = tool(u"ffmpeg"_s);
+    const QString ffprobe = ffmpegTool(u"ffprobe"_s);
+    const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
     if (!ffprobe.isEmpty() && !ffmpeg.isEmpty()) {
         m_steps = {
             {Step::DeclaredOrder, fieldOrderProbeCommand(ffprobe, source)},
@@ -214,7 +214,7 @@ void FieldOrderCheck::joinPieces()
     }
     if (!failure.isEmpty()) {
         m_evidence.piecesFailure = failure;
-        const QString ffmpeg = tool(u"ffmpeg"_s);
+        const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
         if (!ffmpeg.isEmpty())
             m_steps.push_back({Step::Idet, idetCommand(ffmpeg, m_source, m_endSeconds)});
         return;

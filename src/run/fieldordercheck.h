@@ -52,6 +52,10 @@ std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, doub
 // What a pass played, in seconds: its frames at its rate (0 where the rate is unknown)
 double playedSeconds(int frames, std::optional<double> fps);
 
+// Where FFmpeg's tool of this name ("ffprobe", "ffmpeg") is found: on Windows beside the
+// programs first, then on PATH; empty where it is found nowhere
+QString ffmpegTool(const QString &name);
+
 // Runs ffprobe and FFmpeg's idet over a source, one process after the other, and gathers what
 // they tell. FFmpeg is optional: where it is not on PATH the evidence stays empty, and nothing
 // fails. Each tool runs in a process group of its own, which abort() ends whole (a wrapper's
@@ -66,7 +70,7 @@ public:
     explicit FieldOrderCheck(QObject *parent = nullptr);
     ~FieldOrderCheck() override;
 
-    // Whether ffprobe and ffmpeg are both found on PATH
+    // Whether ffprobe and ffmpeg are both found (ffmpegTool)
     static bool toolsFound();
 
     // Before start(): runs idet as these pieces at once, beside ffprobe, and joins their calls

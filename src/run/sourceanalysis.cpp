@@ -1,11 +1,11 @@
 #include "sourceanalysis.h"
 
 #include "classification/report.h"
+#include "run/insightinputs.h"
+#include "run/passend.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "run/sourcepaths.h"
-
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -161,7 +161,7 @@ void SourceAnalysis::analyse()
         emit finished();
         return;
     }
-    const QString ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
+    const QString ffprobe = ffmpegTool(u"ffprobe"_s);
     m_spreadPossible = false;
     const bool byBytes = startsOnKeyframeBytes(m_result.source);
     // Measured with MPlayer 1.x's use of libavformat's demuxers only
@@ -545,7 +545,7 @@ void SourceAnalysis::rangesEnded()
         for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
             piece->output.clear();
         pass.output.keepRetained(joined.lines, header);
-        finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
+        finishPass(pass, PassEnd());
     }
 }
 
@@ -601,7 +601,7 @@ void SourceAnalysis::piecesEnded(Pass &pass)
     }
     m_result.pieceRepairs += pass.repairs;
     pass.output.keepRetained(stitched.lines, header);
-    finishPass(pass, PassOutcome::Evaluated, 0, QProcess::NormalExit);
+    finishPass(pass, PassEnd());
 }
 
 void SourceAnalysis::readPass(Pass &pass)
@@ -622,39 +622,27 @@ void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus ex
     pass.watchdog.stop();
     stopPlayer(pass.process);
 
-    const PassOutcome outcome
-        = passOutcome(exitCode, exitStatus, pass.output.lines().hasFilterLines());
-    if (outcome == PassOutcome::NoFrames) {
-        const PassRefusal refusal
-            = refusalOf(pass.output.header(), pass.errors.lines(), !pass.output.lines().isEmpty());
-        // The log tells the pass once, however often its player had to be started
-        if (std::optional<PassMend> mend = mendOf(pass.command, refusal, pass.output.header())) {
-            pass.command = mend->command;
-            pass.notes.append(mend->note);
-            launchPass(pass);
-            return;
-        }
-        pass.failure = refusal.message(m_result.source);
+    const PassEnd end
+        = passEndOf(pass.command, exitCode, exitStatus, pass.output, pass.errors, m_result.source);
+    if (end.step == PassEnd::Step::Again) {
+        pass.command = end.mend->command;
+        pass.notes.append(end.mend->note);
+        launchPass(pass);
+        return;
     }
-    finishPass(pass, outcome, exitCode, exitStatus);
+    finishPass(pass, end);
 }
 
-void SourceAnalysis::finishPass(
-    Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus)
+void SourceAnalysis::finishPass(Pass &pass, const PassEnd &end)
 {
     pass.log.append(RunLog::passFinished(pass.number, pass.timer.elapsed()));
-    switch (outcome) {
-    case PassOutcome::Crashed:
-        pass.failure = RunLog::crashed(exitCode, int(exitStatus));
-        break;
-    case PassOutcome::NoFrames:
-        break;
-    case PassOutcome::Evaluated:
+    if (end.step == PassEnd::Step::Evaluated) {
         pass.stats = pass.output.stats();
         pass.frames = pass.output.takeFrames();
         pass.fps = pass.output.header().fps;
         pass.picture = pass.output.header().picture;
-        break;
+    } else {
+        pass.failure = end.failure;
     }
     pass.output.clear();
     pass.errors.clear();
@@ -744,54 +732,40 @@ void SourceAnalysis::finishInsight()
     m_fieldOrderDeadline.stop();
     Pass &first = m_passes[0];
     Pass &second = m_passes[1];
-    InsightInputs inputs;
-    inputs.fps = first.fps ? *first.fps : second.fps.value_or(0.0);
-    if (checked) {
-        const FieldOrderEvidence &evidence = m_fieldOrder.evidence();
-        inputs.declared = evidence.declared;
-        inputs.idet = evidence.idet;
-        inputs.idetFrames = evidence.idetFrames;
-        inputs.keyFrameFlags = evidence.keyFrameFlags;
-        if (!evidence.piecesFailure.isEmpty()) {
-            m_result.pieceFallbacks.append(evidence.piecesFailure);
-            m_result.pieceFallbacks.sort();
-        }
+    const FieldOrderEvidence *evidence = checked ? &m_fieldOrder.evidence() : nullptr;
+    if (evidence && !evidence->piecesFailure.isEmpty()) {
+        m_result.pieceFallbacks.append(evidence->piecesFailure);
+        m_result.pieceFallbacks.sort();
     }
+    GatheredRun run;
+    run.fps = first.fps ? *first.fps : second.fps.value_or(0.0);
+    run.picture = first.picture.isValid() ? first.picture : second.picture;
+    run.evidence = evidence;
+    run.verdict = m_result.classification->decision.verdict;
+    run.notes = first.notes;
+    for (const InsightWarning &note : second.notes) {
+        if (!run.notes.contains(note))
+            run.notes.append(note);
+    }
+    run.percent = m_percent;
+    run.length = m_length;
+    run.indexCodec = m_codec;
+    if (m_spreading && m_indexFps > 0.0) {
+        for (const SourceRange &range : m_sourceRanges)
+            run.spread.append(
+                {range.sourceFrame / m_indexFps, (range.sourceFrame + range.frames) / m_indexFps});
+    }
+    InsightInputs inputs = insightInputsOf(run);
     if (m_spreading) {
         inputs.settings.ranges = m_sourceRanges;
         if (checked)
             takeIdetRanges(inputs);
     }
-    inputs.verdict = m_result.classification->decision.verdict;
-    inputs.wholeSource = !endPosition(m_percent, m_length);
-    QList<TimeSpan> spread;
-    if (m_spreading && m_indexFps > 0.0) {
-        for (const SourceRange &range : m_sourceRanges)
-            spread.append(
-                {range.sourceFrame / m_indexFps, (range.sourceFrame + range.frames) / m_indexFps});
-    }
-    inputs.share = analysedShareOf(m_percent, m_length, spread);
-    SourceReadings readings;
-    readings.length = m_length;
-    readings.indexCodec = m_codec;
-    readings.picture = first.picture.isValid() ? first.picture : second.picture;
-    readings.playerRate = inputs.fps;
-    if (checked) {
-        readings.stream = m_fieldOrder.evidence().stream;
-        readings.declared = m_fieldOrder.evidence().declared;
-    }
-    inputs.source = sourceFactsOf(readings);
-    inputs.notes = first.notes;
-    for (const InsightWarning &note : second.notes) {
-        if (!inputs.notes.contains(note))
-            inputs.notes.append(note);
-    }
     m_result.insight = insightOf(first.frames, second.frames, inputs);
-    if (!checked)
-        m_result.insight->fieldOrder.evidence = RunLog::fieldOrderTimedOut(m_fieldOrderGrace);
-    else if (!m_fieldOrder.evidence().stopped.isEmpty())
-        m_result.insight->fieldOrder.evidence
-            = RunLog::toolStopped(m_fieldOrder.evidence().stopped);
+    const QString note = fieldOrderEvidenceNote(
+        evidence, checked ? QString() : RunLog::fieldOrderTimedOut(m_fieldOrderGrace));
+    if (!note.isEmpty())
+        m_result.insight->fieldOrder.evidence = note;
     first.frames.clear();
     second.frames.clear();
     m_stage = Stage::Done;

@@ -7,6 +7,7 @@
 #include "insight/insight.h"
 #include "run/analysedshare.h"
 #include "run/fieldordercheck.h"
+#include "run/passend.h"
 #include "run/pieceplan.h"
 #include "run/player.h"
 #include "run/playercommand.h"
@@ -185,7 +186,7 @@ private:
     void rangesEnded();
     void takeIdetRanges(InsightInputs &inputs);
     bool landedOnKeyframe(const PullupLines &lines, std::size_t k) const;
-    void finishPass(Pass &pass, PassOutcome outcome, int exitCode, QProcess::ExitStatus exitStatus);
+    void finishPass(Pass &pass, const PassEnd &end);
     QProcess *newPlayer(PlayerWatchdog &watchdog);
     void readPass(Pass &pass);
     void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);

@@ -3,6 +3,8 @@
 
 #include "insight/sourcefacts.h"
 #include "run/analysedshare.h"
+#include "run/insightinputs.h"
+#include "run/runlog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,6 +26,9 @@ private slots:
     void streamFacts_data();
     void streamFacts();
     void readings();
+    void gatheredRun();
+    void evidenceNote_data();
+    void evidenceNote();
     void json();
 };
 
@@ -172,6 +177,73 @@ void TestSourceFacts::readings()
     QCOMPARE(facts.size, QSize(720, 480));
     QCOMPARE(facts.declaredRate, 25.0);
     QCOMPARE(facts.declaredFieldOrder, FieldOrder::BottomFirst);
+}
+
+// What a run gathered reaches the insight's inputs, FFmpeg's word only where it told
+void TestSourceFacts::gatheredRun()
+{
+    FieldOrderEvidence evidence;
+    evidence.declared = FieldOrder::BottomFirst;
+    evidence.keyFrameFlags = {FieldOrder::BottomFirst, FieldOrder::TopFirst};
+    evidence.idet = IdetSummary();
+    evidence.stream.codec = u"h264"_s;
+    GatheredRun run;
+    run.fps = 29.97;
+    run.picture = QSize(704, 480);
+    run.evidence = &evidence;
+    run.verdict = u"interlaced (7)"_s;
+    run.percent = 10.0;
+    run.length = 1200.0;
+    run.spread = spreadRanges();
+    InsightInputs inputs = insightInputsOf(run);
+    QCOMPARE(inputs.fps, 29.97);
+    QCOMPARE(inputs.declared, FieldOrder::BottomFirst);
+    QVERIFY(inputs.idet);
+    QCOMPARE(inputs.keyFrameFlags, evidence.keyFrameFlags);
+    QCOMPARE(inputs.verdict, run.verdict);
+    QVERIFY(!inputs.wholeSource);
+    QCOMPARE(inputs.share.kind, AnalysedShare::Kind::Ranges);
+    QCOMPARE(inputs.source.declaredFieldOrder, FieldOrder::BottomFirst);
+    QCOMPARE(inputs.source.codec, u"h264"_s);
+    QCOMPARE(inputs.source.size, QSize(704, 480));
+    QCOMPARE(inputs.source.duration, 1200.0);
+
+    run.evidence = nullptr;
+    run.spread.clear();
+    inputs = insightInputsOf(run);
+    QCOMPARE(inputs.declared, std::nullopt);
+    QVERIFY(!inputs.idet);
+    QVERIFY(inputs.keyFrameFlags.isEmpty());
+    QCOMPARE(inputs.source.declaredFieldOrder, std::nullopt);
+    QCOMPARE(inputs.share.kind, AnalysedShare::Kind::Start);
+
+    run.percent = 100.0;
+    inputs = insightInputsOf(run);
+    QVERIFY(inputs.wholeSource);
+}
+
+void TestSourceFacts::evidenceNote_data()
+{
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("told in full") << true << QString() << QString() << QString();
+    QTest::newRow("no FFmpeg") << false << QString() << QString() << QString();
+    QTest::newRow("a tool stopped")
+        << true << u"ffprobe"_s << QString() << RunLog::toolStopped(u"ffprobe"_s);
+    QTest::newRow("never came") << false << QString() << u"late"_s << u"late"_s;
+}
+
+void TestSourceFacts::evidenceNote()
+{
+    QFETCH(bool, told);
+    QFETCH(QString, stopped);
+    QFETCH(QString, missing);
+    QFETCH(QString, note);
+    FieldOrderEvidence evidence;
+    evidence.stopped = stopped;
+    QCOMPARE(fieldOrderEvidenceNote(told ? &evidence : nullptr, missing), note);
 }
 
 void TestSourceFacts::json()
