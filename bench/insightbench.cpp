@@ -9,6 +9,8 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "report/explaintext.h"
+#include "report/insightjson.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -110,12 +110,3 @@ Answer answerOf(const QString &summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QString &verdict);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
-
-// The insight object of a source's JSON; per-window figures only when withWindows
-QJsonObject insightJson(const Insight &insight, bool withWindows);
-
-// The insight for people, after the verdict: segments as a table with timecodes, field order,
-// warnings and the suggested command: command where it is given (filled in for the source),
-// else the FFmpeg command with SOURCE and OUTPUT in place of the paths
-QString explainText(const QString &source, const QString &verdict, const Insight &insight,
-    const QString &command = QString());

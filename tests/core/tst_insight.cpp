@@ -4,6 +4,8 @@
 
 #include "cadence/pullupcapture.h"
 #include "insight/insight.h"
+#include "report/explaintext.h"
+#include "report/insightjson.h"
 
 #include <QFile>
 #include <QJsonArray>
