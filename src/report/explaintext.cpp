@@ -1,5 +1,7 @@
 #include "explaintext.h"
 
+#include "segmentrows.h"
+
 #include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
@@ -51,23 +53,20 @@ QString explainText(
     if (!t.segments.isEmpty()) {
         text += QString::asprintf("    %-13s %9s %9s  %-12s  %-12s  %s\n", "type", "frame", "to",
             "start", "end", "pattern");
-        for (const Segment &s : t.segments) {
-            text
-                += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
-                       qPrintable(scanTypeName(s.type)), t.clock.sourceFrame(s.firstFrame),
-                       t.clock.sourceEnd(s.endFrame), qPrintable(timecode(t.seconds(s.firstFrame))),
-                       qPrintable(timecode(t.secondsAtEnd(s.endFrame))),
-                       qPrintable(pulldownName(s.pulldown)))
-                       .trimmed()
-                       .prepend(u"    "_s)
+        for (const SegmentRow &row : segmentRows(insight)) {
+            text += QString::asprintf("    %-13s %9d %9d  %-12s  %-12s  %s\n",
+                        qPrintable(scanTypeName(row.type)), row.firstFrame, row.endFrame,
+                        qPrintable(timecode(row.start)), qPrintable(timecode(row.end)),
+                        qPrintable(pulldownName(row.pulldown)))
+                        .trimmed()
+                        .prepend(u"    "_s)
                 + u'\n';
         }
     }
     if (!t.cadenceBreaks.isEmpty()) {
         QStringList breaks;
-        for (const int frame : t.cadenceBreaks)
-            breaks.append(
-                u"%1 (%2)"_s.arg(t.clock.sourceFrame(frame)).arg(timecode(t.seconds(frame))));
+        for (const BreakRow &row : breakRows(t))
+            breaks.append(u"%1 (%2)"_s.arg(row.frame).arg(timecode(row.at)));
         text += u"  "_s + tr("cadence breaks at frames:") + u' ' + breaks.join(u", "_s) + u'\n';
     }
     const FieldOrderFinding &f = insight.fieldOrder;

@@ -1,5 +1,7 @@
 #include "insightjson.h"
 
+#include "segmentrows.h"
+
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -28,19 +30,17 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
 {
     const Timeline &t = insight.timeline;
     QJsonArray segments;
-    for (const Segment &s : t.segments) {
-        QJsonObject segment {{u"type"_s, scanTypeName(s.type)},
-            {u"firstFrame"_s, t.clock.sourceFrame(s.firstFrame)},
-            {u"endFrame"_s, t.clock.sourceEnd(s.endFrame)}, {u"start"_s, timeJson(t, s.firstFrame)},
-            {u"end"_s, endTimeJson(t, s.endFrame)}};
-        if (s.pulldown != Pulldown::None)
-            segment.insert(u"pattern"_s, pulldownName(s.pulldown));
+    for (const SegmentRow &row : segmentRows(insight)) {
+        QJsonObject segment {{u"type"_s, scanTypeName(row.type)}, {u"firstFrame"_s, row.firstFrame},
+            {u"endFrame"_s, row.endFrame}, {u"start"_s, secondsJson(row.start)},
+            {u"end"_s, secondsJson(row.end)}};
+        if (row.pulldown != Pulldown::None)
+            segment.insert(u"pattern"_s, pulldownName(row.pulldown));
         segments.append(segment);
     }
     QJsonArray breaks;
-    for (const int frame : t.cadenceBreaks)
-        breaks.append(QJsonObject {
-            {u"frame"_s, t.clock.sourceFrame(frame)}, {u"time"_s, timeJson(t, frame)}});
+    for (const BreakRow &row : breakRows(t))
+        breaks.append(QJsonObject {{u"frame"_s, row.frame}, {u"time"_s, secondsJson(row.at)}});
     QJsonArray jumps;
     for (const int frame : t.clock.jumps)
         jumps.append(QJsonObject {{u"frame"_s, frame}, {u"time"_s, timeJson(t, frame)}});
