@@ -26,7 +26,7 @@ QString enableExpression(const Timeline &timeline, ScanType type)
 
 } // namespace
 
-Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
+Suggestion suggestionOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, bool wholeSource)
 {
     Suggestion suggestion;
@@ -52,20 +52,20 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
 
     // A header that names the wrong order, or none, is put right before anything reads it
     QString setField;
-    const bool combed = summary != u"progressive"
+    const bool combed = summary != Summary::Progressive
         && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     if (combed && isInterlacedOrder(order) && fieldOrder.declared != order)
         setField = u"setfield=%1,"_s.arg(parity);
 
     const bool repeatsFrames = std::any_of(timeline.segments.cbegin(), timeline.segments.cend(),
         [](const Segment &s) { return s.pulldown == Pulldown::TwoTwoTwoFour; });
-    if (summary == u"progressive" && repeatsFrames) {
+    if (summary == Summary::Progressive && repeatsFrames) {
         suggestion.filter = inverseTelecineOf(Pulldown::TwoTwoTwoFour);
         suggestion.note = tr("Progressive, with a whole frame repeated in every five (2:2:2:4): "
                              "drop the repeated frames to get the film's frames back.");
         return suggestion;
     }
-    if (summary == u"progressive") {
+    if (summary == Summary::Progressive) {
         if (isInterlacedOrder(fieldOrder.declared)) {
             suggestion.filter = u"setfield=prog"_s;
             suggestion.note = tr("Progressive: only the header's interlaced flag is wrong.");
@@ -74,25 +74,25 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
         }
         return suggestion;
     }
-    if (summary == u"interlaced") {
+    if (summary == Summary::Interlaced) {
         suggestion.filter = setField + deinterlace + progressiveFlag;
         suggestion.note = tr("Interlaced: deinterlace every frame.");
-    } else if (summary == u"telecine" && timeline.isSoftPulldown()) {
+    } else if (summary == Summary::Telecine && timeline.isSoftPulldown()) {
         suggestion.note = tr("Soft pulldown: nothing to undo; FFmpeg decodes the %1 film frames "
                              "a second as they are stored.")
                               .arg(QString::number(timeline.clock.fps, 'f', 3));
-    } else if (summary == u"telecine") {
+    } else if (summary == Summary::Telecine) {
         const Pulldown pulldown = pulldownOfTelecine(timeline);
         suggestion.filter = setField + inverseTelecineOf(pulldown);
         suggestion.note
             = tr("Telecined (%1 pulldown): match the fields back into film frames, "
                  "then drop the duplicate frame of each cycle.")
                   .arg(pulldownName(pulldown == Pulldown::None ? Pulldown::ThreeTwo : pulldown));
-    } else if (summary == u"irregular") {
+    } else if (summary == Summary::Irregular) {
         suggestion.filter = setField + matchOrDeinterlace + progressiveFlag;
         suggestion.note = tr("Irregular cadence: match the fields where they match and "
                              "deinterlace the frames that stay combed; no frame is dropped.");
-    } else if (summary == u"mixed") {
+    } else if (summary == Summary::Mixed) {
         if (hasSegment(timeline, {ScanType::Telecine, ScanType::Irregular})
             && hasSegment(timeline, {ScanType::Interlaced})) {
             // Matching leaves many frames of interlaced video combed below what it counts as
@@ -128,9 +128,9 @@ Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
             suggestion.segments.append(
                 {s, filter.isEmpty() ? filter : QString(setField).append(filter)});
         }
-    } else if (summary == u"no-motion") {
+    } else if (summary == Summary::NoMotion) {
         suggestion.note = tr("Too little motion to tell: analyse a longer or busier part.");
-    } else if (summary == u"too-short") {
+    } else if (summary == Summary::TooShort) {
         suggestion.note = wholeSource
             ? tr("The whole source is too short to tell: %1 s of video, where %2 s are needed.")
                   .arg(seconds(timeline.seconds(timeline.analysedFrames)), seconds(minimumSeconds))

@@ -75,8 +75,8 @@ void countFrames(Insight &insight)
 // on, and the answers whose chain would be applied to all of the file warn
 void notePart(Insight &insight)
 {
-    if (insight.share.isWhole() || insight.summary == u"too-short"
-        || insight.summary == u"no-motion")
+    if (insight.share.isWhole() || insight.summary == Summary::TooShort
+        || insight.summary == Summary::NoMotion)
         return;
     const QString part = shareText(insight.share);
     insight.suggestion.restsOnPart = true;
@@ -100,7 +100,7 @@ void notePart(Insight &insight)
 
 } // namespace
 
-QString summaryOf(const Timeline &timeline)
+Summary summaryOf(const Timeline &timeline)
 {
     const int frames = timeline.analysedFrames;
     // Without a frame rate the frames are all there is to go by, at a rate of the common ones
@@ -112,7 +112,7 @@ QString summaryOf(const Timeline &timeline)
                                                : timeline.clock.duration(frame);
     };
     if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
-        return u"too-short"_s;
+        return Summary::TooShort;
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto framesOf = [&byType](ScanType type) {
         const auto it = byType.find(type);
@@ -120,20 +120,44 @@ QString summaryOf(const Timeline &timeline)
     };
     const int moving = frames - framesOf(ScanType::NoMotion);
     if (secondsOf(moving) < minimumSeconds || moving * 10 < frames)
-        return u"no-motion"_s;
+        return Summary::NoMotion;
     int withFamily = 0;
-    for (const ScanType type :
-        {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular}) {
+    for (const auto &[type, summary] : {std::pair {ScanType::Progressive, Summary::Progressive},
+             {ScanType::Interlaced, Summary::Interlaced}, {ScanType::Telecine, Summary::Telecine},
+             {ScanType::Irregular, Summary::Irregular}}) {
         if (framesOf(type) >= familyShare * moving)
-            return scanTypeName(type);
+            return summary;
         withFamily += framesOf(type);
     }
     if (withFamily * 2 < moving)
-        return u"undetermined"_s;
-    return u"mixed"_s;
+        return Summary::Undetermined;
+    return Summary::Mixed;
 }
 
-QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
+QString summaryName(Summary summary)
+{
+    switch (summary) {
+    case Summary::Progressive:
+        return u"progressive"_s;
+    case Summary::Interlaced:
+        return u"interlaced"_s;
+    case Summary::Telecine:
+        return u"telecine"_s;
+    case Summary::Irregular:
+        return u"irregular"_s;
+    case Summary::Mixed:
+        return u"mixed"_s;
+    case Summary::NoMotion:
+        return u"no-motion"_s;
+    case Summary::TooShort:
+        return u"too-short"_s;
+    case Summary::Undetermined:
+        break;
+    }
+    return u"undetermined"_s;
+}
+
+QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
     const QString &verdict)
 {
@@ -144,8 +168,7 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
         return timeline.clock.duration(it == byType.end() ? 0 : it->second);
     };
     // Soft pulldown is progressive as it is stored: the header is right
-    const bool softTelecine
-        = timeline.isSoftPulldown() && summary == scanTypeName(ScanType::Telecine);
+    const bool softTelecine = timeline.isSoftPulldown() && summary == Summary::Telecine;
     if (softTelecine) {
         warnings.append({u"soft-pulldown"_s,
             tr("Soft pulldown: the film's frames are stored whole, and flags repeat %1 fields so "
@@ -172,7 +195,7 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
             tr("The header declares %1 fields, but the content is %2.")
                 .arg(fieldOrderName(fieldOrder.declared), fieldOrderName(fieldOrder.content))});
     }
-    if (isInterlacedOrder(fieldOrder.declared) && summary == scanTypeName(ScanType::Progressive)) {
+    if (isInterlacedOrder(fieldOrder.declared) && summary == Summary::Progressive) {
         warnings.append({u"header-interlaced"_s,
             tr("The header declares interlaced video (%1), but the content is progressive.")
                 .arg(fieldOrderName(fieldOrder.declared))});
@@ -197,17 +220,17 @@ QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timelin
 
     const QString word = verdictWord(verdict);
     if (!word.isEmpty()) {
-        const bool family
-            = summary == u"progressive" || summary == u"interlaced" || summary == u"telecine";
-        if (family && word != summary) {
+        const bool family = summary == Summary::Progressive || summary == Summary::Interlaced
+            || summary == Summary::Telecine;
+        if (family && word != summaryName(summary)) {
             warnings.append({u"verdict"_s,
                 tr("The verdict says %1, but the timeline finds %2 video throughout.")
-                    .arg(verdict, summary)});
-        } else if (summary == u"too-short" || summary == u"no-motion") {
+                    .arg(verdict, summaryName(summary))});
+        } else if (summary == Summary::TooShort || summary == Summary::NoMotion) {
             warnings.append({u"verdict"_s,
                 tr("The verdict says %1, but the timeline finds %2: too little to tell.")
-                    .arg(verdict, summary)});
-        } else if (summary == u"mixed" && word != u"mixed") {
+                    .arg(verdict, summaryName(summary))});
+        } else if (summary == Summary::Mixed && word != u"mixed") {
             const ScanType named = word == u"progressive" ? ScanType::Progressive
                 : word == u"interlaced"                   ? ScanType::Interlaced
                 : word == u"telecine"                     ? ScanType::Telecine
@@ -248,11 +271,11 @@ QString Answer::text() const
     return parts.join(u", "_s);
 }
 
-Answer answerOf(const QString &summary, const Timeline &timeline,
-    const FieldOrderFinding &fieldOrder, const QString &verdict)
+Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
+    const QString &verdict)
 {
     Answer answer;
-    answer.family = summary;
+    answer.family = summaryName(summary);
     // Where only part of the video can be told and all of that part is one family, the family
     // is the answer: nothing seen says otherwise
     const std::map<ScanType, int> byType = framesByType(timeline);
@@ -270,7 +293,7 @@ Answer answerOf(const QString &summary, const Timeline &timeline,
             most = framesOf(type) > 0 ? type : most;
     }
     bool partly = false;
-    if ((summary == u"mixed" || summary == u"undetermined") && told > 0
+    if ((summary == Summary::Mixed || summary == Summary::Undetermined) && told > 0
         && framesOf(most) >= familyShare * told && told * 2 >= moving) {
         answer.family = scanTypeName(most);
         partly = true;

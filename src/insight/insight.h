@@ -72,9 +72,26 @@ struct Answer
     QString text() const;
 };
 
+// What the timeline finds of a source as a whole; see summaryOf
+enum class Summary
+{
+    Progressive,
+    Interlaced,
+    Telecine,
+    Irregular,
+    Mixed,
+    NoMotion,
+    TooShort,
+    Undetermined,
+};
+
+// "progressive", "interlaced", "telecine", "irregular", "mixed", "no-motion", "too-short",
+// "undetermined": for the JSON, the CSV and the texts
+QString summaryName(Summary summary);
+
 struct Insight
 {
-    QString summary; // see summaryOf
+    Summary summary = Summary::TooShort; // see summaryOf
     Timeline timeline;
     FieldOrderFinding fieldOrder;
     QList<InsightWarning> warnings;
@@ -93,20 +110,20 @@ constexpr double familyShare = 0.9;
 // minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
 // "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
 // them have a family; "mixed" otherwise.
-QString summaryOf(const Timeline &timeline);
+Summary summaryOf(const Timeline &timeline);
 
-QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
+QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
     const QString &verdict);
 
 // wholeSource: the passes played all of the source, so a larger share would show no more
-Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
+Suggestion suggestionOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, bool wholeSource = true);
 
 // The pulldown of most of the telecined frames; none without any
 Pulldown pulldownOfTelecine(const Timeline &timeline);
 
-Answer answerOf(const QString &summary, const Timeline &timeline,
-    const FieldOrderFinding &fieldOrder, const QString &verdict);
+Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
+    const QString &verdict);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);

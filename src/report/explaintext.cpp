@@ -32,7 +32,7 @@ QString explainText(
         : t.clock.isVariable()
         ? tr("variable frame rate, %1 fps on average").arg(QString::number(t.clock.fps, 'f', 3))
         : tr("%1 fps").arg(QString::number(t.clock.fps, 'f', 3));
-    text += u"  "_s + tr("timeline:") + u' ' + insight.summary + u" ("_s
+    text += u"  "_s + tr("timeline:") + u' ' + summaryName(insight.summary) + u" ("_s
         + tr("%1, %2 frames, %3 s analysed, windows of %4 s every %5 s")
               .arg(rate)
               .arg(t.analysedFrames)

@@ -107,7 +107,7 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         answer.insert(u"pattern"_s, pulldownName(a.pulldown));
         answer.insert(u"softPulldown"_s, a.softPulldown);
     }
-    return {{u"answer"_s, answer}, {u"summary"_s, insight.summary},
+    return {{u"answer"_s, answer}, {u"summary"_s, summaryName(insight.summary)},
         {u"fieldOrder"_s,
             QJsonObject {{u"declared"_s, fieldOrderName(f.declared)},
                 {u"content"_s, fieldOrderName(f.content)}, {u"method"_s, f.method},

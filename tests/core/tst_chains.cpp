@@ -131,10 +131,10 @@ void TestChains::suggestion()
 void TestChains::tooShortAdvice()
 {
     const Timeline timeline = timelineWith({{ScanType::Progressive, 0, 45}});
-    QCOMPARE(summaryOf(timeline), u"too-short"_s);
-    const QString whole = suggestionOf(u"too-short"_s, timeline, {}, true).note;
+    QCOMPARE(summaryOf(timeline), Summary::TooShort);
+    const QString whole = suggestionOf(Summary::TooShort, timeline, {}, true).note;
     QVERIFY2(!whole.contains(u"larger share"_s) && whole.contains(u" 1.5 s "_s), qPrintable(whole));
-    QVERIFY(suggestionOf(u"too-short"_s, timeline, {}, false).note.contains(u"larger share"_s));
+    QVERIFY(suggestionOf(Summary::TooShort, timeline, {}, false).note.contains(u"larger share"_s));
 }
 
 QTEST_GUILESS_MAIN(TestChains)

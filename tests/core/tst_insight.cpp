@@ -57,7 +57,7 @@ void TestInsight::summary_data()
 void TestInsight::summary()
 {
     QFETCH(QList<Segment>, segments);
-    QTEST(summaryOf(timelineWith(segments)), "summary");
+    QTEST(summaryName(summaryOf(timelineWith(segments))), "summary");
 }
 
 void TestInsight::warnings_data()
@@ -159,7 +159,7 @@ void TestInsight::misleadingHeaderVoidsPairing()
     inputs.idet = IdetSummary {std::nullopt, idet};
     const Insight insight
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
-    QCOMPARE(insight.summary, u"undetermined"_s);
+    QCOMPARE(insight.summary, Summary::Undetermined);
     for (const WindowFigures &w : insight.timeline.windows)
         QCOMPARE(w.label, ScanType::Undetermined);
     QTEST(insight.suggestion.filter, "filter");
@@ -172,14 +172,14 @@ void TestInsight::misleadingHeaderVoidsPairing()
         declared == FieldOrder::Progressive ? FieldOrder::TopFirst : FieldOrder::Progressive};
     const Insight flagsChange
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
-    QCOMPARE(flagsChange.summary, u"progressive"_s);
+    QCOMPARE(flagsChange.summary, Summary::Progressive);
     QVERIFY(codesOf(flagsChange.warnings).contains(u"flags-change"_s));
     inputs.keyFrameFlags.clear();
 
     // idet's own progressive count lets the pairing stand
     inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
     QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
-        u"progressive"_s);
+        Summary::Progressive);
 }
 
 void TestInsight::answer_data()

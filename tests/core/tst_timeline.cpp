@@ -351,10 +351,10 @@ void TestTimeline::tooFewFrames()
     QCOMPARE(timeline.analysedFrames, 45);
     QVERIFY(timeline.windows.isEmpty());
     QVERIFY(timeline.segments.isEmpty());
-    QCOMPARE(summaryOf(timeline), u"too-short"_s);
+    QCOMPARE(summaryOf(timeline), Summary::TooShort);
 
     QCOMPARE(timelineOf(PassFrames(), PassFrames(), ntsc).analysedFrames, 0);
-    QCOMPARE(summaryOf(timelineOf(PassFrames(), PassFrames(), ntsc)), u"too-short"_s);
+    QCOMPARE(summaryOf(timelineOf(PassFrames(), PassFrames(), ntsc)), Summary::TooShort);
 }
 
 void TestTimeline::cadenceBreaks_data()
@@ -427,7 +427,7 @@ void TestTimeline::recordedMixedClip()
     QCOMPARE(t.cadenceBreaks.size(), 1);
     QVERIFY2(std::abs(t.cadenceBreaks.first() - 300) <= 2,
         qPrintable(QString::number(t.cadenceBreaks.first())));
-    QCOMPARE(insight.summary, u"mixed"_s);
+    QCOMPARE(insight.summary, Summary::Mixed);
     QCOMPARE(insight.fieldOrder.content, FieldOrder::TopFirst);
     QCOMPARE(codesOf(insight.warnings), QStringList {u"verdict"_s});
     QCOMPARE(insight.answer.text(), u"mixed, top-first"_s);

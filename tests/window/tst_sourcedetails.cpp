@@ -570,7 +570,7 @@ void SourceDetailsTest::detailsFollowARerun()
         return;
     }
     QCOMPARE(part<QTableWidget>(details, "segments")->rowCount(), segments);
-    QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, u"too-short"_s);
+    QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, Summary::TooShort);
     QCOMPARE(markColourAt(rig.list()->item(0), 8), qColorOf(scanTypeColour(ScanType::NoMotion)));
 }
 
@@ -605,7 +605,7 @@ void SourceDetailsTest::detailsMapFramesThroughTheClock()
     t.segments = {{ScanType::Progressive, 0, 50, Pulldown::None},
         {ScanType::Telecine, 50, 100, Pulldown::ThreeTwo}};
     t.cadenceBreaks = {75};
-    outcome.insight.summary = u"mixed"_s;
+    outcome.insight.summary = Summary::Mixed;
     outcome.insight.suggestion.segments
         = {{t.segments[0], QString()}, {t.segments[1], u"decimate"_s}};
     SourceDetails details(u"clip.mpg"_s);
