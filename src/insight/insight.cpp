@@ -275,7 +275,7 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
     const QString &verdict)
 {
     Answer answer;
-    answer.family = summaryName(summary);
+    Summary family = summary;
     // Where only part of the video can be told and all of that part is one family, the family
     // is the answer: nothing seen says otherwise
     const std::map<ScanType, int> byType = framesByType(timeline);
@@ -295,27 +295,30 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
     bool partly = false;
     if ((summary == Summary::Mixed || summary == Summary::Undetermined) && told > 0
         && framesOf(most) >= familyShare * told && told * 2 >= moving) {
-        answer.family = scanTypeName(most);
+        family = most == ScanType::Progressive ? Summary::Progressive
+            : most == ScanType::Interlaced     ? Summary::Interlaced
+            : most == ScanType::Telecine       ? Summary::Telecine
+                                               : Summary::Irregular;
         partly = true;
     }
+    answer.family = summaryName(family);
 
-    const bool family = answer.family == u"progressive" || answer.family == u"interlaced"
-        || answer.family == u"telecine" || answer.family == u"irregular"
-        || answer.family == u"mixed";
-    const bool combed = family && answer.family != u"progressive"
+    const bool named = family != Summary::TooShort && family != Summary::NoMotion
+        && family != Summary::Undetermined;
+    const bool combed = named && family != Summary::Progressive
         && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     if (combed) {
         answer.fieldOrder = workingOrder(fieldOrder);
         answer.fieldOrderDoubtful = !isInterlacedOrder(fieldOrder.content);
-    } else if (answer.family == u"progressive") {
+    } else if (family == Summary::Progressive) {
         answer.fieldOrder = FieldOrder::Progressive;
     }
-    if (answer.family == u"telecine") {
+    if (family == Summary::Telecine) {
         answer.softPulldown = timeline.isSoftPulldown();
         answer.pulldown = pulldownOfTelecine(timeline);
         if (answer.pulldown == Pulldown::None)
             answer.pulldown = Pulldown::ThreeTwo;
-    } else if (answer.family == u"progressive") {
+    } else if (family == Summary::Progressive) {
         // Whole frames repeated one in five, named where most of the frames show it
         int repeating = 0;
         for (const Segment &s : timeline.segments)
@@ -325,21 +328,21 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
     }
 
     const QString word = verdictWord(verdict);
-    if (family)
+    if (named)
         answer.restsOn.append(u"timeline"_s);
-    if (family && timeline.withIdetCalls)
+    if (named && timeline.withIdetCalls)
         answer.restsOn.append(u"idet"_s);
-    if (family && word == answer.family)
+    if (named && word == answer.family)
         answer.restsOn.append(u"verdict"_s);
 
     const QString undetermined = partly
         ? tr(" (%1 s of it cannot be told)").arg(seconds(timeline.clock.duration(moving - told)))
         : QString();
-    if (!family) {
-        answer.why = answer.family == u"too-short"
+    if (!named) {
+        answer.why = family == Summary::TooShort
             ? tr("Too little video to tell; the verdict's rules name a family from single "
                  "entries, so it is not taken.")
-            : answer.family == u"no-motion"
+            : family == Summary::NoMotion
             ? tr("Too little motion to tell; on a still picture the verdict's rules name a "
                  "family from single entries, so it is not taken.")
             : tr("The passes and idet disagree, and neither is sure; the verdict is not taken "
