@@ -9,6 +9,8 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "report/explaintext.h"
+#include "report/insightjson.h"
 #include "run/insightinputs.h"
 
 #include <QCoreApplication>
@@ -244,7 +246,7 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
         }
     }
     score.clips = 1;
-    score.summaryRight = insight.summary == truthSummaryOf(truth);
+    score.summaryRight = summaryName(insight.summary) == truthSummaryOf(truth);
     score.answerRight = insight.answer.family == truthSummaryOf(truth);
     // Each true boundary against the nearest boundary the timeline found
     QList<int> found;
@@ -279,10 +281,10 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
     }
     if (truth.still) {
         score.stills = 1;
-        score.stillsWithFamily = insight.summary != u"no-motion" && insight.summary != u"too-short"
-            && insight.summary != u"undetermined";
+        score.stillsWithFamily = insight.summary != Summary::NoMotion
+            && insight.summary != Summary::TooShort && insight.summary != Summary::Undetermined;
     }
-    score.summary = insight.summary;
+    score.summary = summaryName(insight.summary);
     return score;
 }
 

@@ -2,6 +2,7 @@
 
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
+#include "report/segmentrows.h"
 #include "timelineview.h"
 
 #include <QClipboard>
@@ -204,30 +205,25 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     // The field order and the warnings have their own lines below the table
     m_timeline->setSubject({m_source, outcome.verdict, insight, false});
 
-    m_segments->setRowCount(int(t.segments.size()));
-    for (int row = 0; row < t.segments.size(); ++row) {
-        const Segment &s = t.segments.at(row);
-        QString chain;
-        for (const SegmentFilter &f : insight.suggestion.segments) {
-            if (f.segment == s)
-                chain = f.filter;
-        }
-        auto *type = new QTableWidgetItem(swatch(s.type), scanTypeName(s.type));
-        m_segments->setItem(row, 0, type);
-        m_segments->setItem(row, 1, new QTableWidgetItem(timecode(t.seconds(s.firstFrame))));
-        m_segments->setItem(row, 2, new QTableWidgetItem(timecode(t.seconds(s.endFrame))));
-        m_segments->setItem(row, 3, new QTableWidgetItem(QString::number(s.firstFrame)));
-        m_segments->setItem(row, 4, new QTableWidgetItem(QString::number(s.endFrame)));
-        m_segments->setItem(row, 5, new QTableWidgetItem(pulldownName(s.pulldown)));
-        auto *chainItem = new QTableWidgetItem(chain);
-        chainItem->setToolTip(chain);
-        m_segments->setItem(row, 6, chainItem);
+    const QList<SegmentRow> rows = segmentRows(insight);
+    m_segments->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const SegmentRow &row = rows.at(i);
+        m_segments->setItem(i, 0, new QTableWidgetItem(swatch(row.type), scanTypeName(row.type)));
+        m_segments->setItem(i, 1, new QTableWidgetItem(timecode(row.start)));
+        m_segments->setItem(i, 2, new QTableWidgetItem(timecode(row.end)));
+        m_segments->setItem(i, 3, new QTableWidgetItem(QString::number(row.firstFrame)));
+        m_segments->setItem(i, 4, new QTableWidgetItem(QString::number(row.endFrame)));
+        m_segments->setItem(i, 5, new QTableWidgetItem(pulldownName(row.pulldown)));
+        auto *chainItem = new QTableWidgetItem(row.chain);
+        chainItem->setToolTip(row.chain);
+        m_segments->setItem(i, 6, chainItem);
     }
     m_segments->resizeColumnsToContents();
 
     QStringList breaks;
-    for (const int frame : t.cadenceBreaks)
-        breaks.append(tr("frame %1 (%2)").arg(frame).arg(timecode(t.seconds(frame))));
+    for (const BreakRow &row : breakRows(t))
+        breaks.append(tr("frame %1 (%2)").arg(row.frame).arg(timecode(row.at)));
     m_breaks->setText(breaks.isEmpty() ? tr("no cadence breaks")
                                        : tr("cadence breaks: %1").arg(breaks.join(u", "_s)));
 

@@ -1,4 +1,5 @@
 #include "output.h"
+#include "report/explaintext.h"
 
 #include "run/shellcommand.h"
 #include "run/sourceanalysis.h"

@@ -72,9 +72,26 @@ struct Answer
     QString text() const;
 };
 
+// What the timeline finds of a source as a whole; see summaryOf
+enum class Summary
+{
+    Progressive,
+    Interlaced,
+    Telecine,
+    Irregular,
+    Mixed,
+    NoMotion,
+    TooShort,
+    Undetermined,
+};
+
+// "progressive", "interlaced", "telecine", "irregular", "mixed", "no-motion", "too-short",
+// "undetermined": for the JSON, the CSV and the texts
+QString summaryName(Summary summary);
+
 struct Insight
 {
-    QString summary; // see summaryOf
+    Summary summary = Summary::TooShort; // see summaryOf
     Timeline timeline;
     FieldOrderFinding fieldOrder;
     QList<InsightWarning> warnings;
@@ -93,29 +110,20 @@ constexpr double familyShare = 0.9;
 // minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
 // "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
 // them have a family; "mixed" otherwise.
-QString summaryOf(const Timeline &timeline);
+Summary summaryOf(const Timeline &timeline);
 
-QList<InsightWarning> warningsOf(const QString &summary, const Timeline &timeline,
+QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
     const QString &verdict);
 
 // wholeSource: the passes played all of the source, so a larger share would show no more
-Suggestion suggestionOf(const QString &summary, const Timeline &timeline,
+Suggestion suggestionOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, bool wholeSource = true);
 
 // The pulldown of most of the telecined frames; none without any
 Pulldown pulldownOfTelecine(const Timeline &timeline);
 
-Answer answerOf(const QString &summary, const Timeline &timeline,
-    const FieldOrderFinding &fieldOrder, const QString &verdict);
+Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
+    const QString &verdict);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);
-
-// The insight object of a source's JSON; per-window figures only when withWindows
-QJsonObject insightJson(const Insight &insight, bool withWindows);
-
-// The insight for people, after the verdict: segments as a table with timecodes, field order,
-// warnings and the suggested command: command where it is given (filled in for the source),
-// else the FFmpeg command with SOURCE and OUTPUT in place of the paths
-QString explainText(const QString &source, const QString &verdict, const Insight &insight,
-    const QString &command = QString());

@@ -77,7 +77,7 @@ double luminanceOf(Rgb colour)
 QString titleRest(const TimelineSubject &s)
 {
     return u"  \u2014  "_s + tr("verdict: %1").arg(s.verdict) + u"  \u2014  "_s
-        + tr("timeline: %1").arg(s.insight.summary);
+        + tr("timeline: %1").arg(summaryName(s.insight.summary));
 }
 
 // The lines under the title, each wrapped at the picture's width
@@ -284,7 +284,7 @@ QString printableName(const QString &name)
 QString insightToolTip(const QString &verdict, const Insight &insight)
 {
     return tr("answer: %1").arg(insight.answer.text()) + u'\n' + tr("verdict: %1").arg(verdict)
-        + u'\n' + tr("timeline: %1").arg(insight.summary) + u'\n'
+        + u'\n' + tr("timeline: %1").arg(summaryName(insight.summary)) + u'\n'
         + fieldOrderLine(insight.fieldOrder);
 }
 

@@ -39,7 +39,7 @@ QString fieldOrder(const SourceResult &result)
 
 QString summary(const SourceResult &result)
 {
-    return result.insight ? result.insight->summary : QString();
+    return result.insight ? summaryName(result.insight->summary) : QString();
 }
 
 QString error(const SourceResult &result)

@@ -1,5 +1,7 @@
 #include "sourcejson.h"
 
+#include "insightjson.h"
+
 #include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
 

@@ -340,29 +340,29 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
         timeline.segments = segments;
         return timeline;
     };
-    const QList<std::pair<QString, QList<Segment>>> timelines {
-        {u"progressive"_s, {{ScanType::Progressive, 0, frames}}},
-        {u"interlaced"_s, {{ScanType::Interlaced, 0, frames}}},
-        {u"telecine"_s, {{ScanType::Telecine, 0, frames}}},
-        {u"telecine"_s, {{ScanType::Telecine, 0, frames, Pulldown::TwoThreeThreeTwo}}},
-        {u"telecine"_s, {{ScanType::Telecine, 0, frames, Pulldown::TwentyFourInFifty}}},
-        {u"progressive"_s, {{ScanType::Progressive, 0, frames, Pulldown::TwoTwoTwoFour}}},
-        {u"mixed"_s,
+    const QList<std::pair<Summary, QList<Segment>>> timelines {
+        {Summary::Progressive, {{ScanType::Progressive, 0, frames}}},
+        {Summary::Interlaced, {{ScanType::Interlaced, 0, frames}}},
+        {Summary::Telecine, {{ScanType::Telecine, 0, frames}}},
+        {Summary::Telecine, {{ScanType::Telecine, 0, frames, Pulldown::TwoThreeThreeTwo}}},
+        {Summary::Telecine, {{ScanType::Telecine, 0, frames, Pulldown::TwentyFourInFifty}}},
+        {Summary::Progressive, {{ScanType::Progressive, 0, frames, Pulldown::TwoTwoTwoFour}}},
+        {Summary::Mixed,
             {{ScanType::Progressive, 0, 50, Pulldown::TwoTwoTwoFour}, {ScanType::Telecine, 50, 100},
                 {ScanType::Interlaced, 100, frames}}},
-        {u"irregular"_s, {{ScanType::Irregular, 0, frames}}},
-        {u"mixed"_s,
+        {Summary::Irregular, {{ScanType::Irregular, 0, frames}}},
+        {Summary::Mixed,
             {{ScanType::Progressive, 0, 50}, {ScanType::Interlaced, 50, 100},
                 {ScanType::Interlaced, 120, frames}}},
-        {u"mixed"_s,
+        {Summary::Mixed,
             {{ScanType::Telecine, 0, 50}, {ScanType::Irregular, 50, 100},
                 {ScanType::Interlaced, 100, frames}}},
         // Mixed with nothing to deinterlace: progressive where the timeline can tell
-        {u"mixed"_s, {{ScanType::Progressive, 0, 100}, {ScanType::Undetermined, 100, frames}}},
-        {u"mixed"_s,
+        {Summary::Mixed, {{ScanType::Progressive, 0, 100}, {ScanType::Undetermined, 100, frames}}},
+        {Summary::Mixed,
             {{ScanType::Progressive, 0, 60}, {ScanType::NoMotion, 60, 100},
                 {ScanType::Undetermined, 100, frames}}},
-        {u"undetermined"_s, {{ScanType::Undetermined, 0, frames}}},
+        {Summary::Undetermined, {{ScanType::Undetermined, 0, frames}}},
     };
     const QList<std::pair<FieldOrder, FieldOrder>> orders {
         {FieldOrder::TopFirst, FieldOrder::TopFirst},
@@ -378,7 +378,7 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
             const Suggestion suggestion
                 = suggestionOf(summary, timelineOfSegments(segments), finding);
             const QString name = u"made-up %1, declared %2, content %3"_s.arg(
-                summary, fieldOrderName(declared), fieldOrderName(content));
+                summaryName(summary), fieldOrderName(declared), fieldOrderName(content));
             addRow(name, u"interlaced.mpg"_s, suggestion.filter);
             for (const SegmentFilter &s : suggestion.segments)
                 addRow(name + u" segment "_s + scanTypeName(s.segment.type), u"interlaced.mpg"_s,

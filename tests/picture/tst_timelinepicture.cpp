@@ -48,7 +48,7 @@ Insight threeSections()
         w.within = first < 300 ? 2.5 : 0.0;
         t.windows.append(w);
     }
-    insight.summary = u"mixed"_s;
+    insight.summary = Summary::Mixed;
     insight.fieldOrder
         = fieldOrderFinding(FieldOrder::TopFirst, IdetSummary {{}, IdetCounts {500, 3, 2, 0}});
     insight.warnings = {{u"verdict"_s,

@@ -5,14 +5,17 @@
 
 #include "app/paintercanvas.h"
 #include "app/rowanswer.h"
+#include "app/sourcedetails.h"
 #include "app/timelineview.h"
 #include "picture/timelinepicture.h"
+#include "report/insightjson.h"
 #include "run/playerwatchdog.h"
 #include "windowdriver.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -132,6 +135,8 @@ QColor markColourAt(const QListWidgetItem *item, int x)
 
 } // namespace
 
+Q_DECLARE_METATYPE(FrameClock)
+
 class SourceDetailsTest : public QObject
 {
     Q_OBJECT
@@ -151,6 +156,8 @@ private slots:
     void detailsByKeyboard();
     void detailsFollowARerun_data();
     void detailsFollowARerun();
+    void detailsMapFramesThroughTheClock_data();
+    void detailsMapFramesThroughTheClock();
 };
 
 void SourceDetailsTest::rowAfterTheSecondPass_data()
@@ -563,8 +570,63 @@ void SourceDetailsTest::detailsFollowARerun()
         return;
     }
     QCOMPARE(part<QTableWidget>(details, "segments")->rowCount(), segments);
-    QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, u"too-short"_s);
+    QCOMPARE(part<TimelineView>(details, "timeline")->subject().insight.summary, Summary::TooShort);
     QCOMPARE(markColourAt(rig.list()->item(0), 8), qColorOf(scanTypeColour(ScanType::NoMotion)));
+}
+
+void SourceDetailsTest::detailsMapFramesThroughTheClock_data()
+{
+    QTest::addColumn<FrameClock>("clock");
+
+    FrameClock ranges;
+    ranges.fps = 25.0;
+    ranges.ranges = {{0, 0, 50}, {50, 500, 50}};
+    QTest::newRow("ranges spread across the source") << ranges;
+    FrameClock variable;
+    variable.fps = 25.0;
+    variable.knots = {{0, 0.0}, {50, 1.0}, {100, 6.0}};
+    QTest::newRow("a variable rate") << variable;
+}
+
+// The table shows the segments and the breaks where the source's JSON puts them: in the source's
+// frames and at the clock's times
+void SourceDetailsTest::detailsMapFramesThroughTheClock()
+{
+    QFETCH(FrameClock, clock);
+
+    SourceOutcome outcome;
+    outcome.state = SourceOutcome::State::Analysed;
+    outcome.verdict = u"mixed progressive / interlaced (1)"_s;
+    Timeline &t = outcome.insight.timeline;
+    t.clock = clock;
+    t.windowFrames = 25;
+    t.hopFrames = 5;
+    t.analysedFrames = 100;
+    t.segments = {{ScanType::Progressive, 0, 50, Pulldown::None},
+        {ScanType::Telecine, 50, 100, Pulldown::ThreeTwo}};
+    t.cadenceBreaks = {75};
+    outcome.insight.summary = Summary::Mixed;
+    outcome.insight.suggestion.segments
+        = {{t.segments[0], QString()}, {t.segments[1], u"decimate"_s}};
+    SourceDetails details(u"clip.mpg"_s);
+    details.setOutcome(outcome);
+
+    const QJsonObject json = insightJson(outcome.insight, false)[u"timeline"_s].toObject();
+    QStringList expected;
+    for (const QJsonValue &v : json[u"segments"_s].toArray()) {
+        const QJsonObject s = v.toObject();
+        expected.append(
+            QStringList {s[u"type"_s].toString(), s[u"start"_s][u"timecode"_s].toString(),
+                s[u"end"_s][u"timecode"_s].toString(), QString::number(s[u"firstFrame"_s].toInt()),
+                QString::number(s[u"endFrame"_s].toInt()), s[u"pattern"_s].toString(),
+                s[u"type"_s].toString() == u"telecine" ? u"decimate"_s : QString()}
+                .join(u' '));
+    }
+    QCOMPARE(tableRows(part<QTableWidget>(&details, "segments")), expected);
+    const QJsonObject cadenceBreak = json[u"cadenceBreaks"_s][0].toObject();
+    QCOMPARE(part<QLabel>(&details, "breaks")->text(),
+        u"cadence breaks: frame %1 (%2)"_s.arg(cadenceBreak[u"frame"_s].toInt())
+            .arg(cadenceBreak[u"time"_s][u"timecode"_s].toString()));
 }
 
 QTEST_MAIN(SourceDetailsTest)

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the decision and the FFmpeg chains of a source's insight both go by
+
+#include "insight.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace insightrules {
+
+inline QString tr(const char *text)
+{
+    return QCoreApplication::translate("Insight", text);
+}
+
+// Seconds as the texts give them
+inline QString seconds(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+inline bool hasSegment(const Timeline &timeline, std::initializer_list<ScanType> types)
+{
+    return std::any_of(
+        timeline.segments.cbegin(), timeline.segments.cend(), [types](const Segment &s) {
+            return std::find(types.begin(), types.end(), s.type) != types.end();
+        });
+}
+
+inline bool isInterlacedOrder(FieldOrder order)
+{
+    return order == FieldOrder::TopFirst || order == FieldOrder::BottomFirst;
+}
+
+// The order the fields are to be taken in: the content's, else the header's
+inline FieldOrder workingOrder(const FieldOrderFinding &f)
+{
+    if (isInterlacedOrder(f.content))
+        return f.content;
+    return isInterlacedOrder(f.declared) ? f.declared : FieldOrder::Unknown;
+}
+
+// The player takes the header's word on the fields: in the wrong order, or flagged progressive,
+// interlaced fields pair inside their frames as progressive ones do. Where FFmpeg sees an
+// interlaced order that the header does not declare, no progressive label can stand. Flags
+// that change inside the file are taken frame by frame, and the header's first word is not
+// the whole file's.
+inline bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
+{
+    return isInterlacedOrder(fieldOrder.content) && fieldOrder.declared != FieldOrder::Unknown
+        && fieldOrder.declared != fieldOrder.content && !fieldOrder.flagsChange;
+}
+
+} // namespace insightrules
