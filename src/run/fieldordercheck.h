@@ -43,11 +43,12 @@ struct IdetPieceRange
     int decoderThreads = 0; // 0: FFmpeg's own choice
 };
 
-// How long FFmpeg's look may go on once the passes have taken passes over playedSeconds of the
-// source: as long again (it decodes the share once, they decoded it twice), and at least 10 s and
-// 4 s for each second played, since a busy machine can hold FFmpeg back longer than it held the
-// passes; no longer than the stall timeout, where one is set, for each minute played (at least
-// once). A tool that sleeps for ever is given up on, the longer the share the later.
+// How long FFmpeg's look may go on once the passes have ended, when they took passes to play
+// playedSeconds of the source: as long again (it decodes the share once, they decoded it twice),
+// and at least 10 s and 4 s for each second played, since a busy machine can hold FFmpeg back
+// longer than it held the passes; no longer than the stall timeout, where one is set, for each
+// minute played (at least once). A tool that sleeps for ever is given up on, the longer the share
+// the later.
 std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, double playedSeconds);
 // What a pass played, in seconds: its frames at its rate (0 where the rate is unknown)
 double playedSeconds(int frames, std::optional<double> fps);
@@ -79,7 +80,8 @@ public:
     void setPieces(std::vector<IdetPieceRange> pieces);
     // Before start(): runs idet over these ranges of a share spread across the source, so many
     // at a time beside ffprobe, and keeps each one's calls as they are
-    // (FieldOrderEvidence::idetRanges), for whoever knows which of the passes' ranges came to be
+    // (FieldOrderEvidence::idetRanges), to be joined by the run, which knows which of the passes'
+    // ranges were kept
     void setRanges(std::vector<IdetPieceRange> ranges, std::size_t atOnce = 1);
 
     // endSeconds: where the passes stop, if they stop before the end. finished() follows, at
@@ -131,7 +133,7 @@ private:
     bool m_done = false;
     bool m_stepsIdle = false; // the steps have run, and only the pieces may still run
     std::vector<IdetPieceRange> m_pieceRanges;
-    // Kept till the next start: they may end within a signal of one of theirs
+    // Kept till the next start: one may still be ending while another's signal is handled
     std::vector<std::unique_ptr<PieceRun>> m_pieces;
     bool m_piecesJoined = false;
     bool m_rangesOnly = false; // the pieces are ranges, kept and not joined

@@ -29,8 +29,8 @@ QStringList filesBelow(const QString &folder, bool *readable = nullptr);
 QString carriedPath(const QByteArray &rawPath);
 
 // Where the link cannot be made (a name too long for a link's, a temporary folder that cannot
-// be written), the path as text (escapedFileName), which unplayableSource then says why it is
-// not played: nothing else is played in its place.
+// be written), the path as text (escapedFileName), for which unplayableSource then says why it
+// is not played: nothing else is played in its place.
 
 // The path a source was given as, for one that carriedPath gave a link: the source's own path,
 // its bytes that are no UTF-8 as \xHH; any other source as it is
