@@ -440,6 +440,10 @@ void CliTest::jsonDocument()
     QCOMPARE(reported.value(u"verdict").toString(), QStringLiteral("telecine (2)"));
     QCOMPARE(reported.value(u"step").toInt(), 5);
     QCOMPARE(reported.value(u"family").toString(), QStringLiteral("telecine"));
+    // The answer at the top too, as the default line gives it: one second is too short to tell
+    QCOMPARE(reported.value(u"answer").toString(), QStringLiteral("too-short"));
+    QCOMPARE(reported.value(u"answerFamily").toString(), QStringLiteral("too-short"));
+    QCOMPARE(reported.value(u"answer"), reported[u"insight"][u"answer"][u"text"]);
     const QJsonObject first = reported.value(u"firstPass").toObject();
     QCOMPARE(first.value(u"lineCount").toInt(), 92);
     QCOMPARE(first.value(u"telecine32").toInt(), 9);
@@ -457,6 +461,7 @@ void CliTest::jsonDocument()
     QCOMPARE(failed.value(u"path").toString(), unreadable);
     QCOMPARE(failed.value(u"error").toString(), noFrames(unreadable));
     QVERIFY(!failed.contains(u"verdict"));
+    QVERIFY(!failed.contains(u"answer"));
     QVERIFY(!failed.contains(u"figures"));
 }
 
