@@ -388,8 +388,8 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
                 .arg(inputs.idetFrames.count())
                 .arg(insight.timeline.analysedFrames)});
     }
-    insight.suggestion
-        = suggestionOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.wholeSource);
+    insight.suggestion = suggestionOf(
+        insight.summary, insight.timeline, insight.fieldOrder, inputs.share.isWhole());
     insight.answer
         = answerOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict);
     insight.share = inputs.share;

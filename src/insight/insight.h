@@ -33,7 +33,6 @@ struct InsightInputs
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
-    bool wholeSource = true; // the passes played all of it, not a share
     AnalysedShare share; // what of it the passes played
     SourceFacts source; // what is known of it; its frames are the insight's to count or estimate
     TimelineSettings settings;

@@ -1,7 +1,6 @@
 #include "insightinputs.h"
 
 #include "run/analysedshare.h"
-#include "run/playercommand.h"
 #include "run/runlog.h"
 
 InsightInputs insightInputsOf(const GatheredRun &run)
@@ -16,7 +15,6 @@ InsightInputs insightInputsOf(const GatheredRun &run)
     }
     inputs.verdict = run.verdict;
     inputs.notes = run.notes;
-    inputs.wholeSource = !endPosition(run.percent, run.length);
     inputs.share = analysedShareOf(run.percent, run.length, run.spread);
     SourceReadings readings;
     readings.length = run.length;

@@ -2,6 +2,8 @@
 
 #include "playercommand.h"
 
+#include "insight/sourcefacts.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -42,11 +44,5 @@ std::optional<qint64> msLeft(const PassProgress &pass, double laterSeconds)
 
 QString durationText(qint64 ms)
 {
-    const qint64 seconds = (qMax<qint64>(0, ms) + 500) / 1000;
-    const qint64 hours = seconds / 3600;
-    const QString minutesAndSeconds
-        = u"%1:%2"_s.arg((seconds / 60) % 60).arg(seconds % 60, 2, 10, QChar(u'0'));
-    if (hours == 0)
-        return minutesAndSeconds;
-    return u"%1:%2"_s.arg(hours).arg(minutesAndSeconds.rightJustified(5, QChar(u'0')));
+    return clockTime(double(qMax<qint64>(0, ms)) / 1000.0);
 }

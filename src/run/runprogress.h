@@ -24,5 +24,5 @@ std::optional<double> shareDone(const PassProgress &pass);
 // without the pass's end, or before a second is played (the pace is not known yet)
 std::optional<qint64> msLeft(const PassProgress &pass, double laterSeconds = 0.0);
 
-// "0:42", "12:05", "1:02:03"
+// "0:42", "12:05", "1:02:03": the clock time of what is analysed, in whole seconds
 QString durationText(qint64 ms);

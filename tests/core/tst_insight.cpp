@@ -296,7 +296,6 @@ void TestInsight::partOfTheSource()
     InsightInputs inputs;
     inputs.fps = ntsc;
     inputs.share = share;
-    inputs.wholeSource = share.isWhole();
     inputs.source.duration = share.duration;
     inputs.source.declaredRate = ntsc;
     const Insight insight

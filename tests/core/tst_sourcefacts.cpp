@@ -201,7 +201,7 @@ void TestSourceFacts::gatheredRun()
     QVERIFY(inputs.idet);
     QCOMPARE(inputs.keyFrameFlags, evidence.keyFrameFlags);
     QCOMPARE(inputs.verdict, run.verdict);
-    QVERIFY(!inputs.wholeSource);
+    QVERIFY(!inputs.share.isWhole());
     QCOMPARE(inputs.share.kind, AnalysedShare::Kind::Ranges);
     QCOMPARE(inputs.source.declaredFieldOrder, FieldOrder::BottomFirst);
     QCOMPARE(inputs.source.codec, u"h264"_s);
@@ -219,7 +219,7 @@ void TestSourceFacts::gatheredRun()
 
     run.percent = 100.0;
     inputs = insightInputsOf(run);
-    QVERIFY(inputs.wholeSource);
+    QVERIFY(inputs.share.isWhole());
 }
 
 void TestSourceFacts::evidenceNote_data()
