@@ -1,5 +1,7 @@
 #include "picturefile.h"
 
+#include "run/runlog.h"
+#include "run/sourcepaths.h"
 #include "svgcanvas.h"
 #include "timelinepicture.h"
 
@@ -71,22 +73,10 @@ namespace {
 // What stands under the name, where it is neither missing, nor a file, nor a link to replace
 QString notToBeReplaced(const QString &file)
 {
-#ifdef Q_OS_UNIX
-    struct stat info;
-    if (::lstat(QFile::encodeName(file).constData(), &info) != 0)
-        return QString();
-    if (S_ISFIFO(info.st_mode))
-        return u"a FIFO"_s;
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return u"a device"_s;
-    if (S_ISSOCK(info.st_mode))
-        return u"a socket"_s;
-    if (S_ISDIR(info.st_mode))
-        return u"a folder"_s;
-#else
+    if (const std::optional<RunLog::FileKind> kind = specialFileKindOf(file, false))
+        return RunLog::fileKindName(*kind);
     if (QFileInfo(file).isDir() && !QFileInfo(file).isSymLink())
         return u"a folder"_s;
-#endif
     return QString();
 }
 

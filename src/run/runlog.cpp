@@ -84,6 +84,12 @@ QString tooShortForCadence(const QString &source)
 
 QString notARegularFile(const QString &source, FileKind kind)
 {
+    return tr("%1 is not a regular file but %2; it is not analysed.")
+        .arg(source, fileKindName(kind));
+}
+
+QString fileKindName(FileKind kind)
+{
     const char *what = "";
     switch (kind) {
     case FileKind::Fifo:
@@ -99,7 +105,7 @@ QString notARegularFile(const QString &source, FileKind kind)
         what = QT_TRANSLATE_NOOP("Vantrel", "a socket");
         break;
     }
-    return tr("%1 is not a regular file but %2; it is not analysed.").arg(source, tr(what));
+    return tr(what);
 }
 
 QString emptySource()

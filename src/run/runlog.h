@@ -28,6 +28,8 @@ enum class FileKind
     Socket,
 };
 QString notARegularFile(const QString &source, FileKind kind);
+// "a FIFO", "a character device", ...
+QString fileKindName(FileKind kind);
 // A source given as an empty argument
 QString emptySource();
 // A source that is not there, that cannot be opened (reason says why), or that holds nothing

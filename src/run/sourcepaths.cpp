@@ -219,19 +219,30 @@ std::optional<QString> unplayableSource(const QString &source)
     if (const auto unlinked = unlinkedSources().constFind(source);
         unlinked != unlinkedSources().constEnd())
         return unlinked.value();
+    if (const std::optional<RunLog::FileKind> kind = specialFileKindOf(source))
+        return RunLog::notARegularFile(source, *kind);
+#endif
+    return std::nullopt;
+}
+
+std::optional<RunLog::FileKind> specialFileKindOf(const QString &path, bool followLinks)
+{
+#ifdef Q_OS_UNIX
     struct stat info;
-    if (::stat(QFile::encodeName(source).constData(), &info) != 0)
+    const QByteArray bytes = QFile::encodeName(path);
+    if ((followLinks ? ::stat(bytes.constData(), &info) : ::lstat(bytes.constData(), &info)) != 0)
         return std::nullopt;
     if (S_ISFIFO(info.st_mode))
-        return RunLog::notARegularFile(source, RunLog::FileKind::Fifo);
+        return RunLog::FileKind::Fifo;
     if (S_ISCHR(info.st_mode))
-        return RunLog::notARegularFile(source, RunLog::FileKind::CharacterDevice);
+        return RunLog::FileKind::CharacterDevice;
     if (S_ISBLK(info.st_mode))
-        return RunLog::notARegularFile(source, RunLog::FileKind::BlockDevice);
+        return RunLog::FileKind::BlockDevice;
     if (S_ISSOCK(info.st_mode))
-        return RunLog::notARegularFile(source, RunLog::FileKind::Socket);
+        return RunLog::FileKind::Socket;
 #else
-    Q_UNUSED(source)
+    Q_UNUSED(path)
+    Q_UNUSED(followLinks)
 #endif
     return std::nullopt;
 }

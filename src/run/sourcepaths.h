@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runlog.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -35,6 +37,9 @@ QString carriedPath(const QByteArray &rawPath);
 // The path a source was given as, for one that carriedPath gave a link: the source's own path,
 // its bytes that are no UTF-8 as \xHH; any other source as it is
 QString originalPathOf(const QString &source);
+// What a path names where it is a FIFO, a device or a socket, the link itself where links are
+// not followed; none for a regular file, a folder, a link not followed, or nothing
+std::optional<RunLog::FileKind> specialFileKindOf(const QString &path, bool followLinks = true);
 // The bytes of the absolute path of the file on disk, for a source that carriedPath gave a link
 // as for any other: two sources whose shown paths read alike still differ here
 QByteArray originalPathBytesOf(const QString &source);
