@@ -13,10 +13,10 @@ QString TimelinePlotter::plot(const SourceResult &result, QString *error)
     // the picture's name and title stay the same from run to run
     const QString source = originalPathOf(result.source);
     const QByteArray rawPath = originalPathBytesOf(result.source);
-    QString name = pictureFileName(source, rawPath);
+    const QString first = pictureFileName(source, rawPath);
+    QString name = first;
     for (int copy = 2; m_names.contains(name); ++copy)
-        name = pictureFileName(source, rawPath).chopped(4) + u'-' + QString::number(copy)
-            + u".svg"_s;
+        name = first.chopped(4) + u'-' + QString::number(copy) + u".svg"_s;
     m_names.insert(name);
     const QString file = m_folder.filePath(name);
     const QString why = writeTimelinePicture(
