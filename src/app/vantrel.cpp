@@ -46,8 +46,13 @@ Vantrel::~Vantrel()
 void Vantrel::on_removePushButton_clicked()
 {
     const QList<QListWidgetItem *> selected = ui->listWidget->selectedItems();
-    for (QListWidgetItem *item : selected)
+    QStringList removed;
+    for (QListWidgetItem *item : selected) {
+        removed.append(item->text());
         ui->listWidget->removeItem(item);
+    }
+    if (m_running && !removed.isEmpty())
+        leaveRun(removed);
 }
 
 // Appends a paragraph as plain text. The log shows source paths and player output, which must

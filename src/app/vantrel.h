@@ -106,6 +106,7 @@ private:
     void quitAsked();
     bool runMayEnd();
     void stopRun();
+    void leaveRun(const QStringList &removed);
     void runStarted();
     void runEnded(const QString &state);
     void updateActions();
@@ -147,6 +148,7 @@ private:
     PlayerCommand m_passCommand; // as the pass's player is started, mended where it refused
     PlayerErrors m_playerErrors; // what the pass's player writes on its standard error
     QSet<QString> m_stalledSources; // of this run, whose probe gave up: they get no passes
+    QSet<QString> m_removedSources; // of this run, whose rows were removed during it
 
     PassFrames m_firstPassFrames; // of the current source, until its insight is made
     PassFrames m_secondPassFrames;

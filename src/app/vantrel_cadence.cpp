@@ -3,6 +3,7 @@
 #include "vantrel.h"
 
 #include "cadence/cadencestats.h"
+#include "run/player.h"
 #include "run/runlog.h"
 #include "ui_vantrel.h"
 
@@ -13,6 +14,9 @@ void Vantrel::handleMPlayerOutput()
         ui->label->setText(*position);
         showProgress(*position);
     }
+    // Its end, once the player has gone, tells why
+    if (m_pullupLines.isFull())
+        killProcessGroup(*m_process);
 }
 
 void Vantrel::evaluatePullupLog()

@@ -23,6 +23,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -212,6 +214,32 @@ void Vantrel::stopRun()
             item->setData(answerRole, tr("stopped"));
     }
     runEnded(tr("Stopped"));
+}
+
+// Rows removed during a run leave it: a source still to come is passed over, the one being
+// analysed is stopped and the run goes on with the next; with none left, the run stops
+void Vantrel::leaveRun(const QStringList &removed)
+{
+    for (const QString &source : removed)
+        m_removedSources.insert(source);
+    const bool currentGoesOn
+        = (m_busy || m_awaitingFieldOrder) && !m_removedSources.contains(m_currentSource);
+    const bool anyLeft = currentGoesOn
+        || std::any_of(m_pendingSources.cbegin(), m_pendingSources.cend(),
+            [this](const QString &source) { return !m_removedSources.contains(source); });
+    if (!anyLeft) {
+        stopRun();
+        return;
+    }
+    if (currentGoesOn || !(m_busy || m_awaitingFieldOrder))
+        return; // a probe that runs is left to end: its source gets no passes
+    stopPlayer(m_process);
+    m_fieldOrder->abort();
+    m_fieldOrderDeadline.stop();
+    m_awaitingFieldOrder = false;
+    m_busy = false;
+    m_pass = 0;
+    startAnalyse();
 }
 
 void Vantrel::runStarted()

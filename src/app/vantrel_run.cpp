@@ -34,6 +34,7 @@ void Vantrel::on_analysePushButton_clicked()
     m_pass = 0;
     m_currentSource = QString();
     m_stalledSources.clear();
+    m_removedSources.clear();
     for (int row = 0; row < ui->listWidget->count(); ++row)
         m_pendingSources.append(ui->listWidget->item(row)->text());
     runStarted();
@@ -70,7 +71,9 @@ void Vantrel::startAnalyse()
         // A source that no player may open gets its line and no player, one whose probe gave up
         // has had its line; the run goes on
         for (;;) {
-            if (const std::optional<QString> why = unplayableSource(m_currentSource)) {
+            if (m_removedSources.contains(m_currentSource)) {
+                // Its row was removed during the run: it leaves the run
+            } else if (const std::optional<QString> why = unplayableSource(m_currentSource)) {
                 appendLog(*why);
                 sourceFailed(m_currentSource, *why);
             } else if (!m_stalledSources.contains(m_currentSource)) {
@@ -105,6 +108,8 @@ void Vantrel::launchPass()
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
     m_pullupLines.clear();
     m_playerErrors.clear();
+    // A pass's player is watched by what its capture takes for progress
+    m_watchdog.watch(m_process, &m_pullupLines);
     launch(m_passCommand, ErrorOutput::Kept);
 }
 

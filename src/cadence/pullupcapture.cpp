@@ -38,8 +38,50 @@ PullupLines PullupLines::fromStringList(const QStringList &lines)
     return result;
 }
 
+void OutputProgress::feed(QByteArrayView read)
+{
+    const char *data = read.data();
+    const qsizetype size = read.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        const bool end = i < size && (data[i] == '\r' || data[i] == '\n');
+        if (!end && i < size)
+            continue;
+        // The piece from start to i, or the unfinished rest of the read
+        const QByteArrayView part(data + start, i - start);
+        if (m_head.size() < headLength)
+            m_head.append(part.first(qMin(part.size(), headLength - m_head.size())));
+        m_hash = qHashMulti(m_hash, part);
+        m_length += part.size();
+        if (end || m_length > LineAssembler::maxKeptLength)
+            handlePiece();
+        start = i + 1;
+    }
+}
+
+void OutputProgress::handlePiece()
+{
+    const QByteArrayView piece = trimmedLatin1(m_head);
+    if (beginsWith(piece, "V:")) {
+        statusFields(piece, m_fields);
+        if (m_fields != m_lastStatusFields) {
+            ++m_count;
+            m_lastStatusFields.swap(m_fields);
+        }
+    } else if (!piece.isEmpty() || m_length > m_head.size()) {
+        if (!m_hadOther || m_hash != m_lastOther)
+            ++m_count;
+        m_lastOther = m_hash;
+        m_hadOther = true;
+    }
+    m_head.resize(0);
+    m_hash = 0;
+    m_length = 0;
+}
+
 std::optional<QString> PullupCapture::feed(QByteArrayView read)
 {
+    m_progress.feed(read);
     m_lastStatusLine = -1;
     m_assembler.feed(read, [this](QByteArrayView line) { handleLine(line); });
     return lastPosition();
@@ -72,6 +114,7 @@ void PullupCapture::clear()
     m_lastStatusFields.clear();
     m_pendingStatus.reset();
     m_filterLineSinceStatus = false;
+    m_full = false;
 }
 
 void PullupCapture::handleLine(QByteArrayView rawLine)
@@ -115,6 +158,10 @@ void PullupCapture::keepRetained(const PullupLines &lines, const PlayerHeader &h
 
 void PullupCapture::keep(QByteArrayView line)
 {
+    if (m_full || m_lines.size() >= m_maxLines || m_lines.byteSize() + line.size() > m_maxBytes) {
+        m_full = true;
+        return;
+    }
     m_lines.append(line);
     m_evaluation.add(line);
     m_frames.add(line);

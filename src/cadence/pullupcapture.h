@@ -19,6 +19,7 @@
 class PullupLines
 {
 public:
+    qsizetype byteSize() const { return m_text.size(); }
     void append(QByteArrayView line);
     void clear();
 
@@ -38,6 +39,32 @@ private:
     qsizetype m_filterLineCount = 0;
 };
 
+// Counts the pieces of a player's output that tell something new. The output is cut at "\r" as
+// well as at "\n": the player rewrites its status line in place, ended by "\r" alone while no
+// other line comes between. A status line is new when its position or frame counter differs
+// from the status line before it (statusFields); any other piece when it differs from the other
+// piece before it. A piece that grows past LineAssembler::maxKeptLength unfinished counts as new
+// there, as the assembler hands it on as a line.
+class OutputProgress
+{
+public:
+    void feed(QByteArrayView read);
+    quint64 count() const { return m_count; }
+
+private:
+    void handlePiece();
+
+    static constexpr qsizetype headLength = 64; // enough for "V:" and its two fields
+    QByteArray m_head; // the first bytes of the unfinished piece
+    size_t m_hash = 0; // of the unfinished piece so far
+    qsizetype m_length = 0; // of the unfinished piece
+    QByteArray m_fields;
+    QByteArray m_lastStatusFields;
+    size_t m_lastOther = 0;
+    bool m_hadOther = false;
+    quint64 m_count = 0;
+};
+
 // Captures the output of an analysis pass: keeps the lines the cadence statistics need, passes
 // over status lines that repeat the one before, and follows the playback position that the
 // status lines show.
@@ -52,6 +79,21 @@ public:
     void clear();
 
     const PullupLines &lines() const { return m_lines; }
+    // Past so many lines, or bytes of them, nothing more is kept and the capture is full: a
+    // player that writes filter lines without end would take all memory. Far beyond any source:
+    // a pass keeps about four lines of 32 bytes a frame, so the bound is 2 million frames, over
+    // 18 hours at 29.97 frames a second
+    static constexpr qsizetype maxKeptLines = 8 * 1024 * 1024;
+    static constexpr qsizetype maxKeptBytes = 256 * 1024 * 1024;
+    void setLimits(qsizetype lines, qsizetype bytes)
+    {
+        m_maxLines = lines;
+        m_maxBytes = bytes;
+    }
+    bool isFull() const { return m_full; }
+    // How much new the player has written (OutputProgress): a player that rewrites one status
+    // line while it sleeps makes none
+    quint64 progress() const { return m_progress.count(); }
     // The statistics of the retained lines, as evaluate(lines()) gives them, kept up to date
     // line by line
     const CadenceStats &stats() const { return m_evaluation.stats(); }
@@ -82,6 +124,10 @@ private:
     // A repeat of the last status line kept, that filter lines came before: kept only if one
     // follows it
     std::optional<QByteArray> m_pendingStatus;
+    qsizetype m_maxLines = maxKeptLines;
+    qsizetype m_maxBytes = maxKeptBytes;
+    bool m_full = false;
+    OutputProgress m_progress; // never cleared: the watchdog compares it with what it saw last
 };
 
 // The position and the decoded-frame counter of a status line, its first two fields behind

@@ -7,6 +7,12 @@ PassEnd passEndOf(const PlayerCommand &command, int exitCode, QProcess::ExitStat
     const PullupCapture &output, const PlayerErrors &errors, const QString &source)
 {
     PassEnd end;
+    // Its player was stopped: what it wrote had filled the capture
+    if (output.isFull()) {
+        end.step = PassEnd::Step::Refused;
+        end.failure = RunLog::passOutputFull(source);
+        return end;
+    }
     switch (passOutcome(exitCode, exitStatus, output.lines().hasFilterLines())) {
     case PassOutcome::Crashed:
         end.step = PassEnd::Step::Crashed;

@@ -76,11 +76,13 @@ void makeChildOfThisProgram(QProcess &process, ProcessGroup group)
     // Nothing is ever written to a child; one that reads its input (a player given a source
     // named "-", a key press it waits for) gets its end at once instead of waiting forever
     process.setStandardInputFile(QProcess::nullDevice());
+    // In a group of its own, a wrapper that starts the real player without exec is ended with
+    // it; a kill of the wrapper alone would leave its child running
+    const bool ownGroup = group == ProcessGroup::Own;
 #ifdef Q_OS_LINUX
     // The child dies with the program, however the program ends: killed, crashed or ended by a
     // signal it does not catch. A player blocked in its open would otherwise stay for ever.
     const pid_t program = ::getpid();
-    const bool ownGroup = group == ProcessGroup::Own;
     process.setChildProcessModifier([program, ownGroup] {
         if (ownGroup)
             ::setpgid(0, 0);
@@ -88,8 +90,14 @@ void makeChildOfThisProgram(QProcess &process, ProcessGroup group)
         if (::getppid() != program)
             ::_exit(127);
     });
+#elif defined(Q_OS_UNIX)
+    process.setChildProcessModifier([ownGroup] {
+        if (ownGroup)
+            ::setpgid(0, 0);
+    });
 #else
-    Q_UNUSED(group)
+    // Windows: the player alone is ended (a job object would take its children too)
+    Q_UNUSED(ownGroup)
 #endif
 }
 
@@ -138,7 +146,7 @@ void stopPlayer(QProcess *&process)
         return;
     process->disconnect();
     if (process->state() != QProcess::NotRunning) {
-        process->kill();
+        killProcessGroup(*process);
         process->waitForFinished(5000);
     }
     process->deleteLater();

@@ -38,8 +38,9 @@ enum class ProcessGroup
 };
 
 // Readies a process of this program's (a player, FFmpeg): its standard input is the null
-// device, and on Linux it is killed when the program ends, however that happens.
-void makeChildOfThisProgram(QProcess &process, ProcessGroup group = ProcessGroup::Shared);
+// device, on Unix it leads a process group of its own unless told otherwise, and on Linux it is
+// killed when the program ends, however that happens.
+void makeChildOfThisProgram(QProcess &process, ProcessGroup group = ProcessGroup::Own);
 
 // Kills a child that has a process group of its own with that whole group; on a platform
 // without process groups, the child alone
@@ -82,7 +83,8 @@ enum class PassOutcome
 PassOutcome passOutcome(int exitCode, QProcess::ExitStatus exitStatus, bool wroteFilterLines);
 
 // Ends a player for good, also from within one of its own notifications: disconnects everything
-// it sends, kills it if it still runs and waits for it, so that no notification of it reaches
+// it sends, kills it if it still runs, with its process group where it leads one, and waits for
+// it, so that no notification of it reaches
 // anyone any more and no zombie is left, then releases the object by deferred deletion and sets
 // the pointer to null. Does nothing for a null pointer.
 void stopPlayer(QProcess *&process);

@@ -170,6 +170,10 @@ QStringList PlayerCommand::arguments(const Player &player) const
     }
     if (mplayer1 && containerEnd >= items.size() && !items.contains(nocorrectPts))
         arguments.append(nocorrectPts);
+    // MPlayer 1.x sleeps to show each frame at its time, even with -speed 100: a source whose
+    // frames lie hours apart would play for hours. -benchmark shows them as fast as they come.
+    if (mplayer1 && filterItem >= 0)
+        arguments.append(u"-benchmark"_s);
     return arguments;
 }
 

@@ -7,11 +7,13 @@
 
 #include <chrono>
 
+class PullupCapture;
 class QProcess;
 
-// Gives up on a player that has written nothing for a while. A player blocked in its open, or
-// spinning in a demuxer that finds nothing, never ends by itself; a healthy one writes a status
-// line for every frame.
+// Gives up on a player that has written nothing for a while, or nothing new. A player blocked in
+// its open, or spinning in a demuxer that finds nothing, never ends by itself; a healthy one
+// writes a status line for every frame. One that sleeps on a frame hours away writes its status
+// line again and again, and makes no progress either.
 class PlayerWatchdog : public QObject
 {
     Q_OBJECT
@@ -24,8 +26,10 @@ public:
 
     explicit PlayerWatchdog(QObject *parent = nullptr);
 
-    // Watches the player from now on, until it has finished or another one is watched
-    void watch(QProcess *process);
+    // Watches the player from now on, until it has finished or another one is watched. Any
+    // output counts as progress, or with the capture that reads a pass's output, only what
+    // the capture takes for progress (PullupCapture::progress).
+    void watch(QProcess *process, const PullupCapture *output = nullptr);
     void stop();
 
 signals:
@@ -36,6 +40,8 @@ private:
     void check();
 
     QPointer<QProcess> m_process;
+    const PullupCapture *m_output = nullptr;
+    quint64 m_progress = 0; // of m_output, as the last check saw it
     QElapsedTimer m_sinceOutput;
     QTimer m_checks;
     std::chrono::milliseconds m_timeout {0};

@@ -1,5 +1,7 @@
 #include "runlog.h"
 
+#include "cadence/pullupcapture.h"
+
 #include "run/player.h"
 
 #include <QCoreApplication>
@@ -156,9 +158,18 @@ QString probeStalled(const QString &source, std::chrono::milliseconds timeout)
 
 QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout)
 {
-    return tr("The player stopped responding while analysing %1 (pass %2): no output for %3 s, "
-              "so it was stopped.")
+    return tr("The player stopped responding while analysing %1 (pass %2): no new output for %3 "
+              "s, so it was stopped.")
         .arg(source, QString::number(pass), seconds(timeout));
+}
+
+QString passOutputFull(const QString &source)
+{
+    return tr("The player wrote more lines for %1 than a pass keeps (%2 million lines or %3 MB, "
+              "far more than any source gives), so it was stopped.")
+        .arg(source)
+        .arg(PullupCapture::maxKeptLines / (1024 * 1024))
+        .arg(PullupCapture::maxKeptBytes / (1024 * 1024));
 }
 
 namespace {

@@ -45,6 +45,8 @@ QString probeStalled(const QString &source, std::chrono::milliseconds timeout);
 QString passStalled(int pass, const QString &source, std::chrono::milliseconds timeout);
 // FFmpeg's look at the field order was given up on, its grace after the passes had ended
 QString fieldOrderTimedOut(std::chrono::milliseconds grace);
+// A pass's player wrote more filter lines than a pass keeps, and was stopped
+QString passOutputFull(const QString &source);
 // A tool of FFmpeg's wrote past its bound and was stopped
 QString toolStopped(const QString &tool);
 QString analyseFinished();

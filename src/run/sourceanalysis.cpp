@@ -297,11 +297,12 @@ void SourceAnalysis::stopPlayers()
     }
 }
 
-// A player process of this source's, watched for stalls from its start
-QProcess *SourceAnalysis::newPlayer(PlayerWatchdog &watchdog)
+// A player process of this source's, watched for stalls from its start: a pass's player by the
+// progress its capture sees
+QProcess *SourceAnalysis::newPlayer(PlayerWatchdog &watchdog, const PullupCapture *output)
 {
     auto *process = new QProcess(this);
-    watchdog.watch(process);
+    watchdog.watch(process, output);
     return process;
 }
 
@@ -327,7 +328,7 @@ void SourceAnalysis::launchPass(Pass &pass)
     }
     pass.output.clear();
     pass.errors.clear();
-    pass.process = newPlayer(pass.watchdog);
+    pass.process = newPlayer(pass.watchdog, &pass.output);
     connect(
         pass.process, &QProcess::readyReadStandardOutput, this, [this, &pass] { readPass(pass); });
     connect(pass.process, &QProcess::readyReadStandardError, this,
@@ -375,11 +376,14 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     command.playedFrames = playedFrames;
     command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
     command.endsByFrames = m_spreading;
-    piece.process = newPlayer(piece.watchdog);
+    piece.process = newPlayer(piece.watchdog, &piece.output);
     piece.process->setStandardErrorFile(QProcess::nullDevice());
     connect(piece.process, &QProcess::readyReadStandardOutput, this, [this, &pass, &piece, k] {
         const std::optional<QString> position
             = piece.output.feed(piece.process->readAllStandardOutput());
+        // A piece that fills its capture ends as a failed one: the pass is played whole
+        if (piece.output.isFull())
+            killProcessGroup(*piece.process);
         // The first piece shows the position, as the whole pass would at its start
         if (position && k == 0)
             emit positionChanged(pass.number, *position);
@@ -609,6 +613,9 @@ void SourceAnalysis::readPass(Pass &pass)
     if (const std::optional<QString> position
         = pass.output.feed(pass.process->readAllStandardOutput()))
         emit positionChanged(pass.number, *position);
+    // Its end, once the player has gone, tells why
+    if (pass.output.isFull())
+        killProcessGroup(*pass.process);
 }
 
 void SourceAnalysis::passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus)

@@ -187,7 +187,7 @@ private:
     void takeIdetRanges(InsightInputs &inputs);
     bool landedOnKeyframe(const PullupLines &lines, std::size_t k) const;
     void finishPass(Pass &pass, const PassEnd &end);
-    QProcess *newPlayer(PlayerWatchdog &watchdog);
+    QProcess *newPlayer(PlayerWatchdog &watchdog, const PullupCapture *output = nullptr);
     void readPass(Pass &pass);
     void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);
     void passNotStarted(Pass &pass);

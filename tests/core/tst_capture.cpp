@@ -156,6 +156,10 @@ private slots:
     void trimmedLikeQString();
     void longPieceWithoutNewline_data();
     void longPieceWithoutNewline();
+    void progress_data();
+    void progress();
+    void boundOnWhatAPassKeeps_data();
+    void boundOnWhatAPassKeeps();
     void probe_data();
     void probe();
     void probeStartTime_data();
@@ -434,6 +438,83 @@ void TestCapture::longPieceWithoutNewline()
         "\nduration: 2\n", [&handed](QByteArrayView line) { handed.append(line.size()); });
     const QList<qsizetype> afterNewline = lineLengths + QList<qsizetype> {kept, 11};
     QCOMPARE(handed, afterNewline);
+}
+
+void TestCapture::progress_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<int>("progress"); // what the reads make, beyond what the first line made
+
+    const QByteArray status = "V:54001.4   3/  3 ??% ??% ??,?% 0 0 100.00x \x1b[J\r";
+    QTest::newRow("one status line rewritten, as a sleeping player does")
+        << QList<QByteArray> {status, status, status + '\n', status + status} << 0;
+    QTest::newRow("the same with other load figures")
+        << QList<QByteArray> {"V:54001.4   3/  3  1%  0%  0.0% 0 0 100.00x \x1b[J\r",
+               "V:54001.4   3/  3 12%  3%  0.0% 0 0 100.00x \x1b[J\r"}
+        << 0;
+    // Without a "\n" among them, as the player writes while no filter line comes between
+    QTest::newRow("status lines that count on, ended by \\r alone")
+        << QList<QByteArray> {"V:54001.5   4/  4 \x1b[J\rV:54001.6   5/  5 \x1b[J\r"} << 2;
+    QTest::newRow("one cut across reads")
+        << QList<QByteArray> {"V:54001.4   3/", "  3 \x1b[J\rV:54001", ".6   5/  5 \r"} << 1;
+    QTest::newRow("filter lines between equal status lines")
+        << QList<QByteArray> {"affinity: .0+.1.+2..3.\n", status, "breaks:   .0..1..2|.3.\n"} << 2;
+    QTest::newRow("one warning again and again")
+        << QList<QByteArray> {"ds_fill_buffer: EOF reached\n", "ds_fill_buffer: EOF reached\n"}
+        << 1;
+    QTest::newRow("blank pieces") << QList<QByteArray> {"\r\n\n  \r"} << 0;
+    QTest::newRow("a piece without end, past what a line may hold")
+        << QList<QByteArray> {QByteArray(LineAssembler::maxKeptLength + 1, 'x')} << 1;
+}
+
+// A player makes progress with every piece of output that tells something new; rewriting its
+// status line in place, it makes none
+void TestCapture::progress()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(int, progress);
+    PullupCapture capture;
+    capture.feed("V:54001.4   3/  3 ??% ??% ??,?% 0 0 100.00x \x1b[J\r\n");
+    const quint64 before = capture.progress();
+    QCOMPARE(before, 1u);
+    for (const QByteArray &read : reads)
+        capture.feed(read);
+    QCOMPARE(capture.progress() - before, quint64(progress));
+    // Cleared for a pass started again, the count goes on, so that a watch of it sees a change
+    capture.clear();
+    QCOMPARE(capture.progress() - before, quint64(progress));
+}
+
+void TestCapture::boundOnWhatAPassKeeps_data()
+{
+    QTest::addColumn<qsizetype>("lines");
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<qsizetype>("kept");
+
+    // Groups of four lines of 70 bytes or a little more: the twelfth line would pass 200
+    QTest::newRow("by lines") << qsizetype(10) << qsizetype(1 << 20) << qsizetype(10);
+    QTest::newRow("by bytes") << qsizetype(1000) << qsizetype(200) << qsizetype(11);
+    QTest::newRow("within both") << qsizetype(1000) << qsizetype(1 << 20) << qsizetype(400);
+}
+
+// A player that writes filter lines without end fills the capture, which keeps no more
+void TestCapture::boundOnWhatAPassKeeps()
+{
+    QFETCH(qsizetype, lines);
+    QFETCH(qsizetype, bytes);
+    QFETCH(qsizetype, kept);
+    PullupCapture capture;
+    capture.setLimits(lines, bytes);
+    QByteArray output;
+    for (int frame = 1; frame <= 100; ++frame)
+        output += "V:   0." + QByteArray::number(frame) + "   " + QByteArray::number(frame)
+            + "/ 0\naffinity: .0+.1.+2..3.\nbreaks:   .0..1..2|.3.\nduration: 2\n";
+    capture.feed(output);
+    QCOMPARE(capture.lines().size(), kept);
+    QCOMPARE(capture.isFull(), kept < 400);
+    QVERIFY(capture.lines().byteSize() <= bytes);
+    capture.clear();
+    QVERIFY(!capture.isFull());
 }
 
 void TestCapture::probe_data()

@@ -245,26 +245,31 @@ void TestPlayerCommand::arguments_data()
     // without its correct-pts mode.
     const QStringList lavf {u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s};
     const QStringList mplayer1Pass2Filter {u"-vf"_s, u"pp=lb:y,pullup"_s};
+    // Nor does it sleep to keep each frame's time: a pass never plays in real time
+    const QStringList benchmark {u"-benchmark"_s};
     QTest::newRow("MPlayer 1.x, pass 2")
         << blanks << 2 << true
-        << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter;
+        << passHead + QStringList {blanks} + lavf + outputs + mplayer1Pass2Filter + benchmark;
     QTest::newRow("MPlayer 1.x, pass 1")
-        << blanks << 1 << true << passHead + QStringList {blanks} + lavf + outputs + pass1Filter;
+        << blanks << 1 << true
+        << passHead + QStringList {blanks} + lavf + outputs + pass1Filter + benchmark;
     QTest::newRow("MPlayer 1.x, probe")
         << blanks << 0 << true << probeHead + lavf + probeOutputs + QStringList {blanks};
     QTest::newRow("MPlayer 1.x, QuickTime")
         << u"/clips/a.MOV"_s << 1 << true
-        << passHead + QStringList {u"/clips/a.MOV"_s} + lavf + outputs + pass1Filter;
+        << passHead + QStringList {u"/clips/a.MOV"_s} + lavf + outputs + pass1Filter + benchmark;
     const QStringList transportStream {u"-demuxer"_s, u"35"_s};
-    QTest::newRow("MPlayer 1.x, transport stream") << u"/clips/a.m2ts"_s << 2 << true
-                                                   << passHead + QStringList {u"/clips/a.m2ts"_s}
-            + transportStream + QStringList {u"-nocorrect-pts"_s} + outputs + mplayer1Pass2Filter;
+    QTest::newRow("MPlayer 1.x, transport stream")
+        << u"/clips/a.m2ts"_s << 2 << true
+        << passHead + QStringList {u"/clips/a.m2ts"_s} + transportStream
+            + QStringList {u"-nocorrect-pts"_s} + outputs + mplayer1Pass2Filter + benchmark;
     QTest::newRow("MPlayer 1.x, probe of a transport stream") << u"/clips/a.ts"_s << 0 << true
                                                               << probeHead + transportStream
             + QStringList {u"-nocorrect-pts"_s} + probeOutputs + QStringList {u"/clips/a.ts"_s};
     QTest::newRow("MPlayer 1.x, no container option")
         << u"/clips/a.mp4"_s << 1 << true
-        << passHead + QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s} + outputs + pass1Filter;
+        << passHead + QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s} + outputs + pass1Filter
+            + benchmark;
     QTest::newRow("mplayer2, transport stream")
         << u"/clips/a.ts"_s << 1 << false
         << passHead + QStringList {u"/clips/a.ts"_s} + transportStream + outputs + pass1Filter;
@@ -272,7 +277,7 @@ void TestPlayerCommand::arguments_data()
     QTest::newRow("MPlayer 1.x, source named like the filter")
         << filterName << 2 << true
         << passHead + QStringList {u"./"_s + filterName, u"-nocorrect-pts"_s} + outputs
-            + mplayer1Pass2Filter;
+            + mplayer1Pass2Filter + benchmark;
 
     // A relative path that begins with a dash would be read as an option, and "-" alone as
     // the player's standard input: each reaches the player as a file of the current folder
@@ -369,7 +374,8 @@ void TestPlayerCommand::argumentsReachThePlayer()
     lines = lines.mid(1, lines.size() - 2);
     const QStringList expected {u"-noframedrop"_s, u"-lavdopts"_s, u"threads=4"_s, u"-speed"_s,
         u"100"_s, u"-v"_s, source, u"-demuxer"_s, u"lavf"_s, u"-nocorrect-pts"_s, u"-nosound"_s,
-        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb:y,pullup"_s};
+        u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s, u"-vf"_s, u"pp=lb:y,pullup"_s,
+        u"-benchmark"_s};
     QCOMPARE(lines, expected);
 }
 
@@ -386,6 +392,7 @@ void TestPlayerCommand::learntOfTheSource_data()
     QTest::addColumn<QStringList>("differences"); // the arguments from -v's value on, but -v
 
     const QSize whole;
+    const QStringList benchmark {u"-benchmark"_s};
     const QStringList outputs {
         u"-nosound"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, u"-nosub"_s};
     // 10 % of 2000 s: -endpos 200, counted by MPlayer 1.x from the stream's first timestamp
@@ -393,7 +400,7 @@ void TestPlayerCommand::learntOfTheSource_data()
         << u"/tv/news.ts"_s << 1 << true << 36001.4 << whole << false
         << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-nocorrect-pts"_s, u"-endpos"_s,
                u"36201.400"_s}
-            + outputs + QStringList {u"-vf"_s, u"pullup"_s};
+            + outputs + QStringList {u"-vf"_s, u"pullup"_s} + benchmark;
     QTest::newRow("mplayer2 counts -endpos its own way")
         << u"/tv/news.ts"_s << 1 << false << 36001.4 << whole << false
         << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-endpos"_s, u"200"_s} + outputs
@@ -401,11 +408,11 @@ void TestPlayerCommand::learntOfTheSource_data()
     QTest::newRow("a height of 450 lines, pass 1")
         << u"/clips/a.mp4"_s << 1 << true << 0.0 << QSize(800, 448) << false
         << QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
-            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pullup"_s};
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pullup"_s} + benchmark;
     QTest::newRow("a height of 450 lines, pass 2")
         << u"/clips/a.mp4"_s << 2 << true << 0.0 << QSize(800, 448) << false
         << QStringList {u"/clips/a.mp4"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
-            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pp=lb:y,pullup"_s};
+            + QStringList {u"-vf"_s, u"crop=800:448:0:0,pp=lb:y,pullup"_s} + benchmark;
     QTest::newRow("mplayer2, a height of 450 lines")
         << u"/clips/a.mp4"_s << 2 << false << 0.0 << QSize(800, 448) << false
         << QStringList {u"/clips/a.mp4"_s, u"-endpos"_s, u"200"_s} + outputs
@@ -413,11 +420,11 @@ void TestPlayerCommand::learntOfTheSource_data()
     QTest::newRow("Matroska, the player's own demuxer")
         << u"/clips/a.mkv"_s << 1 << true << 0.0 << whole << true
         << QStringList {u"/clips/a.mkv"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"200"_s} + outputs
-            + QStringList {u"-vf"_s, u"pullup"_s};
+            + QStringList {u"-vf"_s, u"pullup"_s} + benchmark;
     QTest::newRow("transport stream, the player's own demuxer")
         << u"/clips/a.ts"_s << 1 << true << 1.4 << whole << true
         << QStringList {u"/clips/a.ts"_s, u"-nocorrect-pts"_s, u"-endpos"_s, u"201.400"_s} + outputs
-            + QStringList {u"-vf"_s, u"pullup"_s};
+            + QStringList {u"-vf"_s, u"pullup"_s} + benchmark;
 }
 
 void TestPlayerCommand::learntOfTheSource()

@@ -16,6 +16,9 @@
 //   flood N [C]         writes N bytes of the character C (default x; an escape as for out,
 //                       such as \0), in 64 KiB pieces
 //   random N SEED       writes N pseudo-random bytes, zero bytes among them
+//   repeat N TEXT       writes TEXT (escapes as for out) N times, without end for 0
+//   every MS TEXT       writes TEXT (escapes as for out) every MS milliseconds until killed, as
+//                       a player that sleeps on a frame rewrites its status line
 //   sleep MS            pauses
 //   pidfile PATH        writes the process id to PATH
 //   wait PATH           pauses until the file PATH exists (relative to the script), so that a
@@ -348,6 +351,28 @@ int play(const std::string &scriptPath)
                 for (char &c : piece)
                     c = char(generator() & 0xff);
                 writeAll(piece.data(), size_t(std::min(count, pieceSize)));
+            }
+        } else if (command == "repeat" || command == "every") {
+            long long count = 0;
+            words >> count;
+            std::string text;
+            std::getline(words >> std::ws, text);
+            text = unescape(text);
+            if (command == "every") {
+                for (;;) {
+                    writeAll(text);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(count));
+                }
+            }
+            // Written in pieces of about 64 KiB, so that a short text floods as fast as flood
+            std::string piece;
+            const long long perPiece
+                = std::max<long long>(1, 65536 / std::max<size_t>(1, text.size()));
+            for (long long i = 0; i < perPiece; ++i)
+                piece += text;
+            for (long long written = 0; count == 0 || written < count; written += perPiece) {
+                const long long times = count == 0 ? perPiece : std::min(perPiece, count - written);
+                writeAll(piece.data(), size_t(times) * text.size());
             }
         } else if (command == "sleep") {
             long ms = 0;

@@ -443,10 +443,11 @@ void AnalysisRunTest::mplayerOneGetsItsBlendFilter()
 
     const QList<StandinPlayer::Invocation> invocations = rig.player.invocations();
     QCOMPARE(invocations.size(), 2);
-    QCOMPARE(invocations[0].arguments.mid(invocations[0].arguments.size() - 2),
-        (QStringList {u"-vf"_s, u"pullup"_s}));
-    QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 2),
-        (QStringList {u"-vf"_s, u"pp=lb:y,pullup"_s}));
+    // Last, what keeps it from sleeping on each frame's time
+    QCOMPARE(invocations[0].arguments.mid(invocations[0].arguments.size() - 3),
+        (QStringList {u"-vf"_s, u"pullup"_s, u"-benchmark"_s}));
+    QCOMPARE(invocations[1].arguments.mid(invocations[1].arguments.size() - 3),
+        (QStringList {u"-vf"_s, u"pp=lb:y,pullup"_s, u"-benchmark"_s}));
     const QStringList whole = wholeRunLog();
     QCOMPARE(rig.driver.maskedLog(),
         rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
@@ -500,7 +501,7 @@ void AnalysisRunTest::emptyList()
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
-// Analyse is ignored while a pass runs, and Remove changes the list but not the run
+// Analyse is ignored while a pass runs; Remove takes a source still to come out of the run
 void AnalysisRunTest::buttonsDuringAPass()
 {
     Rig rig;
@@ -526,7 +527,10 @@ void AnalysisRunTest::buttonsDuringAPass()
 
     writeFile(rig.folder.filePath(u"release"_s));
     QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
-    QCOMPARE(rig.driver.maskedLog(), rig.expand(wholeRunLog()));
+    const QStringList whole = wholeRunLog();
+    QCOMPARE(rig.driver.maskedLog(),
+        rig.expand(whole.mid(0, whole.indexOf(u"startAnalyse (1) for {B}"_s))));
+    QCOMPARE(rig.player.invocations().size(), 2);
 }
 
 // The player check comes first, so its box can show during a pass; the pass and the run go on
@@ -584,8 +588,8 @@ void AnalysisRunTest::analyseDuringTheProbes()
     QCOMPARE(rig.shownBoxes(), QStringList {});
 }
 
-// Analyse with the list emptied during the probes ends the run at once; the probe that still
-// runs is left to finish, and its end starts nothing
+// The list emptied during the probes ends the run at once, its probe with it; the next Analyse
+// finds the list empty and starts nothing
 void AnalysisRunTest::listEmptiedDuringTheProbes()
 {
     Rig rig;
@@ -598,12 +602,10 @@ void AnalysisRunTest::listEmptiedDuringTheProbes()
     rig.driver.widget<QPushButton>("removePushButton")->click();
     rig.driver.pressAnalyse();
     QCOMPARE(rig.driver.maskedLog(), QStringList {u"Going to analyze 10% of each source,.."_s});
-    QCOMPARE(rig.driver.runningPlayers(), 1);
+    QCOMPARE(rig.driver.runningPlayers(), 0);
 
     writeFile(rig.folder.filePath(u"release"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.driver.runningPlayers(), 0, runTimeout);
-    QCOMPARE(rig.driver.maskedLog(),
-        (QStringList {u"Going to analyze 10% of each source,.."_s, u" -> length: 1010s"_s}));
+    QCOMPARE(rig.driver.maskedLog(), QStringList {u"Going to analyze 10% of each source,.."_s});
     QCOMPARE(rig.player.invocations().size(), 1);
     QCOMPARE(rig.driver.status(), u"... doing nothing ..."_s);
 }
@@ -966,7 +968,8 @@ void AnalysisRunTest::playersThatStopResponding_data()
         pass2Stall.begin() + pass2Stall.indexOf(u"mplayer finished (2) after {time}hrs"_s),
         pass2Stall.begin() + pass2Stall.indexOf(u"startAnalyse (1) for {B}"_s));
     pass2Stall.insert(pass2Stall.indexOf(u"startAnalyse (1) for {B}"_s),
-        u"The player stopped responding while analysing {A} (pass 2): no output for 0.4 s, so it "
+        u"The player stopped responding while analysing {A} (pass 2): no new output for 0.4 s, so "
+        u"it "
         "was stopped."_s);
     QTest::newRow("pass 2") << 100.0 << u"pass2"_s << pass2Stall;
 

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #ifdef VANTREL_TESTS_READ_SVG
 #include <QSvgRenderer>
 #endif
@@ -115,6 +116,11 @@ enum class Attack
     PictureFolderFull,
     NamesThatReadAlike,
     NameWiderThanTheTerminal,
+    StatusLineRepeated,
+    StillFramesHoursApart,
+    FilterLinesWithoutEnd,
+    RowsRemovedDuringAPass,
+    WrapperWhoseChildHangs,
 };
 
 #ifdef Q_OS_UNIX
@@ -870,11 +876,13 @@ void CliTest::playersThatStopResponding_data()
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("line"); // %1: the source
     QTest::newRow("pass 1") << QStringLiteral("pass1") << QStringLiteral("100")
-                            << QStringLiteral("The player stopped responding while analysing %1 "
-                                              "(pass 1): no output for 0.4 s, so it was stopped.");
+                            << QStringLiteral(
+                                   "The player stopped responding while analysing %1 "
+                                   "(pass 1): no new output for 0.4 s, so it was stopped.");
     QTest::newRow("pass 2") << QStringLiteral("pass2") << QStringLiteral("100")
-                            << QStringLiteral("The player stopped responding while analysing %1 "
-                                              "(pass 2): no output for 0.4 s, so it was stopped.");
+                            << QStringLiteral(
+                                   "The player stopped responding while analysing %1 "
+                                   "(pass 2): no new output for 0.4 s, so it was stopped.");
     QTest::newRow("probe") << QStringLiteral("probe") << QStringLiteral("10")
                            << QStringLiteral("The player stopped responding while probing the "
                                              "duration of %1: no output for 0.4 s, so it was "
@@ -1291,6 +1299,12 @@ void CliTest::hostileInput_data()
     QTest::newRow("a Latin-1 name and one that reads like it escaped")
         << Attack::NamesThatReadAlike;
     QTest::newRow("a path wider than the terminal") << Attack::NameWiderThanTheTerminal;
+    QTest::newRow("a player that rewrites one status line") << Attack::StatusLineRepeated;
+    QTest::newRow("three frames five hours apart, the real player")
+        << Attack::StillFramesHoursApart;
+    QTest::newRow("a player that writes filter lines without end") << Attack::FilterLinesWithoutEnd;
+    QTest::newRow("the window: rows removed during pass 1") << Attack::RowsRemovedDuringAPass;
+    QTest::newRow("a player wrapper whose child hangs") << Attack::WrapperWhoseChildHangs;
 }
 
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
@@ -1647,6 +1661,107 @@ void CliTest::hostileInput()
         QVERIFY2(!shown.isEmpty(), "no progress line shown");
         for (const QString &line : shown)
             QVERIFY2(line.size() < 60 && line.endsWith(u"w.mpg"_s), qPrintable(line));
+        break;
+    }
+    case Attack::StatusLineRepeated: {
+        // As MPlayer rewrites its status line while it sleeps on a frame hours away: output,
+        // and nothing new in it
+        StandinPlayer::writeScript(good, u"pass1"_s,
+            u"out V:54001.4   3/  3 ??% ??% ??,?% 0 0 100.00x \x1b[J\r\n\n"
+            "every 50 V:54001.4   3/  3 ??% ??% ??,?% 0 0 100.00x \x1b[J\r\n"_s);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"2"_s, good},
+            30000, environmentNow());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(u"(pass 1): no new output for 2 s, so it was stopped."_s),
+            qPrintable(run.err));
+        break;
+    }
+    case Attack::StillFramesHoursApart: {
+        // Three frames at one a five hours: the real player would show each at its time, 180 s
+        // apart even at -speed 100
+        const QString clip = base + u"/still.mkv"_s;
+        // The system's players and FFmpeg, without the stand-ins
+        QProcessEnvironment environment = environmentNow();
+        QStringList path = environment.value(u"PATH"_s).split(u':');
+        path.removeAll(player.folder());
+        environment.insert(u"PATH"_s, path.join(u':'));
+        QProcess ffmpeg;
+        ffmpeg.start(QStandardPaths::findExecutable(u"ffmpeg"_s, path),
+            {u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                u"color=c=gray:s=32x32:r=1/18000"_s, u"-frames:v"_s, u"3"_s, u"-pix_fmt"_s,
+                u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, clip});
+        if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0
+            || QStandardPaths::findExecutable(u"mplayer"_s, path).isEmpty())
+            QSKIP("needs ffmpeg with libx264 and MPlayer");
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, clip}, 60000, environment);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, clip + u": too-short\n"_s);
+        break;
+    }
+    case Attack::FilterLinesWithoutEnd: {
+        // Lines of 64 KB: the bound on the bytes a pass keeps comes after a few thousand
+        StandinPlayer::writeScript(good, u"pass1"_s,
+            u"file " TEST_DATA_DIR "/mplayer-telecined-pass1.txt\nrepeat 0 affinity: "_s
+                + QString(65536, u'.') + u"\\n\n"_s);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, good}, 60000, environmentNow());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err,
+            good + u": error: The player wrote more lines for "_s + good
+                + u" than a pass keeps (8 million lines or 256 MB, far more than any source "
+                  "gives), so it was stopped.\n"_s);
+        // Its memory, the most any child of this test took: the text kept and a little more
+        rusage usage {};
+        QVERIFY(::getrusage(RUSAGE_CHILDREN, &usage) == 0);
+        QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+        break;
+    }
+    case Attack::RowsRemovedDuringAPass: {
+        const QString a = writeFile(base + u"/a.mpg"_s);
+        const QString b = writeFile(base + u"/b.mpg"_s);
+        const QString c = writeFile(base + u"/c.mpg"_s);
+        scriptTelecinedPasses(a, u"wait "_s + base + u"/release-a\n"_s);
+        scriptTelecinedPasses(b);
+        scriptTelecinedPasses(c, u"wait "_s + base + u"/release-c\n"_s);
+        Vantrel window;
+        const WindowDriver driver(window);
+        auto *list = driver.widget<QListWidget>("listWidget");
+        driver.add({a, b, c});
+        driver.analyse(100.0);
+        QVERIFY(runUntil([&] { return player.invocations().size() == 1; }, 20000));
+        // The source being played and one still to come: the run goes on with the third
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
+        driver.pressRemove();
+        QVERIFY(runUntil([&] { return player.invocations().size() == 2; }, 20000));
+        QCOMPARE(player.invocations().constLast().arguments.value(6), c);
+        // Every row gone: the run stops, its player with it
+        list->selectAll();
+        driver.pressRemove();
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(driver.runningPlayers(), 0);
+        QCOMPARE(window.findChild<QLabel *>(u"progress"_s)->text(), u"Stopped"_s);
+        QCOMPARE(player.invocations().size(), 2);
+        break;
+    }
+    case Attack::WrapperWhoseChildHangs: {
+        // A wrapper that starts the player without exec and waits for it: the player hangs
+        const QString wrappers = base + u"/wrappers"_s;
+        const QString pidFile = base + u"/player.pid"_s;
+        writeFile(wrappers + u"/mplayer2"_s,
+            (u"#!/bin/sh\n'"_s + player.folder() + u"/mplayer2' \"$@\"\n"_s).toUtf8());
+        QFile(wrappers + u"/mplayer2"_s).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        StandinPlayer::writeScript(good, u"pass1"_s, u"pidfile "_s + pidFile + u"\nhang\n"_s);
+        QProcessEnvironment environment = environmentNow();
+        environment.insert(u"PATH"_s, wrappers + u':' + environment.value(u"PATH"_s));
+        const CliRun run = runCli(
+            {u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"1"_s, good}, 30000, environment);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"(pass 1): no new output for 1 s"_s), qPrintable(run.err));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const qint64 hung = pid.readAll().trimmed().toLongLong();
+        QTRY_VERIFY2_WITH_TIMEOUT(!processExists(hung), "the wrapper's child outlived it", 5000);
         break;
     }
     }
