@@ -15,6 +15,8 @@ namespace {
 
 // ffprobe reads a two-hour transport stream's packets in seconds
 constexpr std::chrono::milliseconds maxIndexTime {60000};
+// A line of 30 bytes or so a packet: ten hours at 60 frames a second are 80 MB
+constexpr qsizetype maxIndexOutput = 256 * 1024 * 1024;
 
 // MPEG-1 and MPEG-2 decoders thread by slices, so that neither the frames nor the player's status
 // lines depend on their threads
@@ -189,6 +191,20 @@ void SourceAnalysis::analyse()
         m_indexer = new QProcess(this);
         m_indexer->setStandardErrorFile(QProcess::nullDevice());
         makeChildOfThisProgram(*m_indexer);
+        m_indexOutput.clear();
+        // Read as it comes: an ffprobe that writes on and on would fill memory within the
+        // minute it is given
+        connect(m_indexer, &QProcess::readyReadStandardOutput, this, [this] {
+            m_indexOutput += m_indexer->readAllStandardOutput();
+            if (m_indexOutput.size() <= maxIndexOutput)
+                return;
+            m_indexOutput.clear();
+            m_result.pieceFallbacks.append(u"ffprobe's packet index was longer than %1 MB"_s.arg(
+                maxIndexOutput / (1024 * 1024)));
+            stopPlayer(m_indexer);
+            m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
+            startPasses();
+        });
         connect(m_indexer, &QProcess::finished, this, &SourceAnalysis::indexEnded);
         connect(m_indexer, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
@@ -213,7 +229,9 @@ void SourceAnalysis::indexEnded()
 {
     if (m_stage != Stage::Indexing || !m_indexer)
         return;
-    const KeyframeIndex index = keyframeIndexOf(m_indexer->readAllStandardOutput());
+    m_indexOutput += m_indexer->readAllStandardOutput();
+    const KeyframeIndex index = keyframeIndexOf(m_indexOutput);
+    m_indexOutput.clear();
     m_indexer->disconnect(this);
     m_indexer->deleteLater();
     m_indexer = nullptr;

@@ -211,6 +211,7 @@ private:
     int m_decoderThreads;
     int m_pieceCount = 1;
     QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
+    QByteArray m_indexOutput; // what it wrote so far, read as it comes, with a bound
     std::vector<PiecePlan> m_plan; // one piece: the passes are played whole
     QByteArray m_codec; // the video's codec, as ffprobe's index names it
     int m_spreadCount = 0;

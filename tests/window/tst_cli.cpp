@@ -121,6 +121,7 @@ enum class Attack
     FilterLinesWithoutEnd,
     RowsRemovedDuringAPass,
     WrapperWhoseChildHangs,
+    PacketIndexWithoutEnd,
 };
 
 #ifdef Q_OS_UNIX
@@ -1305,6 +1306,7 @@ void CliTest::hostileInput_data()
     QTest::newRow("a player that writes filter lines without end") << Attack::FilterLinesWithoutEnd;
     QTest::newRow("the window: rows removed during pass 1") << Attack::RowsRemovedDuringAPass;
     QTest::newRow("a player wrapper whose child hangs") << Attack::WrapperWhoseChildHangs;
+    QTest::newRow("an ffprobe whose packet index has no end") << Attack::PacketIndexWithoutEnd;
 }
 
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
@@ -1762,6 +1764,20 @@ void CliTest::hostileInput()
         QVERIFY(pid.open(QIODevice::ReadOnly));
         const qint64 hung = pid.readAll().trimmed().toLongLong();
         QTRY_VERIFY2_WITH_TIMEOUT(!processExists(hung), "the wrapper's child outlived it", 5000);
+        break;
+    }
+    case Attack::PacketIndexWithoutEnd: {
+        // The keyframes of a source to play in pieces: past the bound the passes are played whole
+        StandinPlayer::writeScript(good, u"packets"_s, u"flood 300000000\n"_s);
+        const CliRun run
+            = runCli({u"--json"_s, u"--percent"_s, u"100"_s, u"--pieces"_s, u"2"_s, good}, 60000,
+                environmentNow());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject result
+            = QJsonDocument::fromJson(run.out.toUtf8()).array().at(0).toObject();
+        QCOMPARE(result[u"pieces"_s][u"playedWhole"_s].toArray(),
+            QJsonArray {u"ffprobe's packet index was longer than 256 MB"_s});
+        QVERIFY2(result[u"insight"_s].isObject(), qPrintable(run.out.left(2000)));
         break;
     }
     }
