@@ -238,6 +238,7 @@ void Vantrel::leaveRun(const QStringList &removed)
     m_fieldOrderDeadline.stop();
     m_awaitingFieldOrder = false;
     m_busy = false;
+    setOutcome(m_currentSource, SourceOutcome());
     m_pass = 0;
     startAnalyse();
 }
