@@ -1759,7 +1759,7 @@ void CliTest::hostileInput()
         const CliRun run = runCli(
             {u"--percent"_s, u"100"_s, u"--stall-timeout"_s, u"1"_s, good}, 30000, environment);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(u"(pass 1): no new output for 1 s"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"stopped responding while analysing"_s), qPrintable(run.err));
         QFile pid(pidFile);
         QVERIFY(pid.open(QIODevice::ReadOnly));
         const qint64 hung = pid.readAll().trimmed().toLongLong();
