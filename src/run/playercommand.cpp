@@ -149,7 +149,9 @@ QStringList PlayerCommand::arguments(const Player &player) const
             arguments << u"-demuxer"_s << (mplayer1 && own ? u"lavf"_s : item.sliced(9));
         } else if (i == endItem && endsByFrames) {
             continue;
-        } else if (i == endItem && mplayer1 && streamStart > 0.0) {
+        } else if (i == endItem && mplayer1 && streamStart != 0.0
+            && item.sliced(8).toDouble() + streamStart > 0.0) {
+            // Below zero where the clock wraps soon after the start: the end comes earlier
             arguments << u"-endpos"_s
                       << QString::number(item.sliced(8).toDouble() + streamStart, 'f', 3);
         } else if (i == filterItem) {

@@ -46,7 +46,8 @@ struct PlayerCommand
     // differ from what the log shows (0: as shown):
     int decoderThreads = 0;
     // The source's first timestamp, as the probe found it: MPlayer 1.x stops at -endpos on the
-    // stream's own clock, which a broadcast recording starts hours in
+    // stream's own clock, which a broadcast recording starts hours in, or below zero where its
+    // clock wraps soon after
     double streamStart = 0.0;
     // The picture the filters are given, when the whole one cannot be (invalid: the whole): the
     // pullup filter takes only heights divisible by four

@@ -23,7 +23,9 @@ void ProbeReader::readStartTime(QByteArrayView rawLine)
         return;
     bool ok = false;
     const double start = QString::fromLatin1(line.sliced(14)).toDouble(&ok);
-    if (ok && start >= 0.0 && start < 1e9)
+    // Negative where an MPEG clock wraps soon after the start (its 33 bits of 90 kHz ticks
+    // last 95443.7 s): the demuxer counts the time before the wrap below zero
+    if (ok && start > -mpegClockWrap && start < 1e9)
         m_startTime = start;
 }
 

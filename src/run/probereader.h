@@ -6,7 +6,8 @@
 
 // Reads a source's duration from the player's identify output, the line "ID_LENGTH=" followed by
 // the seconds. Within one read only its first such line counts. Its first timestamp comes on the
-// line "ID_START_TIME=" ("unknown" where the demuxer cannot tell, as MPEG-PS's).
+// line "ID_START_TIME=" ("unknown" where the demuxer cannot tell, as MPEG-PS's; below zero where
+// the clock wraps soon after the start).
 class ProbeReader
 {
 public:
@@ -29,6 +30,9 @@ private:
     LineAssembler m_assembler;
     std::optional<double> m_startTime;
 };
+
+// The seconds after which an MPEG timestamp, 33 bits of a 90 kHz clock, starts again at 0
+constexpr double mpegClockWrap = 8589934592.0 / 90000.0;
 
 // The duration that an output line holds when it begins with "ID_LENGTH=" once trimmed; text
 // that is no number gives 0.

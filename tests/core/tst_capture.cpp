@@ -592,7 +592,11 @@ void TestCapture::probeStartTime_data()
     // MPEG-PS's own demuxer cannot tell
     QTest::newRow("unknown") << QList<QByteArray> {"ID_START_TIME=unknown\n"} << -1.0;
     QTest::newRow("none") << QList<QByteArray> {"ID_LENGTH=60.00\n"} << -1.0;
-    QTest::newRow("negative") << QList<QByteArray> {"ID_START_TIME=-2.00\n"} << -1.0;
+    // The demuxer counts the time before a wrap of the 33-bit clock below zero
+    QTest::newRow("negative, the clock wrapping 42 s in")
+        << QList<QByteArray> {"ID_START_TIME=-42.32\n"} << -42.32;
+    QTest::newRow("negative beyond any wrap")
+        << QList<QByteArray> {"ID_START_TIME=-95500.00\n"} << -1.0;
 }
 
 void TestCapture::probeStartTime()

@@ -401,6 +401,11 @@ void TestPlayerCommand::learntOfTheSource_data()
         << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-nocorrect-pts"_s, u"-endpos"_s,
                u"36201.400"_s}
             + outputs + QStringList {u"-vf"_s, u"pullup"_s} + benchmark;
+    QTest::newRow("a clock that wraps 42 s in")
+        << u"/tv/news.ts"_s << 1 << true << -42.32 << whole << false
+        << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-nocorrect-pts"_s, u"-endpos"_s,
+               u"157.680"_s}
+            + outputs + QStringList {u"-vf"_s, u"pullup"_s} + benchmark;
     QTest::newRow("mplayer2 counts -endpos its own way")
         << u"/tv/news.ts"_s << 1 << false << 36001.4 << whole << false
         << QStringList {u"/tv/news.ts"_s, u"-demuxer"_s, u"35"_s, u"-endpos"_s, u"200"_s} + outputs

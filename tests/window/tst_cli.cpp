@@ -122,6 +122,7 @@ enum class Attack
     RowsRemovedDuringAPass,
     WrapperWhoseChildHangs,
     PacketIndexWithoutEnd,
+    ClockThatWraps,
 };
 
 #ifdef Q_OS_UNIX
@@ -1307,6 +1308,7 @@ void CliTest::hostileInput_data()
     QTest::newRow("the window: rows removed during pass 1") << Attack::RowsRemovedDuringAPass;
     QTest::newRow("a player wrapper whose child hangs") << Attack::WrapperWhoseChildHangs;
     QTest::newRow("an ffprobe whose packet index has no end") << Attack::PacketIndexWithoutEnd;
+    QTest::newRow("a TS whose clock wraps 42 s in, the real player") << Attack::ClockThatWraps;
 }
 
 // Input made to break the tool: each attack gets what users expect, and nothing else is lost
@@ -1337,6 +1339,20 @@ void CliTest::hostileInput()
     auto makeRaw = [](const QByteArray &path) {
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
         return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+    };
+
+    // The system's players and FFmpeg, without the stand-ins, for the attacks that need the real
+    // ones; empty where there are none
+    QProcessEnvironment systemTools = environmentNow();
+    QStringList systemPath = systemTools.value(u"PATH"_s).split(u':');
+    systemPath.removeAll(player.folder());
+    systemTools.insert(u"PATH"_s, systemPath.join(u':'));
+    const auto makeClip = [&systemPath](const QStringList &arguments) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStandardPaths::findExecutable(u"ffmpeg"_s, systemPath),
+            QStringList {u"-loglevel"_s, u"error"_s} + arguments);
+        return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0
+            && !QStandardPaths::findExecutable(u"mplayer"_s, systemPath).isEmpty();
     };
 
     switch (attack) {
@@ -1683,20 +1699,11 @@ void CliTest::hostileInput()
         // Three frames at one a five hours: the real player would show each at its time, 180 s
         // apart even at -speed 100
         const QString clip = base + u"/still.mkv"_s;
-        // The system's players and FFmpeg, without the stand-ins
-        QProcessEnvironment environment = environmentNow();
-        QStringList path = environment.value(u"PATH"_s).split(u':');
-        path.removeAll(player.folder());
-        environment.insert(u"PATH"_s, path.join(u':'));
-        QProcess ffmpeg;
-        ffmpeg.start(QStandardPaths::findExecutable(u"ffmpeg"_s, path),
-            {u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                u"color=c=gray:s=32x32:r=1/18000"_s, u"-frames:v"_s, u"3"_s, u"-pix_fmt"_s,
-                u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, clip});
-        if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0
-            || QStandardPaths::findExecutable(u"mplayer"_s, path).isEmpty())
+        if (!makeClip({u"-f"_s, u"lavfi"_s, u"-i"_s, u"color=c=gray:s=32x32:r=1/18000"_s,
+                u"-frames:v"_s, u"3"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:v"_s, u"libx264"_s,
+                u"-preset"_s, u"ultrafast"_s, clip}))
             QSKIP("needs ffmpeg with libx264 and MPlayer");
-        const CliRun run = runCli({u"--percent"_s, u"100"_s, clip}, 60000, environment);
+        const CliRun run = runCli({u"--percent"_s, u"100"_s, clip}, 60000, systemTools);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out, clip + u": too-short\n"_s);
         break;
@@ -1778,6 +1785,30 @@ void CliTest::hostileInput()
         QCOMPARE(result[u"pieces"_s][u"playedWhole"_s].toArray(),
             QJsonArray {u"ffprobe's packet index was longer than 256 MB"_s});
         QVERIFY2(result[u"insight"_s].isObject(), qPrintable(run.out.left(2000)));
+        break;
+    }
+    case Attack::ClockThatWraps: {
+        // 1010 s at two frames a second, its 33-bit clock from 95400 s: it wraps 43.7 s in, and
+        // the demuxer counts the start as -43.7 s
+        const QString clip = base + u"/wraps.ts"_s;
+        if (!makeClip({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=s=32x32:r=2"_s, u"-t"_s, u"1010"_s,
+                u"-pix_fmt"_s, u"yuv420p"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                u"-g"_s, u"20"_s, u"-output_ts_offset"_s, u"95400"_s, clip}))
+            QSKIP("needs ffmpeg with libx264 and MPlayer");
+        const CliRun run
+            = runCli({u"--json"_s, u"--percent"_s, u"10"_s, u"--spread"_s, u"1"_s, clip}, 60000,
+                systemTools);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject result
+            = QJsonDocument::fromJson(run.out.toUtf8()).array().at(0).toObject();
+        // The share's 101 s, in the passes as in idet, whose calls are kept: the frames agree
+        QCOMPARE(result[u"source"_s][u"analysed"_s][u"seconds"_s].toDouble(), 101.0);
+        QVERIFY2(
+            result[u"insight"_s][u"fieldOrder"_s][u"evidence"_s].toString().contains(u"TFF 202,"_s),
+            qPrintable(result[u"insight"_s][u"fieldOrder"_s][u"evidence"_s].toString()));
+        for (const QJsonValue warning : result[u"insight"_s][u"warnings"_s].toArray())
+            QVERIFY2(warning[u"code"_s].toString() != u"idet-frames"_s,
+                qPrintable(warning[u"text"_s].toString()));
         break;
     }
     }
