@@ -132,7 +132,8 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     run.fps = m_fps.value_or(0.0);
     run.picture = m_picture;
     run.evidence = evidence;
-    run.verdict = m_verdict;
+    if (m_classification)
+        run.verdict = m_classification->decision;
     run.notes = m_passNotes;
     run.percent = m_analysePercent;
     run.length = m_sourceLengths.value(m_currentSource, 0.0);

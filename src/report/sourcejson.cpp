@@ -73,7 +73,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
         // The answer that every front end leads with, where a reader looks first; the verdict's
         // own family stays beside it as "family"
         object.insert(u"answer"_s, result.insight->answer.text());
-        object.insert(u"answerFamily"_s, result.insight->answer.family);
+        object.insert(u"answerFamily"_s, summaryName(result.insight->answer.family));
         object.insert(u"source"_s, sourceFactsJson(result.insight->source, result.insight->share));
         QJsonObject insight = insightJson(*result.insight, withWindows);
         // The suggestion's command filled in for the source, beside its filter

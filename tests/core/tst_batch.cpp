@@ -463,7 +463,9 @@ void BatchTest::verdictThatDiffers()
     classification.decision.verdict = u"interlaced (7)"_s;
     result.classification = classification;
     Insight insight;
-    insight.answer.family = answer;
+    const std::optional<Summary> family = summaryNamed(answer);
+    QVERIFY(family);
+    insight.answer.family = *family;
     result.insight = insight;
     QCOMPARE(result.verdictDiffers(), differs);
 }

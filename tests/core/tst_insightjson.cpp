@@ -99,10 +99,10 @@ void TestInsightJson::explain()
     InsightInputs inputs;
     inputs.fps = ntsc;
     inputs.declared = FieldOrder::Progressive;
-    inputs.verdict = u"progressive"_s;
+    inputs.verdict = verdictOf(Family::Progressive, u"progressive"_s);
     const Insight insight
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
-    const QString text = explainText(u"clip.mpg"_s, inputs.verdict, insight);
+    const QString text = explainText(u"clip.mpg"_s, inputs.verdict->verdict, insight);
     const QStringList lines = text.split(u'\n');
     QCOMPARE(lines.first(), u"clip.mpg"_s);
     QVERIFY2(text.contains(u"verdict: progressive\n"_s), qPrintable(text));

@@ -408,7 +408,7 @@ void TestTimeline::recordedMixedClip()
     inputs.idet = idetSummaryOf(recorded("ffmpeg-idet-short-mixed.txt"));
     if (withIdetFrames)
         inputs.idetFrames = idetFramesOf(recorded("ffmpeg-idet-short-mixed-frames.txt"));
-    inputs.verdict = u"interlaced (2)"_s;
+    inputs.verdict = verdictOf(Family::Interlaced, u"interlaced (2)"_s);
     const Insight insight = insightOf(first, second, inputs);
     const Timeline &t = insight.timeline;
 
