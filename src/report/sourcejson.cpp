@@ -87,12 +87,14 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     }
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
-    // Only where the passes were played in pieces, or meant to be: how many, each pass played
-    // whole after all, and each seam that lined up once the piece before was played further
+    // Only where the passes were played in pieces, or meant to be: how many, why each pass was
+    // played whole after all, and each seam that lined up once the piece before was played
+    // further. playedWhole is the old name of playedWholeBecause, kept for the readers of it.
     if (result.pieces > 1 || !result.pieceFallbacks.isEmpty()) {
+        const QJsonArray because = QJsonArray::fromStringList(result.pieceFallbacks);
         object.insert(u"pieces"_s,
-            QJsonObject {{u"count"_s, result.pieces},
-                {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)},
+            QJsonObject {{u"count"_s, result.pieces}, {u"playedWhole"_s, because},
+                {u"playedWholeBecause"_s, because},
                 {u"repaired"_s, QJsonArray::fromStringList(result.pieceRepairs)}});
     }
     // Only where the share was asked to be spread across the source: the ranges it was taken

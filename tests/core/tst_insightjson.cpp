@@ -3,6 +3,8 @@
 #include "insightfixture.h"
 #include "report/explaintext.h"
 #include "report/insightjson.h"
+#include "report/sourcejson.h"
+#include "run/sourceanalysis.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -18,6 +20,8 @@ class TestInsightJson : public QObject
 private slots:
     void json();
     void explain();
+    void pieces_data();
+    void pieces();
 };
 
 void TestInsightJson::json()
@@ -118,6 +122,49 @@ void TestInsightJson::explain()
     QVERIFY2(text.contains(u"ffmpeg -i SOURCE -vf \"bwdif=mode=send_frame:parity=auto:deint=all:"
                            "enable='between(n,300,449)',setfield=prog\" OUTPUT"_s),
         qPrintable(text));
+}
+
+void TestInsightJson::pieces_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("fallbacks");
+    QTest::addColumn<QStringList>("repairs");
+    QTest::addColumn<bool>("object");
+
+    const QStringList none;
+    QTest::newRow("played whole as asked") << 1 << none << none << false;
+    QTest::newRow("in pieces, a seam repaired")
+        << 3 << none << QStringList {u"pass 1: the seam at frame 110"_s} << true;
+    QTest::newRow("meant to be in pieces, played whole")
+        << 1
+        << QStringList {u"idet: the frames of piece 1 of 2 do not follow each other"_s,
+               u"pass 1: piece 2 of 2 did not start on its keyframe"_s}
+        << none << true;
+}
+
+// Why the passes were played whole is a list of reasons, under its own name and under the old
+// one that scripts read
+void TestInsightJson::pieces()
+{
+    QFETCH(int, count);
+    QFETCH(QStringList, fallbacks);
+    QFETCH(QStringList, repairs);
+    SourceResult result;
+    result.source = u"clip.mpg"_s;
+    result.pieces = count;
+    result.pieceFallbacks = fallbacks;
+    result.pieceRepairs = repairs;
+    const QJsonObject json = sourceJson(result, false);
+    QTEST(json.contains(u"pieces"_s), "object");
+    if (!json.contains(u"pieces"_s))
+        return;
+    const QJsonObject pieces = json[u"pieces"_s].toObject();
+    QCOMPARE(pieces.keys(),
+        (QStringList {u"count"_s, u"playedWhole"_s, u"playedWholeBecause"_s, u"repaired"_s}));
+    QCOMPARE(pieces[u"count"_s].toInt(), count);
+    QCOMPARE(pieces[u"playedWholeBecause"_s].toArray(), QJsonArray::fromStringList(fallbacks));
+    QCOMPARE(pieces[u"playedWhole"_s].toArray(), QJsonArray::fromStringList(fallbacks));
+    QCOMPARE(pieces[u"repaired"_s].toArray(), QJsonArray::fromStringList(repairs));
 }
 
 QTEST_GUILESS_MAIN(TestInsightJson)
