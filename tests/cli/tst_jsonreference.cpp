@@ -80,8 +80,8 @@ void JsonReferenceTest::initTestCase()
     QVERIFY(m_sources.isValid());
     const QString mixed = writeFile(m_sources.filePath(u"mixed.mpg"_s));
     scriptShortMixed(mixed);
-    // Told the length, a run of a share plays the first part only
-    StandinPlayer::writeScript(mixed, u"probe"_s, u"out ID_LENGTH=130.00\\n\n"_s);
+    // Told the length, a run of a tenth plays the first 2:10 only
+    StandinPlayer::writeScript(mixed, u"probe"_s, u"out ID_LENGTH=1300.00\\n\n"_s);
     const QString interlaced = writeFile(m_sources.filePath(u"interlaced.mpg"_s));
     scriptRecordedPasses(interlaced, u"interlaced"_s);
     const QString telecined = writeFile(m_sources.filePath(u"telecined.mpg"_s));
@@ -89,6 +89,17 @@ void JsonReferenceTest::initTestCase()
     // Neither pass gives a line
     const QString unreadable = writeFile(m_sources.filePath(u"unreadable.mpg"_s));
     m_all = {mixed, interlaced, telecined, unreadable};
+
+    // A minute at 25 frames a second, a keyframe every twelve: each pass in two pieces, each
+    // piece shown at the time of the second's keyframe, so that its seam is repaired
+    const QString pieced = writeFile(m_sources.filePath(u"pieced.mpg"_s));
+    scriptRecordedPasses(pieced, u"telecined"_s);
+    for (int pass : {1, 2}) {
+        StandinPlayer::writeScript(pieced, u"pass%1.piece"_s.arg(pass),
+            u"out V:  27.8   1/  1\\n\nfile " TEST_DATA_DIR
+            "/mplayer-telecined-pass%1.txt\n"_s.arg(pass));
+    }
+    StandinPlayer::writeScript(pieced, u"packets"_s, packetIndexScript(1500, 12));
 }
 
 void JsonReferenceTest::reference_data()
@@ -114,6 +125,9 @@ void JsonReferenceTest::reference_data()
     QTest::newRow("json of a share not spread")
         << u"spread.json"_s
         << QStringList {u"--json"_s, u"--percent"_s, u"10"_s, u"--spread"_s, u"4"_s} << mixed << 0;
+    QTest::newRow("json of pieces")
+        << u"pieces.json"_s << QStringList {u"--json"_s, u"--pieces"_s, u"2"_s} + whole
+        << QStringList {u"pieced.mpg"_s} << 0;
     QTest::newRow("json with window figures")
         << u"window-figures.json"_s << QStringList {u"--json"_s, u"--window-figures"_s} + whole
         << mixed << 0;

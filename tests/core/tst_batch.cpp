@@ -36,16 +36,6 @@ struct Handed
     bool finished = false;
 };
 
-// The stand-in ffprobe's packet index of frames at 25 a second, a keyframe every so many, a
-// hundred bytes a frame, and a last packet at the end
-QString packetIndexScript(int frames, int keyframeEvery)
-{
-    QString index = u"out stream,25/1\\n\n"_s;
-    for (int frame = 0; frame < frames; frame += keyframeEvery)
-        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
-    return index + u"out packet,%1,%2,__\\n\n"_s.arg(frames / 25.0, 0, 'f', 3).arg(frames * 100);
-}
-
 // Runs the batch to its end; calls watch every millisecond while it runs
 Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int timeoutMs = 20000)
 {
