@@ -1,6 +1,7 @@
 #include "sourcejson.h"
 
 #include "insightjson.h"
+#include "runnotetext.h"
 
 #include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
@@ -91,11 +92,11 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     // played whole after all, and each seam that lined up once the piece before was played
     // further. playedWhole is the old name of playedWholeBecause, kept for the readers of it.
     if (result.pieces > 1 || !result.pieceFallbacks.isEmpty()) {
-        const QJsonArray because = QJsonArray::fromStringList(result.pieceFallbacks);
+        const QJsonArray because = runNotesJson(result.pieceFallbacks);
         object.insert(u"pieces"_s,
             QJsonObject {{u"count"_s, result.pieces}, {u"playedWhole"_s, because},
                 {u"playedWholeBecause"_s, because},
-                {u"repaired"_s, QJsonArray::fromStringList(result.pieceRepairs)}});
+                {u"repaired"_s, runNotesJson(result.pieceRepairs)}});
     }
     // Only where the share was asked to be spread across the source: the ranges it was taken
     // as (0: from its start after all), and why not, or which ranges were left out; the
@@ -103,7 +104,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     if (result.spreadRanges > 0 || !result.spreadNotes.isEmpty()) {
         object.insert(u"spread"_s,
             QJsonObject {{u"ranges"_s, result.spreadRanges},
-                {u"notes"_s, QJsonArray::fromStringList(result.spreadNotes)}});
+                {u"notes"_s, runNotesJson(result.spreadNotes)}});
     }
     return object;
 }

@@ -2,6 +2,7 @@
 // results are handed on in the order of the sources whatever order they finish in, that the
 // probes of all sources come first, and that an aborted batch leaves no player behind.
 
+#include "report/runnotetext.h"
 #include "run/batchanalysis.h"
 #include "standin.h"
 
@@ -47,9 +48,9 @@ Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int ti
         handed.verdictsOrErrors.append(
             result.hasVerdict() ? result.classification->decision.verdict : result.error);
         handed.pieces.append(result.pieces);
-        handed.pieceFallbacks += result.pieceFallbacks;
-        handed.pieceRepairs += result.pieceRepairs;
-        handed.spreadNotes += result.spreadNotes;
+        handed.pieceFallbacks += runNoteTexts(result.pieceFallbacks);
+        handed.pieceRepairs += runNoteTexts(result.pieceRepairs);
+        handed.spreadNotes += runNoteTexts(result.spreadNotes);
     });
     QEventLoop loop;
     QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {

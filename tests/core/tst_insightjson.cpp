@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+Q_DECLARE_METATYPE(RunNote)
+
 class TestInsightJson : public QObject
 {
     Q_OBJECT
@@ -127,19 +129,28 @@ void TestInsightJson::explain()
 void TestInsightJson::pieces_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<QStringList>("fallbacks");
-    QTest::addColumn<QStringList>("repairs");
+    QTest::addColumn<QList<RunNote>>("fallbacks");
+    QTest::addColumn<QList<RunNote>>("repairs");
+    QTest::addColumn<QStringList>("fallbackTexts");
+    QTest::addColumn<QStringList>("repairTexts");
     QTest::addColumn<bool>("object");
 
-    const QStringList none;
-    QTest::newRow("played whole as asked") << 1 << none << none << false;
+    using K = RunNote::Kind;
+    const QList<RunNote> none;
+    QTest::newRow("played whole as asked")
+        << 1 << none << none << QStringList {} << QStringList {} << false;
     QTest::newRow("in pieces, a seam repaired")
-        << 3 << none << QStringList {u"pass 1: the seam at frame 110"_s} << true;
+        << 3 << none << QList<RunNote> {RunNote::ofSeam(K::SeamRepaired, 1, 110)} << QStringList {}
+        << QStringList {u"pass 1: the seam at frame 110"_s} << true;
     QTest::newRow("meant to be in pieces, played whole")
         << 1
+        << QList<RunNote> {RunNote::ofIdet(K::IdetNotJoined,
+                               u"idet: the frames of piece 1 of 2 do not follow each other"_s),
+               RunNote::ofPiece(K::PieceMissedKeyframe, 1, 2, 2)}
+        << none
         << QStringList {u"idet: the frames of piece 1 of 2 do not follow each other"_s,
                u"pass 1: piece 2 of 2 did not start on its keyframe"_s}
-        << none << true;
+        << QStringList {} << true;
 }
 
 // Why the passes were played whole is a list of reasons, under its own name and under the old
@@ -147,8 +158,10 @@ void TestInsightJson::pieces_data()
 void TestInsightJson::pieces()
 {
     QFETCH(int, count);
-    QFETCH(QStringList, fallbacks);
-    QFETCH(QStringList, repairs);
+    QFETCH(QList<RunNote>, fallbacks);
+    QFETCH(QList<RunNote>, repairs);
+    QFETCH(QStringList, fallbackTexts);
+    QFETCH(QStringList, repairTexts);
     SourceResult result;
     result.source = u"clip.mpg"_s;
     result.pieces = count;
@@ -162,9 +175,9 @@ void TestInsightJson::pieces()
     QCOMPARE(pieces.keys(),
         (QStringList {u"count"_s, u"playedWhole"_s, u"playedWholeBecause"_s, u"repaired"_s}));
     QCOMPARE(pieces[u"count"_s].toInt(), count);
-    QCOMPARE(pieces[u"playedWholeBecause"_s].toArray(), QJsonArray::fromStringList(fallbacks));
-    QCOMPARE(pieces[u"playedWhole"_s].toArray(), QJsonArray::fromStringList(fallbacks));
-    QCOMPARE(pieces[u"repaired"_s].toArray(), QJsonArray::fromStringList(repairs));
+    QCOMPARE(pieces[u"playedWholeBecause"_s].toArray(), QJsonArray::fromStringList(fallbackTexts));
+    QCOMPARE(pieces[u"playedWhole"_s].toArray(), QJsonArray::fromStringList(fallbackTexts));
+    QCOMPARE(pieces[u"repaired"_s].toArray(), QJsonArray::fromStringList(repairTexts));
 }
 
 QTEST_GUILESS_MAIN(TestInsightJson)
