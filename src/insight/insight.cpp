@@ -281,18 +281,6 @@ Pulldown pulldownOfTelecine(const Timeline &timeline)
     return most == frames.cend() ? Pulldown::None : most->first;
 }
 
-QString Answer::text() const
-{
-    QStringList parts {summaryName(family)};
-    if (pulldown != Pulldown::None)
-        parts.append(
-            softPulldown ? tr("soft %1").arg(pulldownName(pulldown)) : pulldownName(pulldown));
-    if (isInterlacedOrder(fieldOrder))
-        parts.append(fieldOrderDoubtful ? tr("%1 (doubtful)").arg(fieldOrderName(fieldOrder))
-                                        : fieldOrderName(fieldOrder));
-    return parts.join(u", "_s);
-}
-
 Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
     const std::optional<Decision> &verdict)
 {

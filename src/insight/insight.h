@@ -89,8 +89,9 @@ std::optional<ScanType> scanTypeOf(Summary summary);
 bool namesTheVideo(Summary summary);
 
 // The one answer a front end leads with: what the video is, in which field order, on what it
-// rests and why, in a few words. It follows the timeline, which is right more often than the
-// 20-rule verdict on the labelled clips (bench/insight-accuracy.sh); the verdict stays beside it.
+// rests and why, in a few words (answerText words it). It follows the timeline, which is right more
+// often than the 20-rule verdict on the labelled clips (bench/insight-accuracy.sh); the verdict
+// stays beside it.
 struct Answer
 {
     Summary family = Summary::TooShort; // a summary's family, or the one a part of it shows
@@ -100,9 +101,6 @@ struct Answer
     bool softPulldown = false; // the film's frames are stored whole, with flags
     QStringList restsOn; // "timeline" (the passes), "idet", "verdict": what agrees with it
     QString why; // for people
-
-    // "interlaced, top-first", "telecine, 3:2, top-first", "progressive"
-    QString text() const;
 };
 
 struct Insight

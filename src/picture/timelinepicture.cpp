@@ -1,5 +1,7 @@
 #include "timelinepicture.h"
 
+#include "report/answertext.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
@@ -283,7 +285,7 @@ QString printableName(const QString &name)
 
 QString insightToolTip(const QString &verdict, const Insight &insight)
 {
-    return tr("answer: %1").arg(insight.answer.text()) + u'\n' + tr("verdict: %1").arg(verdict)
+    return tr("answer: %1").arg(answerText(insight.answer)) + u'\n' + tr("verdict: %1").arg(verdict)
         + u'\n' + tr("timeline: %1").arg(summaryName(insight.summary)) + u'\n'
         + fieldOrderLine(insight.fieldOrder);
 }

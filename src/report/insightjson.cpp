@@ -1,5 +1,6 @@
 #include "insightjson.h"
 
+#include "answertext.h"
 #include "segmentrows.h"
 
 #include <QJsonArray>
@@ -103,7 +104,7 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         {u"fieldOrder"_s, fieldOrderName(a.fieldOrder)},
         {u"fieldOrderDoubtful"_s, a.fieldOrderDoubtful},
         {u"restsOn"_s, QJsonArray::fromStringList(a.restsOn)}, {u"why"_s, a.why},
-        {u"text"_s, a.text()}};
+        {u"text"_s, answerText(a)}};
     if (a.pulldown != Pulldown::None) {
         answer.insert(u"pattern"_s, pulldownName(a.pulldown));
         answer.insert(u"softPulldown"_s, a.softPulldown);

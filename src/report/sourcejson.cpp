@@ -1,5 +1,6 @@
 #include "sourcejson.h"
 
+#include "answertext.h"
 #include "insightjson.h"
 #include "runnotetext.h"
 
@@ -73,7 +74,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     if (result.insight) {
         // The answer that every front end leads with, where a reader looks first; the verdict's
         // own family stays beside it as "family"
-        object.insert(u"answer"_s, result.insight->answer.text());
+        object.insert(u"answer"_s, answerText(result.insight->answer));
         object.insert(u"answerFamily"_s, summaryName(result.insight->answer.family));
         object.insert(u"source"_s, sourceFactsJson(result.insight->source, result.insight->share));
         QJsonObject insight = insightJson(*result.insight, withWindows);

@@ -1,6 +1,7 @@
 // The insight of a source: its summary, warnings and answer, and an answer on a part of it.
 
 #include "insightfixture.h"
+#include "report/answertext.h"
 #include "report/explaintext.h"
 
 #include <QJsonArray>
@@ -268,7 +269,7 @@ void TestInsight::answer()
     Timeline timeline = timelineWith(segments);
     timeline.withIdetCalls = true;
     const Answer answer = answerOf(summaryOf(timeline), timeline, finding, verdict);
-    QTEST(answer.text(), "text");
+    QTEST(answerText(answer), "text");
     QTEST(answer.restsOn, "restsOn");
     QFETCH(QString, why);
     QVERIFY2(answer.why.contains(why), qPrintable(answer.why));

@@ -2,6 +2,7 @@
 // cadence breaks, and the timecodes that show them.
 
 #include "insightfixture.h"
+#include "report/answertext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -430,7 +431,7 @@ void TestTimeline::recordedMixedClip()
     QCOMPARE(insight.summary, Summary::Mixed);
     QCOMPARE(insight.fieldOrder.content, FieldOrder::TopFirst);
     QCOMPARE(codesOf(insight.warnings), QStringList {u"verdict"_s});
-    QCOMPARE(insight.answer.text(), u"mixed, top-first"_s);
+    QCOMPARE(answerText(insight.answer), u"mixed, top-first"_s);
     QCOMPARE(insight.timeline.segments.last().pulldown, Pulldown::ThreeTwo);
 }
 
