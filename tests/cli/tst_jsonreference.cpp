@@ -2,8 +2,8 @@
 // player, FFmpeg's stand-in), against the reference files in tests/data/json, so that a change
 // of the shape or the words shows in a diff of them. What changes with the machine is masked:
 // the folder of the sources is written {sources}; in the log, each pass's elapsed time {time}
-// and the decoder threads, one a processor, {threads}. VANTREL_UPDATE_REFERENCE=1 rewrites them
-// from what the program writes now:
+// and the decoder threads the log names, one a processor, {threads}. VANTREL_UPDATE_REFERENCE=1
+// rewrites them from what the program writes now:
 //     VANTREL_UPDATE_REFERENCE=1 ./test -R tst_jsonreference
 
 #include "clitools.h"
