@@ -11,6 +11,8 @@ QString runNoteText(const RunNote &note)
     switch (note.kind) {
     case RunNote::Kind::IndexTooSlow:
         return u"ffprobe's packet index took longer than %1 s"_s.arg(note.seconds);
+    case RunNote::Kind::IndexTooLong:
+        return u"ffprobe's packet index was longer than %1 MB"_s.arg(note.frame);
     case RunNote::Kind::IdetNotJoined:
         return note.detail;
     case RunNote::Kind::PieceGaveNoLines:

@@ -52,6 +52,13 @@ RunNote RunNote::indexTooSlow(double seconds)
     return note;
 }
 
+RunNote RunNote::indexTooLong(qint64 megabytes)
+{
+    RunNote note = of(Kind::IndexTooLong);
+    note.frame = megabytes;
+    return note;
+}
+
 RunNote RunNote::ofIdet(Kind kind, const QString &detail)
 {
     RunNote note = of(kind);

@@ -12,6 +12,7 @@ struct RunNote
     enum class Kind : quint8
     {
         IndexTooSlow, // ffprobe's packet index took longer than `seconds`
+        IndexTooLong, // ffprobe's packet index was longer than `frame` MB
         IdetNotJoined, // idet's pieces did not join: `detail` is how, in idet's own words
         PieceGaveNoLines, // `piece` of `pieces` of `pass`
         PieceMissedKeyframe, // `piece` of `pieces` of `pass` did not start on its keyframe
@@ -40,6 +41,7 @@ struct RunNote
     static RunNote ofSeam(Kind kind, int pass, qint64 frame);
     static RunNote ofRange(int range, int ranges, double seconds);
     static RunNote indexTooSlow(double seconds);
+    static RunNote indexTooLong(qint64 megabytes);
     static RunNote ofIdet(Kind kind, const QString &detail);
 
     // The notes of no pass first, then those of pass 1 and of pass 2, each by kind, piece and

@@ -164,8 +164,7 @@ void SourceAnalysis::analyse()
             if (m_indexOutput.size() <= maxIndexOutput)
                 return;
             m_indexOutput.clear();
-            m_result.pieceFallbacks.append(u"ffprobe's packet index was longer than %1 MB"_s.arg(
-                maxIndexOutput / (1024 * 1024)));
+            m_result.pieceFallbacks.append(RunNote::indexTooLong(maxIndexOutput / (1024 * 1024)));
             stopPlayer(m_indexer);
             m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
             startPasses();
