@@ -14,6 +14,7 @@
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
+#include "run/sourceresult.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -24,36 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// What the analysis of one source found: its log entries as the window writes them, the
-// statistics of its passes and its classification, or why it has none.
-struct SourceResult
-{
-    QString source;
-    QStringList probeLog; // the duration probe's entries
-    QStringList passLog; // the passes' entries, the report last
-    std::optional<CadenceStats> firstPass;
-    std::optional<CadenceStats> secondPass;
-    std::optional<Classification> classification;
-    std::optional<Insight> insight; // with the classification: the timeline, field order, next step
-    QString error;
-    QString picture; // where vantrel-cli --plot drew its timeline, if it did
-    // Where the passes were played in pieces (setPieces): how many, and why a pass was played
-    // whole after all (a piece that failed, a seam whose overlap did not line up)
-    int pieces = 1;
-    QStringList pieceFallbacks;
-    // The seams that lined up once the piece before them was played further
-    QStringList pieceRepairs;
-    // Where the share was asked to be spread across the source (setSpread): the ranges it was
-    // taken as (0: from the start after all), and why not, or which ranges were left out
-    int spreadRanges = 0;
-    QStringList spreadNotes;
-
-    bool hasVerdict() const { return classification.has_value(); }
-    // The verdict names a family other than the answer's; never where the answer names none
-    // (too little video or motion to tell, the signals undetermined)
-    bool verdictDiffers() const;
-};
 
 // One source, analysed from start to end with player processes of its own: its duration probe
 // when only a share of it is analysed, then its two passes, with FFmpeg's look at its field

@@ -1,0 +1,275 @@
+// The run of one source as its owner drives it: what follows each end of a player, the log in
+// the window's order, and the result classified once.
+
+#include "run/runlog.h"
+#include "run/sourcerun.h"
+#include "standin.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using Step = SourceRun::Step;
+Q_DECLARE_METATYPE(SourceRun::Step)
+
+class TestSourceRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passes_data();
+    void passes();
+    void probe_data();
+    void probe();
+    void turnedAway();
+
+private:
+    static constexpr double percent = 10.0;
+};
+
+namespace {
+
+const QString source = u"/clips/odd.mpg"_s;
+const QByteArray oddHeight
+    = "VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)\n";
+const QByteArray heightError = "height must be divisible by four\n";
+const QByteArray filterLines
+    = "V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n";
+
+QString stepName(Step step)
+{
+    switch (step) {
+    case Step::Again:
+        return u"again"_s;
+    case Step::NextPass:
+        return u"next pass"_s;
+    case Step::Waiting:
+        return u"waiting"_s;
+    case Step::AwaitFieldOrder:
+        return u"await field order"_s;
+    case Step::Done:
+        return u"done"_s;
+    case Step::Failed:
+        return u"failed"_s;
+    case Step::Crashed:
+        return u"crashed"_s;
+    }
+    return {};
+}
+
+// What a pass's player wrote, by name: its output, its errors and how it ended
+Step endPass(SourceRun &run, int pass, const QString &how)
+{
+    QByteArray output = filterLines;
+    QByteArray errors;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    if (how == u"odd") {
+        output = oddHeight;
+        errors = heightError;
+    } else if (how == u"nothing") {
+        output.clear();
+    } else if (how == u"crash") {
+        status = QProcess::CrashExit;
+    }
+    PullupCapture capture;
+    capture.feed(output);
+    capture.finish();
+    PlayerErrors errorLines;
+    errorLines.feed(errors);
+    errorLines.finish();
+    return run.passEnded(pass, 0, status, capture, errorLines);
+}
+
+} // namespace
+
+// events: "start N", "end N lines|odd|nothing|crash", "stall N", "unstarted N", "told",
+// "timeout"; steps: what each event but a start gave; log: the entries in order, as S1 (pass 1
+// started), C1 (its command as started), F1 (it finished), E (the source's error)
+void TestSourceRun::passes_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("verdict");
+
+    const QStringList good = {u"start 1"_s, u"end 1 lines"_s, u"start 2"_s, u"end 2 lines"_s};
+    const QStringList goodLog = {u"S1"_s, u"C1"_s, u"F1"_s, u"S2"_s, u"C2"_s, u"F2"_s};
+    QTest::newRow("a good source, FFmpeg told after the passes")
+        << good + QStringList {u"told"_s}
+        << QStringList {u"next pass"_s, u"await field order"_s, u"done"_s} << goodLog << true;
+    QTest::newRow("FFmpeg told before the passes ended")
+        << QStringList {u"told"_s} + good << QStringList {u"waiting"_s, u"next pass"_s, u"done"_s}
+        << goodLog << true;
+    QTest::newRow("FFmpeg never told: the deadline")
+        << good + QStringList {u"timeout"_s}
+        << QStringList {u"next pass"_s, u"await field order"_s, u"done"_s} << goodLog << true;
+    QTest::newRow("refused, mended, played again") << QStringList {u"start 1"_s, u"end 1 odd"_s,
+        u"end 1 lines"_s, u"start 2"_s, u"end 2 lines"_s,
+        u"told"_s} << QStringList {u"again"_s, u"next pass"_s, u"await field order"_s, u"done"_s}
+                                                   << goodLog << true;
+    QTest::newRow("refused for good")
+        << QStringList {u"start 1"_s, u"end 1 nothing"_s} << QStringList {u"failed"_s}
+        << QStringList {u"S1"_s, u"C1"_s, u"F1"_s, u"E"_s} << false;
+    QTest::newRow("refused again once mended")
+        << QStringList {u"start 1"_s, u"end 1 odd"_s, u"end 1 odd"_s}
+        << QStringList {u"again"_s, u"failed"_s} << QStringList {u"S1"_s, u"C1"_s, u"F1"_s, u"E"_s}
+        << false;
+    QTest::newRow("pass 2 crashed: the log tells no more")
+        << QStringList {u"start 1"_s, u"end 1 lines"_s, u"start 2"_s, u"end 2 crash"_s}
+        << QStringList {u"next pass"_s, u"crashed"_s} << goodLog << false;
+    QTest::newRow("pass 2 stalled")
+        << QStringList {u"start 1"_s, u"end 1 lines"_s, u"start 2"_s, u"stall 2"_s}
+        << QStringList {u"next pass"_s, u"failed"_s}
+        << QStringList {u"S1"_s, u"C1"_s, u"F1"_s, u"S2"_s, u"C2"_s, u"E"_s} << false;
+    QTest::newRow("the player did not start")
+        << QStringList {u"start 1"_s, u"unstarted 1"_s} << QStringList {u"failed"_s}
+        << QStringList {u"S1"_s, u"C1"_s, u"E"_s} << false;
+    QTest::newRow("together: pass 2 ends first, and waits to be told")
+        << QStringList {u"start 1"_s, u"start 2"_s, u"end 2 lines"_s, u"end 1 lines"_s, u"told"_s}
+        << QStringList {u"waiting"_s, u"await field order"_s, u"done"_s} << goodLog << true;
+    QTest::newRow("together: pass 1 fails after pass 2 ended well")
+        << QStringList {u"start 1"_s, u"start 2"_s, u"end 2 lines"_s, u"end 1 nothing"_s}
+        << QStringList {u"waiting"_s, u"failed"_s}
+        << QStringList {u"S1"_s, u"C1"_s, u"F1"_s, u"E"_s} << false;
+}
+
+void TestSourceRun::passes()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, log);
+    QFETCH(bool, verdict);
+
+    SourceRun run(source, percent, 60.0);
+    QStringList commands[2];
+    QStringList gotSteps;
+    QStringList gotLog;
+    for (const QString &event : std::as_const(events)) {
+        const QStringList words = event.split(u' ');
+        const int pass = words.value(1).toInt();
+        if (words[0] == u"start") {
+            commands[pass - 1].append(run.startPass(pass).text());
+        } else {
+            Step step = Step::Waiting;
+            if (words[0] == u"end")
+                step = endPass(run, pass, words[2]);
+            else if (words[0] == u"stall")
+                step = run.passStalled(pass);
+            else if (words[0] == u"unstarted")
+                step = run.passNotStarted(pass, u"No such file"_s);
+            else if (words[0] == u"told")
+                step = run.fieldOrderTold(FieldOrderEvidence());
+            else if (words[0] == u"timeout")
+                step = run.fieldOrderTimedOut();
+            gotSteps.append(stepName(step));
+        }
+        gotLog += run.takeLog();
+    }
+    QCOMPARE(gotSteps, steps);
+
+    QStringList expected;
+    for (const QString &code : std::as_const(log)) {
+        const int pass = code.mid(1).toInt();
+        if (code.startsWith(u'S'))
+            expected.append(RunLog::passStarted(pass, source));
+        else if (code.startsWith(u'C'))
+            expected.append(commands[pass - 1].value(0));
+        else if (code.startsWith(u'F'))
+            expected.append(RunLog::passFinished(pass, 0));
+        else
+            expected.append(run.result().error);
+    }
+    QCOMPARE(TestSupport::maskElapsedTimes(gotLog.join(u'\n')),
+        TestSupport::maskElapsedTimes(expected.join(u'\n')));
+    QCOMPARE(run.result().passLog, gotLog);
+    QVERIFY(run.result().probeLog.isEmpty());
+
+    const SourceResult &result = run.result();
+    QCOMPARE(result.hasVerdict(), verdict);
+    QCOMPARE(result.insight.has_value(), verdict);
+    QCOMPARE(result.error.isEmpty(), verdict);
+    QCOMPARE(run.report().isEmpty(), !verdict);
+    // Pass 1 is kept once it has been told, whatever happens to pass 2
+    QCOMPARE(result.firstPass.has_value(), log.contains(u"S2"_s) || verdict);
+    if (!verdict)
+        return;
+    QVERIFY(result.secondPass);
+    // A source mended to be played says so in its insight, once
+    const bool mended = events.contains(u"end 1 odd"_s);
+    QCOMPARE(run.command(1).filteredPicture.isValid(), mended);
+    qsizetype cropped = 0;
+    for (const InsightWarning &note : result.insight->warnings)
+        cropped += note.code == u"cropped";
+    QCOMPARE(cropped, mended ? 1 : 0);
+    const QString timedOut = RunLog::fieldOrderTimedOut(run.fieldOrderGrace());
+    QCOMPARE(result.insight->fieldOrder.evidence == timedOut, events.contains(u"timeout"_s));
+}
+
+void TestSourceRun::probe_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<bool>("logsCrash");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("entries"); // besides the command's
+    QTest::addColumn<double>("length");
+
+    QTest::newRow("a length") << QByteArray("ID_LENGTH=12.50\n") << false << false << Step::Done
+                              << 1 << 12.5;
+    QTest::newRow("a length in the unfinished last line")
+        << QByteArray("ID_VIDEO_ID=0\nID_LENGTH=7") << false << false << Step::Done << 1 << 7.0;
+    QTest::newRow("none") << QByteArray("ID_VIDEO_ID=0\n") << false << false << Step::Done << 0
+                          << 0.0;
+    QTest::newRow("crashed, not in the window's log")
+        << QByteArray() << true << false << Step::Crashed << 0 << 0.0;
+    QTest::newRow("crashed, in the command line's log")
+        << QByteArray() << true << true << Step::Crashed << 1 << 0.0;
+}
+
+void TestSourceRun::probe()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, crashed);
+    QFETCH(bool, logsCrash);
+    QFETCH(Step, step);
+    QFETCH(int, entries);
+    QFETCH(double, length);
+
+    SourceRun run(source, percent);
+    run.setLogsCrash(logsCrash);
+    const PlayerCommand command = run.probeCommand();
+    run.probeRead(output);
+    QCOMPARE(run.probeEnded(crashed ? 11 : 0, crashed ? QProcess::CrashExit : QProcess::NormalExit),
+        step);
+    const QStringList log = run.takeLog();
+    QCOMPARE(log.size(), 1 + entries);
+    QCOMPARE(log.first(), RunLog::grabbingLength(command.text()));
+    QCOMPARE(run.result().probeLog, log);
+    QCOMPARE(run.length(), length);
+    QCOMPARE(run.probedLength().has_value(), length > 0.0);
+    QCOMPARE(run.result().error.isEmpty(), !crashed);
+    if (entries > 0 && !crashed)
+        QCOMPARE(log.last(), RunLog::lengthFound(length));
+    // The length the probe found is what the passes play a share of
+    if (!crashed)
+        QCOMPARE(run.startPass(1).text(),
+            analyseCommand(source, 1, percent, length, decoderThreadCount()).text());
+}
+
+// A source no player may open gets no player, and the log says why
+void TestSourceRun::turnedAway()
+{
+    SourceRun run(QString(), percent);
+    QVERIFY(!run.admit());
+    QCOMPARE(run.takeLog(), QStringList {RunLog::emptySource()});
+    QCOMPARE(run.result().error, RunLog::emptySource());
+    QVERIFY(!run.result().hasVerdict());
+
+    // A missing file is the player's to tell, but not what the command line analyses
+    const QString missing = u"/no/such/clip.mpg"_s;
+    QVERIFY(SourceRun(missing, percent).admit());
+    QVERIFY(!SourceRun(missing, percent, 0.0, SourceRun::Gate::Analysable).admit());
+}
+
+QTEST_GUILESS_MAIN(TestSourceRun)
+#include "tst_sourcerun.moc"
