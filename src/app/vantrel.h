@@ -1,15 +1,12 @@
 #pragma once
 
 #include "app/sourcedetails.h"
-#include "cadence/passframes.h"
 #include "cadence/pullupcapture.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playercommand.h"
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
-#include "run/probereader.h"
-#include "run/sourceanalysis.h"
 #include "run/sourcerun.h"
 
 #include <QElapsedTimer>
@@ -85,7 +82,7 @@ private:
 
     // The insight of each source, beside the run and out of its log: the frames of its passes,
     // FFmpeg's field order beside its passes, a mark on its row and a details window
-    // (src/insight/vantrel_insight.cpp)
+    // (vantrel_insight.cpp)
     void sourceStarted();
     void checkFieldOrder(SourceRun::Step step);
     void fieldOrderEnded(SourceRun::Step step);

@@ -97,6 +97,9 @@ SourceRun::Step SourceRun::probeNotStarted(const QString &error)
 // after the other writes them
 void SourceRun::logPass(int pass, const QString &entry)
 {
+    // A pass that ends after the source failed has nothing more to tell
+    if (m_stage != Stage::Passes)
+        return;
     if (pass == m_told + 1)
         log(m_result.passLog, entry);
     else
@@ -184,14 +187,16 @@ SourceRun::Step SourceRun::settle()
             return Step::NextPass;
         if (!p.ended)
             return Step::Waiting;
-        for (const QString &entry : std::as_const(p.log))
-            log(m_result.passLog, entry);
-        p.log.clear();
         ++m_told;
         if (p.failure)
             return fail(m_result.passLog, *p.failure, p.crashed);
-        if (m_told == 1)
+        if (m_told == 1) {
             m_result.firstPass = p.stats;
+            // Pass 2's entries so far follow pass 1's; the rest go to the log as they come
+            for (const QString &entry : std::as_const(m_passes[1].log))
+                log(m_result.passLog, entry);
+            m_passes[1].log.clear();
+        }
     }
     const Pass &first = m_passes[0];
     const Pass &second = m_passes[1];

@@ -124,6 +124,9 @@ void TestSourceRun::passes_data()
     QTest::newRow("the player did not start")
         << QStringList {u"start 1"_s, u"unstarted 1"_s} << QStringList {u"failed"_s}
         << QStringList {u"S1"_s, u"C1"_s, u"E"_s} << false;
+    QTest::newRow("together: pass 1 ends first, pass 2's entries follow it")
+        << QStringList {u"start 1"_s, u"start 2"_s, u"end 1 lines"_s, u"end 2 lines"_s, u"told"_s}
+        << QStringList {u"waiting"_s, u"await field order"_s, u"done"_s} << goodLog << true;
     QTest::newRow("together: pass 2 ends first, and waits to be told")
         << QStringList {u"start 1"_s, u"start 2"_s, u"end 2 lines"_s, u"end 1 lines"_s, u"told"_s}
         << QStringList {u"waiting"_s, u"await field order"_s, u"done"_s} << goodLog << true;
