@@ -1,6 +1,7 @@
 // The run of one source as its owner drives it: what follows each end of a player, the log in
 // the window's order, and the result classified once.
 
+#include "playedpass.h"
 #include "run/runlog.h"
 #include "run/sourcerun.h"
 #include "standin.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace PlayedPassFixture;
 
 using Step = SourceRun::Step;
 Q_DECLARE_METATYPE(SourceRun::Step)
@@ -30,12 +32,6 @@ private:
 namespace {
 
 const QString source = u"/clips/odd.mpg"_s;
-const QByteArray oddHeight
-    = "VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)\n";
-const QByteArray heightError = "height must be divisible by four\n";
-const QByteArray filterLines
-    = "V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n";
-
 QString stepName(Step step)
 {
     switch (step) {
@@ -71,13 +67,8 @@ Step endPass(SourceRun &run, int pass, const QString &how)
     } else if (how == u"crash") {
         status = QProcess::CrashExit;
     }
-    PullupCapture capture;
-    capture.feed(output);
-    capture.finish();
-    PlayerErrors errorLines;
-    errorLines.feed(errors);
-    errorLines.finish();
-    return run.passEnded(pass, 0, status, capture, errorLines);
+    PlayedPass played = PlayedPassFixture::played(output, errors);
+    return run.passEnded(pass, 0, status, played.output, played.errors);
 }
 
 } // namespace
