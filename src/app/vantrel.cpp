@@ -21,6 +21,7 @@ Vantrel::Vantrel(QWidget *parent)
         if (m_run)
             fieldOrderEnded(m_run->fieldOrderTold(m_fieldOrder->evidence()));
     });
+    connect(m_fieldOrder, &FieldOrderCheck::streamRead, this, &Vantrel::streamRead);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, [this] {
         m_fieldOrder->abort();

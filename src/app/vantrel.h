@@ -74,6 +74,7 @@ private:
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
     void launch(const PlayerCommand &command, ErrorOutput errors = ErrorOutput::Dropped);
     void launchPass();
+    void streamRead();
     void handleProcessError(QProcess::ProcessError error);
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
@@ -146,6 +147,8 @@ private:
     // One tool at a time, beside the passes; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;
+    bool m_fieldOrderStarted = false; // with the current source's pass 1: FFmpeg was found
+    bool m_awaitingStream = false; // pass 1's player waits for ffprobe's codec
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path
 

@@ -201,6 +201,7 @@ void Vantrel::stopRun()
     stopPlayer(m_process);
     m_fieldOrder->abort();
     m_fieldOrderDeadline.stop();
+    m_awaitingStream = false;
     m_busy = false;
     m_pendingSources.clear();
     const auto current = m_outcomes.constFind(m_currentSource);

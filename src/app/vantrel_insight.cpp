@@ -63,7 +63,8 @@ void Vantrel::sourceStarted()
     outcome.state = SourceOutcome::State::Analysing;
     setOutcome(m_currentSource, outcome);
     m_fieldOrder->abort();
-    if (FieldOrderCheck::toolsFound())
+    m_fieldOrderStarted = FieldOrderCheck::toolsFound();
+    if (m_fieldOrderStarted)
         m_fieldOrder->start(m_currentSource,
             endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
     else

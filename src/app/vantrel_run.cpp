@@ -92,16 +92,34 @@ void Vantrel::startAnalyse()
     appendLog(m_run->takeLog());
     m_busy = true;
     m_passTimer.start();
+    // The player's decoder threads follow the codec, which ffprobe tells first
+    if (m_fieldOrderStarted && !m_fieldOrder->streamIsRead()) {
+        m_awaitingStream = true;
+        return;
+    }
+    launchPass();
+}
+
+// ffprobe has read the stream of the source whose pass 1 waits for it
+void Vantrel::streamRead()
+{
+    if (!m_awaitingStream)
+        return;
+    m_awaitingStream = false;
+    m_passTimer.start();
     launchPass();
 }
 
 // The pass's player, started anew when it refused the source in a way that can be mended
 void Vantrel::launchPass()
 {
+    PlayerCommand command = m_run->command(m_pass);
+    command.decoderThreads = decoderThreadsFor(
+        m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
     m_pullupLines.clear();
     m_playerErrors.clear();
-    launch(m_run->command(m_pass), ErrorOutput::Kept);
+    launch(command, ErrorOutput::Kept);
 }
 
 void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)

@@ -12,22 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// MPEG-1 and MPEG-2 decoders thread by slices, so that neither the frames nor the player's status
-// lines depend on their threads
-bool isSliceThreaded(const QByteArray &codec)
-{
-    return codec == "mpeg2video" || codec == "mpeg1video";
-}
-
-// The decoder threads of one piece's player. The pieces fill the processors between them, and
-// slice threads only add processor time there: one each halves the processor time of a pass of
-// SD MPEG-2. A decoder that threads by frames (H.264) writes its status lines by its threads,
-// and the report counts the lines: it keeps the whole pass's.
-int pieceDecoderThreads(const QByteArray &codec, int passThreads)
-{
-    return isSliceThreaded(codec) ? 1 : passThreads;
-}
-
 // How long past its keyframe FFmpeg is started: its -ss lands on the keyframe at or after the
 // time asked on some containers (H.264 in TS), so it is asked a little before
 constexpr double idetSeekMargin = 0.05;
@@ -48,9 +32,8 @@ std::vector<IdetPieceRange> idetPiecesOf(
             range.durationSeconds
                 = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         range.seamFrame = piece.seamFrame;
-        // The pieces fill the processors between them; idet's calls do not depend on threads
-        range.decoderThreads
-            = isSliceThreaded(index.codec) ? 1 : qMax(1, decoderThreadCount() / int(plan.size()));
+        // idet's calls do not follow its threads: those of the players
+        range.decoderThreads = decoderThreadsFor(QString::fromLatin1(index.codec));
         pieces.push_back(range);
     }
     return pieces;
@@ -66,7 +49,7 @@ std::vector<IdetPieceRange> idetRangesOf(
         piece.seekSeconds = qMax(0.0, range.time - index.firstTime - idetSeekMargin);
         piece.durationSeconds = range.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         piece.seamFrame = range.seamFrame;
-        piece.decoderThreads = isSliceThreaded(index.codec) ? 1 : 0;
+        piece.decoderThreads = decoderThreadsFor(QString::fromLatin1(index.codec));
         ranges.push_back(piece);
     }
     return ranges;
@@ -153,7 +136,7 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     else
         command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
-    command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
+    command.decoderThreads = m_decoderThreads;
     command.endsByFrames = m_spreading;
     piece.process = newPlayer(piece.watchdog);
     piece.process->setStandardErrorFile(QProcess::nullDevice());

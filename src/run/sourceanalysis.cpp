@@ -35,6 +35,7 @@ SourceAnalysis::SourceAnalysis(
             &pass.watchdog, &PlayerWatchdog::stalled, this, [this, &pass] { passStalled(pass); });
     }
     connect(&m_fieldOrder, &FieldOrderCheck::finished, this, &SourceAnalysis::fieldOrderChecked);
+    connect(&m_fieldOrder, &FieldOrderCheck::streamRead, this, &SourceAnalysis::streamRead);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this,
         [this] { insightEnded(m_run.fieldOrderTimedOut()); });
@@ -123,6 +124,14 @@ void SourceAnalysis::analyse()
 
 void SourceAnalysis::startPasses()
 {
+    if (!m_fieldOrder.streamIsRead()) {
+        m_stage = Stage::ReadingStream;
+        return;
+    }
+    // The index's codec where it was read, else ffprobe's of the stream (none without FFmpeg)
+    const QString codec
+        = m_codec.isEmpty() ? m_fieldOrder.evidence().stream.codec : QString::fromLatin1(m_codec);
+    m_decoderThreads = decoderThreadsFor(codec);
     m_stage = Stage::Passes;
     // A player that cannot be started ends the analysis before the next one would start
     for (Pass &pass : m_passes) {
@@ -132,6 +141,12 @@ void SourceAnalysis::startPasses()
         if (m_passOrder == PassOrder::OneAfterTheOther)
             return;
     }
+}
+
+void SourceAnalysis::streamRead()
+{
+    if (m_stage == Stage::ReadingStream)
+        startPasses();
 }
 
 void SourceAnalysis::abort()
@@ -197,7 +212,9 @@ void SourceAnalysis::launchPass(Pass &pass)
             if (error == QProcess::FailedToStart)
                 passNotStarted(pass);
         });
-    startPlayer(*pass.process, m_run.command(pass.number), m_player, ErrorOutput::Kept);
+    PlayerCommand command = m_run.command(pass.number);
+    command.decoderThreads = m_decoderThreads;
+    startPlayer(*pass.process, command, m_player, ErrorOutput::Kept);
 }
 
 void SourceAnalysis::readPass(Pass &pass)

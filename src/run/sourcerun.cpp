@@ -14,7 +14,6 @@ SourceRun::SourceRun(const QString &source, double percent, double length, Gate 
     : m_percent(percent)
     , m_length(length)
     , m_gate(gate)
-    , m_decoderThreads(decoderThreadsPerPlayer(1))
 {
     m_result.source = source;
 }
@@ -115,7 +114,6 @@ PlayerCommand SourceRun::startPass(int pass)
     p.started = true;
     logPass(pass, RunLog::passStarted(pass, source()));
     p.command = analyseCommand(source(), pass, m_percent, m_length, decoderThreadCount());
-    p.command.decoderThreads = m_decoderThreads;
     p.command.streamStart = m_streamStart;
     logPass(pass, p.command.text());
     p.timer.start();

@@ -53,8 +53,6 @@ public:
 
     // The source's first timestamp, when a probe before has found it
     void setStreamStart(double seconds) { m_streamStart = seconds; }
-    // The decoder threads each pass's player is started with; the log shows decoderThreadCount()
-    void setDecoderThreads(int threads) { m_decoderThreads = threads; }
     // A crash's text in the log too, as the command line's log has it
     void setLogsCrash(bool logs) { m_logsCrash = logs; }
     // What the insight takes besides the passes, where the owner read more of the source: the
@@ -149,7 +147,6 @@ private:
     double m_length;
     Gate m_gate;
     double m_streamStart = 0.0;
-    int m_decoderThreads;
     bool m_logsCrash = false;
     QByteArray m_indexCodec;
     QList<TimeSpan> m_spread;
