@@ -107,6 +107,7 @@ void Vantrel::streamRead()
         return;
     m_awaitingStream = false;
     m_passTimer.start();
+    m_run->passWaited(m_pass);
     launchPass();
 }
 

@@ -120,6 +120,13 @@ PlayerCommand SourceRun::startPass(int pass)
     return p.command;
 }
 
+void SourceRun::passWaited(int pass)
+{
+    m_passes[pass - 1].timer.start();
+    if (pass == 1)
+        m_passesClock.start();
+}
+
 SourceRun::Step SourceRun::passEnded(int pass, int exitCode, QProcess::ExitStatus exitStatus,
     PullupCapture &output, const PlayerErrors &errors)
 {

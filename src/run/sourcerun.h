@@ -84,6 +84,9 @@ public:
 
     // Pass 1 or 2 starts: its command, logged; command() gives it again, mended once it was
     PlayerCommand startPass(int pass);
+    // The pass's player starts only now, after a wait (for ffprobe's codec): its time counts
+    // from here
+    void passWaited(int pass);
     const PlayerCommand &command(int pass) const { return m_passes[pass - 1].command; }
     // The pass's player ended; its output and errors as the owner read them. The frames are
     // taken from output.

@@ -98,6 +98,11 @@ void TestSourceRun::passes_data()
         u"end 1 lines"_s, u"start 2"_s, u"end 2 lines"_s,
         u"told"_s} << QStringList {u"again"_s, u"next pass"_s, u"await field order"_s, u"done"_s}
                                                    << goodLog << true;
+    QTest::newRow("both passes mended alike: one note")
+        << QStringList {u"start 1"_s, u"end 1 odd"_s, u"end 1 lines"_s, u"start 2"_s,
+               u"end 2 odd"_s, u"end 2 lines"_s, u"told"_s}
+        << QStringList {u"again"_s, u"next pass"_s, u"again"_s, u"await field order"_s, u"done"_s}
+        << goodLog << true;
     QTest::newRow("refused for good")
         << QStringList {u"start 1"_s, u"end 1 nothing"_s} << QStringList {u"failed"_s}
         << QStringList {u"S1"_s, u"C1"_s, u"F1"_s, u"E"_s} << false;
@@ -202,50 +207,67 @@ void TestSourceRun::passes()
 void TestSourceRun::probe_data()
 {
     QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<QString>("ending"); // ended, crashed, stalled, unstarted
     QTest::addColumn<bool>("logsCrash");
     QTest::addColumn<Step>("step");
-    QTest::addColumn<int>("entries"); // besides the command's
+    QTest::addColumn<QStringList>("entries"); // after the command's: L (the length), E (error)
     QTest::addColumn<double>("length");
 
-    QTest::newRow("a length") << QByteArray("ID_LENGTH=12.50\n") << false << false << Step::Done
-                              << 1 << 12.5;
+    QTest::newRow("a length") << QByteArray("ID_LENGTH=12.50\n") << u"ended"_s << false
+                              << Step::Done << QStringList {u"L"_s} << 12.5;
     QTest::newRow("a length in the unfinished last line")
-        << QByteArray("ID_VIDEO_ID=0\nID_LENGTH=7") << false << false << Step::Done << 1 << 7.0;
-    QTest::newRow("none") << QByteArray("ID_VIDEO_ID=0\n") << false << false << Step::Done << 0
-                          << 0.0;
+        << QByteArray("ID_VIDEO_ID=0\nID_LENGTH=7") << u"ended"_s << false << Step::Done
+        << QStringList {u"L"_s} << 7.0;
+    QTest::newRow("none") << QByteArray("ID_VIDEO_ID=0\n") << u"ended"_s << false << Step::Done
+                          << QStringList() << 0.0;
     QTest::newRow("crashed, not in the window's log")
-        << QByteArray() << true << false << Step::Crashed << 0 << 0.0;
+        << QByteArray() << u"crashed"_s << false << Step::Crashed << QStringList() << 0.0;
     QTest::newRow("crashed, in the command line's log")
-        << QByteArray() << true << true << Step::Crashed << 1 << 0.0;
+        << QByteArray() << u"crashed"_s << true << Step::Crashed << QStringList {u"E"_s} << 0.0;
+    QTest::newRow("stalled after its length")
+        << QByteArray("ID_LENGTH=3\n") << u"stalled"_s << false << Step::Failed
+        << QStringList {u"L"_s, u"E"_s} << 3.0;
+    QTest::newRow("not started") << QByteArray() << u"unstarted"_s << false << Step::Failed
+                                 << QStringList {u"E"_s} << 0.0;
 }
 
 void TestSourceRun::probe()
 {
     QFETCH(QByteArray, output);
-    QFETCH(bool, crashed);
+    QFETCH(QString, ending);
     QFETCH(bool, logsCrash);
     QFETCH(Step, step);
-    QFETCH(int, entries);
+    QFETCH(QStringList, entries);
     QFETCH(double, length);
 
     SourceRun run(source, percent);
     run.setLogsCrash(logsCrash);
     const PlayerCommand command = run.probeCommand();
     run.probeRead(output);
-    QCOMPARE(run.probeEnded(crashed ? 11 : 0, crashed ? QProcess::CrashExit : QProcess::NormalExit),
-        step);
+    Step got = Step::Waiting;
+    if (ending == u"ended")
+        got = run.probeEnded(0, QProcess::NormalExit);
+    else if (ending == u"crashed")
+        got = run.probeEnded(11, QProcess::CrashExit);
+    else if (ending == u"stalled")
+        got = run.probeStalled();
+    else
+        got = run.probeNotStarted(u"No such file"_s);
+    QCOMPARE(got, step);
+
+    QStringList expected {RunLog::grabbingLength(command.text())};
+    for (const QString &entry : std::as_const(entries))
+        expected.append(entry == u"L" ? RunLog::lengthFound(length) : run.result().error);
     const QStringList log = run.takeLog();
-    QCOMPARE(log.size(), 1 + entries);
-    QCOMPARE(log.first(), RunLog::grabbingLength(command.text()));
+    QCOMPARE(log, expected);
     QCOMPARE(run.result().probeLog, log);
     QCOMPARE(run.length(), length);
     QCOMPARE(run.probedLength().has_value(), length > 0.0);
-    QCOMPARE(run.result().error.isEmpty(), !crashed);
-    if (entries > 0 && !crashed)
-        QCOMPARE(log.last(), RunLog::lengthFound(length));
+    QCOMPARE(run.result().error.isEmpty(), step == Step::Done);
+    if (ending == u"crashed")
+        QCOMPARE(run.result().error, RunLog::crashed(11, int(QProcess::CrashExit)));
     // The length the probe found is what the passes play a share of
-    if (!crashed)
+    if (step == Step::Done)
         QCOMPARE(run.startPass(1).text(),
             analyseCommand(source, 1, percent, length, decoderThreadCount()).text());
 }
