@@ -9,6 +9,7 @@
 #include "insight/insight.h"
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
+#include "report/answertext.h"
 #include "rowanswer.h"
 #include "run/analysedshare.h"
 #include "run/playercommand.h"
@@ -150,7 +151,7 @@ void Vantrel::setOutcome(const QString &source, const SourceOutcome &outcome)
     case SourceOutcome::State::Analysed:
         mark = markOf(outcome.insight);
         tip = insightToolTip(outcome.verdict, outcome.insight);
-        answer = outcome.insight.answer.text();
+        answer = answerText(outcome.insight.answer);
         break;
     case SourceOutcome::State::Failed:
         // The mark is the timeline's; a failure has a cross in its answer instead

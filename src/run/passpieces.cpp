@@ -89,8 +89,7 @@ void SourceAnalysis::indexEnded()
             startPasses();
             return;
         }
-        m_run.result().spreadNotes.append(u"taken from the start: too short to spread, or the "
-                                          "packet index gave no keyframes"_s);
+        m_run.result().spreadNotes.append(RunNote::of(RunNote::Kind::TooShortToSpread));
     }
     // Pieces start on a keyframe's byte only
     m_plan = startsOnKeyframeBytes(m_run.source()) ? planPieces(index, m_pieceCount, endFrame)
@@ -185,7 +184,7 @@ bool SourceAnalysis::repairSeams(
             : next.firstFrame + next.playedFrames - m_plan[earlier].firstFrame;
         pass.dropped[later] = true;
         pass.repairs.append(
-            u"pass %1: the seam at frame %2"_s.arg(pass.number).arg(stitched.seams[s].frame));
+            RunNote::ofSeam(RunNote::Kind::SeamRepaired, pass.number, stitched.seams[s].frame));
         launchPiece(pass, earlier, frames);
         repairing = true;
     }
@@ -264,18 +263,14 @@ void SourceAnalysis::rangesEnded()
             m_takenRanges.push_back(k);
         } else {
             m_run.result().spreadNotes.append(
-                u"range %1 of %2 (%3) left out: a pass gave no lines "
-                "for it, or did not start on its keyframe"_s.arg(k + 1)
-                    .arg(m_plan.size())
-                    .arg(timecode(m_plan[k].seamFrame / m_indexFps)));
+                RunNote::ofRange(int(k + 1), int(m_plan.size()), m_plan[k].seamFrame / m_indexFps));
         }
     }
     if (m_takenRanges.empty()) {
         // A player that cannot be started, or a source it must be mended for (a picture it
         // must crop, a demuxer of its own): the share is played from its start, where the
         // whole pass tells why or is mended, and idet looks at the same share
-        m_run.result().spreadNotes.append(
-            u"taken from the start: no range gave lines in both passes"_s);
+        m_run.result().spreadNotes.append(RunNote::of(RunNote::Kind::NoRangeGaveLines));
         m_spreading = false;
         m_plan.clear();
         m_run.result().spreadRanges = 0;
@@ -320,35 +315,32 @@ void SourceAnalysis::piecesEnded(Pass &pass)
 {
     std::vector<PassPiece> pieces;
     std::vector<std::size_t> planIndex;
-    QString fallback;
+    std::optional<RunNote> fallback;
     for (std::size_t k = 0; k < pass.pieces.size(); ++k) {
         if (pass.dropped[k])
             continue;
         if (!pass.pieces[k]->good) {
-            fallback = u"pass %1: piece %2 of %3 gave no lines"_s.arg(pass.number)
-                           .arg(k + 1)
-                           .arg(pass.pieces.size());
+            fallback = RunNote::ofPiece(
+                RunNote::Kind::PieceGaveNoLines, pass.number, int(k + 1), int(pass.pieces.size()));
             break;
         }
         const PullupLines &lines = pass.pieces[k]->output.lines();
         if (k > 0 && !landedOnKeyframe(lines, k)) {
-            fallback = u"pass %1: piece %2 of %3 did not start on its keyframe"_s.arg(pass.number)
-                           .arg(k + 1)
-                           .arg(pass.pieces.size());
+            fallback = RunNote::ofPiece(RunNote::Kind::PieceMissedKeyframe, pass.number, int(k + 1),
+                int(pass.pieces.size()));
             break;
         }
         pieces.push_back({lines, m_plan[k].firstFrame});
         planIndex.push_back(k);
     }
     StitchedPass stitched;
-    if (fallback.isEmpty()) {
+    if (!fallback) {
         stitched = stitchPieces(pieces);
         if (repairSeams(pass, stitched, planIndex))
             return; // the pieces played further come back here
         for (const PieceSeam &seam : stitched.seams) {
             if (!seam.matched) {
-                fallback = u"pass %1: the seam at frame %2 did not line up"_s.arg(pass.number)
-                               .arg(seam.frame);
+                fallback = RunNote::ofSeam(RunNote::Kind::SeamMissed, pass.number, seam.frame);
                 break;
             }
         }
@@ -358,8 +350,8 @@ void SourceAnalysis::piecesEnded(Pass &pass)
     // signal of one of theirs
     for (const std::unique_ptr<PiecePlayer> &piece : pass.pieces)
         piece->output.clear();
-    if (!fallback.isEmpty()) {
-        m_run.result().pieceFallbacks.append(fallback);
+    if (fallback) {
+        m_run.result().pieceFallbacks.append(*fallback);
         pass.wholeAfterPieces = true;
         launchPass(pass);
         return;
@@ -374,8 +366,9 @@ void SourceAnalysis::piecesEnded(Pass &pass)
 void SourceAnalysis::adjustInputs(InsightInputs &inputs, const FieldOrderEvidence *evidence)
 {
     if (evidence && !evidence->piecesFailure.isEmpty()) {
-        m_run.result().pieceFallbacks.append(evidence->piecesFailure);
-        m_run.result().pieceFallbacks.sort();
+        m_run.result().pieceFallbacks.append(
+            RunNote::ofIdet(RunNote::Kind::IdetNotJoined, evidence->piecesFailure));
+        sortRunNotes(m_run.result().pieceFallbacks);
     }
     if (m_spreading) {
         inputs.settings.ranges = m_sourceRanges;
@@ -406,7 +399,7 @@ void SourceAnalysis::takeIdetRanges(InsightInputs &inputs)
         return;
     }
     m_run.result().spreadNotes.append(
-        joined.failure + u": the timeline goes without idet's calls"_s);
+        RunNote::ofIdet(RunNote::Kind::IdetRangesNotJoined, joined.failure));
     if (!all.empty())
         inputs.idet = idetSummaryFromCalls(IdetFrames::of(std::move(all)));
 }

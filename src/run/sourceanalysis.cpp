@@ -81,19 +81,19 @@ void SourceAnalysis::analyse()
     m_seeksByTime = !byBytes && startsOnKeyframeTimes(m_run.source())
         && m_player.flavour == Player::Flavour::MPlayer1;
     if (m_spreadCount > 1) {
-        QString why;
+        std::optional<RunNote::Kind> why;
         if (!endPosition(m_percent, m_run.length()))
-            why = u"the share is the whole source, which is played whole"_s;
+            why = RunNote::Kind::WholeShare;
         else if (m_passOrder != PassOrder::Together)
-            why = u"the passes run one after the other"_s;
+            why = RunNote::Kind::PassesInTurn;
         else if (ffprobe.isEmpty())
-            why = u"ffprobe, which finds the keyframes, was not found"_s;
+            why = RunNote::Kind::NoFfprobe;
         else if (!byBytes && !m_seeksByTime)
-            why = u"the player cannot start this container on a keyframe's byte or time"_s;
-        if (why.isEmpty())
+            why = RunNote::Kind::NoKeyframeStart;
+        if (!why)
             m_spreadPossible = true;
         else if (!m_spreadByDefault || endPosition(m_percent, m_run.length()))
-            m_run.result().spreadNotes.append(u"taken from the start: "_s + why);
+            m_run.result().spreadNotes.append(RunNote::of(*why));
     }
     if (((m_pieceCount > 1 && byBytes) || m_spreadPossible) && !ffprobe.isEmpty()) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
@@ -111,7 +111,7 @@ void SourceAnalysis::analyse()
         // An ffprobe that never ends must not hold the passes: they are then played whole
         QTimer::singleShot(maxIndexTime, m_indexer, [this] {
             m_run.result().pieceFallbacks.append(
-                u"ffprobe's packet index took longer than %1 s"_s.arg(maxIndexTime.count() / 1000));
+                RunNote::indexTooSlow(double(maxIndexTime.count()) / 1000.0));
             stopPlayer(m_indexer);
             m_fieldOrder.start(m_run.source(), endPosition(m_percent, m_run.length()));
             startPasses();
@@ -295,8 +295,8 @@ void SourceAnalysis::passesTold()
 {
     SourceResult &result = m_run.result();
     // The passes' pieces end in either order: pass 1's word first
-    result.pieceFallbacks.sort();
-    result.pieceRepairs.sort();
+    sortRunNotes(result.pieceFallbacks);
+    sortRunNotes(result.pieceRepairs);
     result.passLog.append(RunLog::reportEntry(m_run.report()));
     if (m_spreading && m_indexFps > 0.0) {
         QList<TimeSpan> spread;

@@ -14,6 +14,7 @@
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
+#include "run/runnote.h"
 #include "run/sourceresult.h"
 #include "run/sourcerun.h"
 
@@ -131,7 +132,7 @@ private:
         std::vector<bool> dropped;
         std::size_t nextRange = 0; // of a spread share: the next range to start
         int repairRounds = 0;
-        QStringList repairs; // the seams repaired so far
+        QList<RunNote> repairs; // the seams repaired so far
         bool wholeAfterPieces = false; // its pieces did not give it: it is played whole
     };
 

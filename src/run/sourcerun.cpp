@@ -252,7 +252,7 @@ SourceRun::Step SourceRun::finishInsight(const FieldOrderEvidence *evidence, con
     run.fps = first.fps ? *first.fps : second.fps.value_or(0.0);
     run.picture = first.picture.isValid() ? first.picture : second.picture;
     run.evidence = evidence;
-    run.verdict = m_result.classification->decision.verdict;
+    run.verdict = m_result.classification->decision;
     run.notes = m_notes;
     run.percent = m_percent;
     run.length = m_length;
