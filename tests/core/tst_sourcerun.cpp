@@ -32,25 +32,12 @@ private:
 namespace {
 
 const QString source = u"/clips/odd.mpg"_s;
+// In the order of SourceRun::Step
 QString stepName(Step step)
 {
-    switch (step) {
-    case Step::Again:
-        return u"again"_s;
-    case Step::NextPass:
-        return u"next pass"_s;
-    case Step::Waiting:
-        return u"waiting"_s;
-    case Step::AwaitFieldOrder:
-        return u"await field order"_s;
-    case Step::Done:
-        return u"done"_s;
-    case Step::Failed:
-        return u"failed"_s;
-    case Step::Crashed:
-        return u"crashed"_s;
-    }
-    return {};
+    static const QStringList names {u"again"_s, u"next pass"_s, u"waiting"_s,
+        u"await field order"_s, u"done"_s, u"failed"_s, u"crashed"_s};
+    return names.value(int(step));
 }
 
 // What a pass's player wrote, by name: its output, its errors and how it ended
