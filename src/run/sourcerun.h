@@ -105,7 +105,8 @@ public:
     bool awaitsFieldOrder() const { return m_stage == Stage::AwaitingFieldOrder; }
 
     // The log entries written since the last call, in the window's order. The report is not
-    // among them: the log's writer gives it (report()) after the pass that classified.
+    // among them: it follows the pass that classified, written from the run's classification
+    // (the window's buildReport, or report()).
     QStringList takeLog();
     // The report of the source, once it is classified
     QString report() const;
