@@ -203,7 +203,6 @@ void Vantrel::stopRun()
     stopPlayer(m_process);
     m_fieldOrder->abort();
     m_fieldOrderDeadline.stop();
-    m_awaitingFieldOrder = false;
     m_awaitingStream = false;
     m_busy = false;
     m_pendingSources.clear();
@@ -224,7 +223,7 @@ void Vantrel::leaveRun(const QStringList &removed)
     for (const QString &source : removed)
         m_removedSources.insert(source);
     const bool currentGoesOn
-        = (m_busy || m_awaitingFieldOrder) && !m_removedSources.contains(m_currentSource);
+        = (m_busy || m_awaitingStream) && !m_removedSources.contains(m_currentSource);
     const bool anyLeft = currentGoesOn
         || std::any_of(m_pendingSources.cbegin(), m_pendingSources.cend(),
             [this](const QString &source) { return !m_removedSources.contains(source); });
@@ -232,12 +231,12 @@ void Vantrel::leaveRun(const QStringList &removed)
         stopRun();
         return;
     }
-    if (currentGoesOn || !(m_busy || m_awaitingFieldOrder))
+    if (currentGoesOn || !(m_busy || m_awaitingStream))
         return; // a probe that runs is left to end: its source gets no passes
     stopPlayer(m_process);
     m_fieldOrder->abort();
     m_fieldOrderDeadline.stop();
-    m_awaitingFieldOrder = false;
+    m_awaitingStream = false;
     m_busy = false;
     setOutcome(m_currentSource, SourceOutcome());
     m_pass = 0;
@@ -325,19 +324,4 @@ void Vantrel::showFieldOrderWait()
                                 .arg(QFileInfo(m_currentSource).fileName())
                                 .arg(m_runSources - int(m_pendingSources.size()))
                                 .arg(m_runSources));
-}
-
-void Vantrel::keepFirstPassResult()
-{
-    m_firstPassStats = m_pullupLines.stats();
-}
-
-void Vantrel::keepVerdictResult(const CadenceStats &second, const Classification &classification)
-{
-    SourceResult result;
-    result.source = m_currentSource;
-    result.firstPass = m_firstPassStats;
-    result.secondPass = second;
-    result.classification = classification;
-    m_results.insert(m_currentSource, result);
 }
