@@ -156,7 +156,6 @@ private:
     QString m_verdict; // of the current source, for its insight
     // The current source's classification, made once for its report and kept for its result
     std::optional<Classification> m_classification;
-    qint64 m_passesMs = 0; // how long the current source's passes took
     // One tool at a time, beside the passes; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;

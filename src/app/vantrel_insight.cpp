@@ -80,7 +80,6 @@ void Vantrel::keepFirstPassFrames()
 {
     m_fps = m_pullupLines.header().fps;
     m_picture = m_pullupLines.header().picture;
-    m_passesMs = m_passTimer.elapsed();
     keepFirstPassResult();
     m_firstPassFrames = m_pullupLines.takeFrames();
 }
@@ -93,7 +92,6 @@ void Vantrel::checkFieldOrder()
         m_fps = m_pullupLines.header().fps;
     if (!m_picture.isValid())
         m_picture = m_pullupLines.header().picture;
-    m_passesMs += m_passTimer.elapsed();
     m_secondPassFrames = m_pullupLines.takeFrames();
     // The report after pass 2 classified the source
     m_verdict = m_classification->decision.verdict;
@@ -114,10 +112,8 @@ void Vantrel::checkFieldOrder()
     setOutcome(m_currentSource, checking);
     showFieldOrderWait();
     m_busy = true;
-    // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
-    // grace
-    m_fieldOrderGrace = fieldOrderGrace(
-        std::chrono::milliseconds(m_passesMs), playedSeconds(m_firstPassFrames.frames(), m_fps));
+    // After the passes FFmpeg gets a deadline scaled to the share it looks at
+    m_fieldOrderGrace = fieldOrderGrace(playedSeconds(m_firstPassFrames.frames(), m_fps));
     m_fieldOrderDeadline.start(m_fieldOrderGrace);
 }
 

@@ -710,10 +710,8 @@ void SourceAnalysis::settle()
         return;
     }
     m_stage = Stage::WaitingForFieldOrder;
-    // The passes ran beside each other: the longer one is the time they took
-    m_fieldOrderGrace = fieldOrderGrace(
-        std::chrono::milliseconds(qMax(first.timer.elapsed(), second.timer.elapsed())),
-        playedSeconds(first.frames.frames(), first.fps ? first.fps : second.fps));
+    m_fieldOrderGrace
+        = fieldOrderGrace(playedSeconds(first.frames.frames(), first.fps ? first.fps : second.fps));
     m_fieldOrderDeadline.start(m_fieldOrderGrace);
 }
 
