@@ -1,5 +1,6 @@
 #include "insight.h"
 #include "insightrules.h"
+#include "playerpairing.h"
 
 #include <QCoreApplication>
 
@@ -363,7 +364,10 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
     TimelineSettings settings = inputs.settings;
-    settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
+    // Where the codec leaves the player an order of its own, the header's word is not taken
+    settings.pairingMisled = playerPairingOrder(inputs.source.codec) != FieldOrder::Unknown
+        ? codecMisleadsThePairing(inputs.source.codec, insight.fieldOrder.content)
+        : headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
