@@ -36,6 +36,10 @@ analyse() {
     local base=${1%.truth} file clip
     file=$(awk '$1 == "file" {print $2}' "$1")
     clip=$(dirname "$1")/${file:-$(basename "$base").mpg}
+    # The codec's name, on which the player's pairing of the fields depends; for the clips of
+    # earlier runs too
+    [ -s "$base.codec" ] || ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
+        -of default=nw=1:nk=1 "$clip" >"$base.codec"
     [ -s "$base.idetframes" ] && return 0
     local demuxer=()
     case $clip in

@@ -354,6 +354,8 @@ QString kindOf(QString name)
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
     }
+    if (name.startsWith(u"intra"_s))
+        return u"intra-only codecs"_s;
     if (name.contains(u"2332"_s) || name.contains(u"50i"_s))
         return u"other pulldowns (2:3:3:2, 24p in 50i)"_s;
     if (name.contains(u"2224"_s) || name.startsWith(u"repeated"_s))
@@ -435,6 +437,7 @@ int main(int argc, char *argv[])
             evidence.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
         evidence.idetFrames = idetFramesOf(contentsOf(base + u".idetframes"_s));
         evidence.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
+        evidence.stream.codec = QString::fromLatin1(contentsOf(base + u".codec"_s).trimmed());
         GatheredRun run;
         run.fps = truth.fps;
         const QByteArray passOutput = contentsOf(base + u".pass1"_s);

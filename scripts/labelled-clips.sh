@@ -69,7 +69,8 @@ source_of() {
 
 # make_clip NAME STANDARD DECLARED ORDER SECTION...
 # STANDARD: ntsc (720x480, 29.97), pal (720x576, 25), hd30 (1920x1080, 29.97), hd25 (1920x1080,
-# 25). CODEC (mpeg2, h264) and CONTAINER (ps, ts, m2ts, mkv, mp4) come from the environment;
+# 25). CODEC (mpeg2, h264, ffv1, ffv1-422, prores) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
+# come from the environment;
 # MPEG-2 in MPEG-PS unless they are set.
 # A section is TYPE:SOURCE:FRAMES[:OFFSET], TYPE one of
 #   p      progressive at the coded rate
@@ -98,6 +99,7 @@ make_clip() {
     m2ts) extension=m2ts format=(-f mpegts -mpegts_m2ts_mode 1) ;;
     mkv) extension=mkv format=(-f matroska) ;;
     mp4) extension=mp4 format=(-f mp4) ;;
+    mov) extension=mov format=(-f mov) ;;
     *) echo "unknown container $container" >&2; exit 1 ;;
     esac
     [ -s "$folder/$name.$extension" ] && [ -s "$folder/$name.truth" ] && return 0
@@ -160,6 +162,11 @@ make_clip() {
         tt) coding+=(-flags +ilme+ildct -top 1 -x264-params tff=1) ;;
         bb) coding+=(-flags +ilme+ildct -top 0 -x264-params bff=1) ;;
         esac ;;
+    # Intra-only codecs: FFmpeg's own flags the frames from the filters' fields, and the header
+    # from them (tb for top-first)
+    ffv1) coding=(-c:v ffv1 -pix_fmt yuv420p) ;;
+    ffv1-422) coding=(-c:v ffv1 -pix_fmt yuv422p) ;;
+    prores) coding=(-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le) ;;
     *) echo "unknown codec $codec" >&2; exit 1 ;;
     esac
     ffmpeg -nostdin -v error -y -filter_complex "$graph" -map "[out]" -r "$rate" "${coding[@]}" \

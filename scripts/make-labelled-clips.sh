@@ -83,6 +83,24 @@ make_clip telecine-50i-pal-gradients pal tt top-first tc50:gradients:300 &
 CODEC=h264 CONTAINER=mkv make_clip telecine-hd-gradients-h264-mkv hd30 tt top-first \
     tc:gradients:240 &
 wait
+# Intra-only codecs, which the player weaves bottom-first whatever their header says
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-tff-pal-mandelbrot pal tt top-first \
+    tff:mandelbrot:250 &
+CODEC=ffv1-422 CONTAINER=mkv make_clip intra-ffv1-422-tff-life ntsc tt top-first tff:life:300 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-tff-testsrc2 ntsc tt top-first \
+    tff:testsrc2:300 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-tff-hd-bars hd25 tt top-first tff:bars:150 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-bff-pal-noise pal bb bottom-first bff:noise:250 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-bff-pan ntsc bb bottom-first bff:pan:300 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-progressive-pal-pan pal progressive progressive \
+    p:pan:250 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-progressive-gradients ntsc progressive \
+    progressive p:gradients:300 &
+CODEC=ffv1-422 CONTAINER=mkv make_clip intra-ffv1-422-telecine-testsrc2 ntsc tt top-first \
+    tc:testsrc2:360 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-mixed ntsc tt top-first p:testsrc2:150 \
+    tff:mandelbrot:150 &
+wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*
 echo "$folder"
