@@ -177,7 +177,8 @@ ScanType labelBy(const WindowFigures &w, Witness witness)
 QString truthSummaryOf(const Truth &truth)
 {
     if (!truth.segments.isEmpty() && truth.fps > 0.0
-        && truth.segments.last().endFrame / truth.fps < minimumSeconds)
+        && truth.segments.last().endFrame / truth.fps < minimumSeconds
+        && truth.segments.last().endFrame < minimumFrames)
         return u"too-short"_s;
     std::map<ScanType, int> frames;
     for (const Segment &s : truth.segments) {

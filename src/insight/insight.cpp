@@ -112,7 +112,10 @@ Summary summaryOf(const Timeline &timeline)
         return timeline.clock.ranges.isEmpty() ? timeline.seconds(frame)
                                                : timeline.clock.duration(frame);
     };
-    if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
+    const auto enough = [&secondsOf](int count) {
+        return secondsOf(count) >= minimumSeconds || count >= minimumFrames;
+    };
+    if (timeline.segments.isEmpty() || !enough(frames))
         return Summary::TooShort;
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto framesOf = [&byType](ScanType type) {
@@ -120,7 +123,7 @@ Summary summaryOf(const Timeline &timeline)
         return it == byType.end() ? 0 : it->second;
     };
     const int moving = frames - framesOf(ScanType::NoMotion);
-    if (secondsOf(moving) < minimumSeconds || moving * 10 < frames)
+    if (!enough(moving))
         return Summary::NoMotion;
     int withFamily = 0;
     for (const auto &[type, summary] : {std::pair {ScanType::Progressive, Summary::Progressive},
@@ -130,6 +133,9 @@ Summary summaryOf(const Timeline &timeline)
             return summary;
         withFamily += framesOf(type);
     }
+    // A little motion in a long still source, of no one family, tells nothing
+    if (moving * 10 < frames)
+        return Summary::NoMotion;
     if (withFamily * 2 < moving)
         return Summary::Undetermined;
     return Summary::Mixed;

@@ -100,15 +100,19 @@ struct Insight
     SourceFacts source;
 };
 
-// The least a source must have for a summary that names a family
+// The least a source must have for a summary that names a family: so many seconds, or so many
+// frames, whichever comes first. What the passes tell by is frames: 1.6 s of a high-speed
+// camera at 187 frames a second hold more of them than 2 s at 60.
 constexpr double minimumSeconds = 2.0;
+constexpr int minimumFrames = 120;
 // The share of the moving frames that one family must cover to name the source
 constexpr double familyShare = 0.9;
 
-// "too-short" under minimumSeconds analysed (and without a frame rate); "no-motion" when less than
-// minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
-// "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
-// them have a family; "mixed" otherwise.
+// "too-short" under minimumSeconds and minimumFrames analysed (and without a frame rate);
+// "no-motion" when less than that moves; a family ("progressive", "interlaced", "telecine",
+// "irregular") that covers familyShare of the moving frames, however little of the source moves
+// besides (a still camera's held frames); "no-motion" when less than a tenth moves and no family
+// holds it; "undetermined" when less than half of them have a family; "mixed" otherwise.
 Summary summaryOf(const Timeline &timeline);
 
 QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,

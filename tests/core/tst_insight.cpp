@@ -53,6 +53,17 @@ void TestInsight::summary_data()
         << QList<Segment> {{S::NoMotion, 0, 850}, {S::Telecine, 850, 900}} << u"no-motion"_s;
     QTest::newRow("under two seconds")
         << QList<Segment> {{S::Progressive, 0, 59}} << u"too-short"_s;
+    // A still camera's held frames about a stretch that is firmly one family: that family
+    QTest::newRow("held frames about a progressive stretch") << QList<Segment> {
+        {S::NoMotion, 0, 1500}, {S::Progressive, 1500, 1700},
+        {S::NoMotion, 1700, 2900}} << u"progressive"_s;
+    QTest::newRow("held frames, then interlaced")
+        << QList<Segment> {{S::NoMotion, 0, 2700}, {S::Interlaced, 2700, 2900}} << u"interlaced"_s;
+    QTest::newRow("a little motion of two families in a long still") << QList<Segment> {
+        {S::NoMotion, 0, 2700}, {S::Progressive, 2700, 2800},
+        {S::Interlaced, 2800, 2900}} << u"no-motion"_s;
+    QTest::newRow("a little undetermined motion in a long still")
+        << QList<Segment> {{S::NoMotion, 0, 2700}, {S::Undetermined, 2700, 2900}} << u"no-motion"_s;
     QTest::newRow("nothing") << QList<Segment> {} << u"too-short"_s;
 }
 
