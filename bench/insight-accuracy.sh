@@ -3,7 +3,8 @@
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
-# --second-heldout the second held-out set.
+# --second-heldout the second held-out set, --kinds-heldout that of intra-only codecs,
+# stop-motion and high-speed cameras.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -25,6 +26,11 @@ elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
+elif [ "${1:-}" = --kinds-heldout ]; then
+    # intra-only codecs, stop-motion and high-speed cameras
+    shift
+    clips=$VANTREL_BUILD/kinds-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
 fi
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null

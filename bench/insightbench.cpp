@@ -351,12 +351,16 @@ void twoHourCost(QTextStream &out, const QString &folder)
 // The kind of material a clip is of, from its name: the table's rows per kind
 QString kindOf(QString name)
 {
-    for (const QString &prefix : {u"h-"_s, u"s-"_s}) {
+    for (const QString &prefix : {u"h-"_s, u"s-"_s, u"k-"_s}) {
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
     }
     if (name.startsWith(u"intra"_s))
         return u"intra-only codecs"_s;
+    if (name.startsWith(u"stopmotion"_s))
+        return u"stop-motion, held frames"_s;
+    if (name.startsWith(u"highspeed"_s))
+        return u"high-speed cameras"_s;
     if (name.contains(u"2332"_s) || name.contains(u"50i"_s))
         return u"other pulldowns (2:3:3:2, 24p in 50i)"_s;
     if (name.contains(u"2224"_s) || name.startsWith(u"repeated"_s))

@@ -87,6 +87,8 @@ source_of() {
 #   still  the source's first picture, repeated
 #   stilli one woven frame of moving interlaced video, repeated: combed, but still
 #   blend  field-blended: 50 frames per second blended to 59.94 by frame rate conversion, woven
+#   hold   stop-motion before a still camera: each picture held OFFSET frames (12 unless given),
+#          progressive pictures but next to no motion
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
     shift 4
@@ -109,6 +111,10 @@ make_clip() {
     ntsc) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x480 ;;
     hd25) rate=25 double=50 slow=50/3 size=1920x1080 ;;
     hd30) rate=30000/1001 double=60000/1001 slow=20000/1001 size=1920x1080 ;;
+    # High-speed cameras, progressive only
+    hs120) rate=120 double=240 slow=80 size=640x360 ;;
+    hs187) rate=187 double=374 slow=374/3 size=640x360 ;;
+    hs240) rate=240 double=480 slow=160 size=640x360 ;;
     *) echo "unknown standard $standard" >&2; exit 1 ;;
     esac
     local graph="" inputs="" truth="" position=0 index=0 previous_phase=""
@@ -133,6 +139,7 @@ make_clip() {
         still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         blend) chain="$(source_of "$src" 50 "$size"),framerate=fps=$double,tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        hold) chain="$(source_of "$src" "$rate" "$size"),framestep=$((offset > 0 ? offset : 12)),fps=$rate" label=no-motion ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac
         chain=${chain//%/$index}

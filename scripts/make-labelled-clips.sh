@@ -101,6 +101,23 @@ CODEC=ffv1-422 CONTAINER=mkv make_clip intra-ffv1-422-telecine-testsrc2 ntsc tt 
 CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-mixed ntsc tt top-first p:testsrc2:150 \
     tff:mandelbrot:150 &
 wait
+# Stop-motion before a still camera about a stretch of one family, and high-speed cameras' short
+# clips, whose frames are enough where their seconds are not
+make_clip stopmotion-progressive-pal pal progressive progressive hold:life:300:12 p:pan:75 \
+    hold:mandelbrot:400:25 &
+make_clip stopmotion-interlaced ntsc tt top-first hold:testsrc2:450:15 tff:mandelbrot:90 \
+    hold:bars:300:30 &
+make_clip stopmotion-held-start ntsc progressive progressive hold:gradients:600:20 \
+    p:testsrc2:80 &
+CODEC=h264 CONTAINER=mkv make_clip stopmotion-telecine-h264-mkv ntsc tt top-first \
+    hold:life:500:24 tc:pan:120 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-187-pan hs187 progressive progressive p:pan:295 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-240-mandelbrot hs240 progressive progressive \
+    p:mandelbrot:200 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-120-life hs120 progressive progressive p:life:150 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-187-too-short hs187 progressive progressive \
+    p:testsrc2:90 &
+wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*
 echo "$folder"
