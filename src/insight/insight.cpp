@@ -390,6 +390,12 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
             insight.timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
+    if (insight.summary == Summary::Progressive) {
+        const QString scaled
+            = scaledInterlaceText(inputs.source.size.height(), inputs.idet, inputs.scaledIdet);
+        if (!scaled.isEmpty())
+            insight.warnings.append({u"scaled-interlace"_s, scaled});
+    }
     insight.warnings += inputs.notes;
     if (insight.timeline.idetCallsLeftOut) {
         insight.warnings.append({u"idet-frames"_s,

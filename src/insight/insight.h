@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldorder.h"
+#include "scaledinterlace.h"
 #include "sourcefacts.h"
 #include "timeline.h"
 
@@ -31,6 +32,7 @@ struct InsightInputs
     std::optional<IdetSummary> idet; // none when FFmpeg is missing
     IdetFrames idetFrames; // idet's call on each frame; empty when FFmpeg is missing
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
+    QList<ScaledIdet> scaledIdet; // idet over the picture scaled back; empty where not looked at
     QString verdict; // the 20-rule verdict, such as "interlaced (7)"
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
     AnalysedShare share; // what of it the passes played

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 QString ffmpegTool(const QString &name)
@@ -35,6 +37,9 @@ constexpr int maxIdetFrames = 20 * 3600 * 60;
 // 60 s that is 4 s for each second, beyond idet's pace on a machine far busier than any that
 // still plays the passes.
 constexpr double playedPerStall = 15.0;
+// How much of the source idet looks at scaled back, for interlace scaled after weaving: an
+// upload's fault is the whole file's
+constexpr int scaledLookSeconds = 30;
 
 } // namespace
 
@@ -355,7 +360,19 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
         if (ended) {
             m_evidence.declared = declaredFieldOrderOf(m_output);
             m_evidence.stream = streamFactsOf(m_output);
+            const QList<int> heights = interlacedHeightsBelow(m_evidence.stream.size.height());
+            const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
+            if (!heights.isEmpty() && !ffmpeg.isEmpty() && m_evidence.stopped.isEmpty()) {
+                const int seconds = qMin(
+                    scaledLookSeconds, m_endSeconds.value_or(std::numeric_limits<int>::max()));
+                m_steps.push_back(
+                    {Step::ScaledIdet, scaledIdetCommand(ffmpeg, m_source, heights, seconds)});
+            }
         }
+        break;
+    case Step::ScaledIdet:
+        if (ended)
+            m_evidence.scaledIdet = scaledIdetOf(m_errors);
         break;
     case Step::Idet:
         // Its counts come on standard error, at its end; what FFmpeg could not read has none

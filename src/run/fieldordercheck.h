@@ -3,6 +3,7 @@
 #include "insight/fieldorder.h"
 #include "insight/idetframes.h"
 #include "insight/idetstitch.h"
+#include "insight/scaledinterlace.h"
 #include "insight/sourcefacts.h"
 
 #include <QByteArray>
@@ -25,6 +26,9 @@ struct FieldOrderEvidence
     std::optional<IdetSummary> idet; // none without FFmpeg
     IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;
+    // idet over the first seconds scaled back to the interlaced standards' heights below the
+    // picture's (scaledinterlace.h); empty for a picture of SD size or where FFmpeg did not end
+    QList<ScaledIdet> scaledIdet;
     QString stopped; // the tool that wrote past its bound and was stopped, and why
     // Why idet was run over the whole source after all, where it was run in pieces
     QString piecesFailure;
@@ -101,6 +105,7 @@ private:
     {
         DeclaredOrder,
         Idet,
+        ScaledIdet,
     };
 
     // One piece of idet and its FFmpeg
