@@ -46,6 +46,27 @@ analyse() {
     # earlier runs too
     [ -s "$base.codec" ] || ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
         -of default=nw=1:nk=1 "$clip" >"$base.codec"
+    # idet over the first 30 s scaled back to the interlaced standards' heights well below the
+    # picture's, as the field-order check looks for interlace scaled after weaving
+    if [ ! -e "$base.height" ]; then
+        local height graph="" outputs=() heights=()
+        height=$(ffprobe -v error -select_streams v:0 -show_entries stream=height \
+            -of default=nw=1:nk=1 "$clip")
+        for lines in 480 576 1080; do
+            [ $((lines * 12)) -lt $((height * 10)) ] && heights+=("$lines")
+        done
+        if [ ${#heights[@]} -gt 0 ]; then
+            graph="[0:v]split=${#heights[@]}"
+            for k in "${!heights[@]}"; do graph+="[in$k]"; done
+            for k in "${!heights[@]}"; do
+                graph+=";[in$k]scale=-2:${heights[k]},idet@lines${heights[k]}[out$k]"
+                outputs+=(-map "[out$k]" -f null -)
+            done
+            ffmpeg -nostdin -hide_banner -t 30 -i "$clip" -an -sn -filter_complex "$graph" \
+                "${outputs[@]}" 2>"$base.scaled" >/dev/null
+        fi
+        echo "$height" >"$base.height"
+    fi
     [ -s "$base.idetframes" ] && return 0
     local demuxer=()
     case $clip in

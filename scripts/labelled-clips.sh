@@ -14,6 +14,7 @@
 #   segment TYPE FIRST END [PATTERN]                 (frames [FIRST, END), TYPE as the timeline
 #                                                     names it; PATTERN of a pulldown: 3:2 ...)
 #   break FRAME                                      (a new 3:2 phase starts here)
+#   warning CODE                                     (the insight should warn so)
 # Sections are made at the clip's coded rate from FFmpeg's generated sources and joined with the
 # concat filter, so that every boundary is known to the frame.
 
@@ -87,6 +88,9 @@ source_of() {
 #   still  the source's first picture, repeated
 #   stilli one woven frame of moving interlaced video, repeated: combed, but still
 #   blend  field-blended: 50 frames per second blended to 59.94 by frame rate conversion, woven
+#   up576  interlaced top first, woven at 720x576 and scaled to the clip's size without
+#          deinterlacing (scaled-interlace); up480 the same at 720x480, up1080 at 1920x1080
+#          (the clip's size may be smaller: scaled down)
 #   hold   stop-motion before a still camera: each picture held OFFSET frames (12 unless given),
 #          progressive pictures but next to no motion
 make_clip() {
@@ -111,6 +115,8 @@ make_clip() {
     ntsc) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x480 ;;
     hd25) rate=25 double=50 slow=50/3 size=1920x1080 ;;
     hd30) rate=30000/1001 double=60000/1001 slow=20000/1001 size=1920x1080 ;;
+    hd720) rate=25 double=50 slow=50/3 size=1280x720 ;;
+    hd1440) rate=25 double=50 slow=50/3 size=2560x1440 ;;
     # High-speed cameras, progressive only
     hs120) rate=120 double=240 slow=80 size=640x360 ;;
     hs187) rate=187 double=374 slow=374/3 size=640x360 ;;
@@ -139,6 +145,11 @@ make_clip() {
         still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         blend) chain="$(source_of "$src" 50 "$size"),framerate=fps=$double,tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        up576 | up480 | up1080)
+            local woven=720x${type#up}
+            [ "$type" = up1080 ] && woven=1920x1080
+            chain="$(source_of "$src" "$double" "$woven"),tinterlace=interleave_top,setfield=tff,scale=$size,setfield=prog" label=progressive
+            truth+="warning scaled-interlace"$'\n' ;;
         hold) chain="$(source_of "$src" "$rate" "$size"),framestep=$((offset > 0 ? offset : 12)),fps=$rate" label=no-motion ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac

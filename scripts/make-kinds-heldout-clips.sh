@@ -41,4 +41,14 @@ CODEC=h264 CONTAINER=mkv make_clip k-highspeed-120-zoom hs120 progressive progre
 CODEC=h264 CONTAINER=mkv make_clip k-highspeed-240-too-short hs240 progressive progressive \
     p:chart:100 &
 wait
+CODEC=h264 CONTAINER=mkv make_clip k-scaled-576-to-1080-grain hd25 progressive progressive \
+    up576:grain:150 &
+make_clip k-scaled-480-to-720-rgbpan hd720 progressive progressive up480:rgbpan:200 &
+CODEC=h264 CONTAINER=mkv make_clip k-scaled-576-to-1440-zoom hd1440 progressive progressive \
+    up576:zoom:100 &
+CODEC=h264 CONTAINER=mp4 make_clip k-scaled-480-to-1080-chart hd30 progressive progressive \
+    up480:chart:150 &
+CODEC=h264 CONTAINER=mkv make_clip k-scaled-down-1080-to-576-spectrum pal progressive \
+    progressive up1080:spectrum:200 &
+wait
 echo "$folder"

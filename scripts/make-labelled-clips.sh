@@ -118,6 +118,18 @@ CODEC=h264 CONTAINER=mkv make_clip highspeed-120-life hs120 progressive progress
 CODEC=h264 CONTAINER=mkv make_clip highspeed-187-too-short hs187 progressive progressive \
     p:testsrc2:90 &
 wait
+# Interlace woven, then scaled up (or down) without deinterlacing: progressive frames with the
+# scaled-interlace warning
+make_clip scaled-576-to-1080-mandelbrot hd25 progressive progressive up576:mandelbrot:150 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-576-to-720-life hd720 progressive progressive \
+    up576:life:200 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-480-to-1080-testsrc2 hd30 progressive progressive \
+    up480:testsrc2:150 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-1080-to-1440-pan hd1440 progressive progressive \
+    up1080:pan:100 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-down-1080-to-720-bars hd720 progressive progressive \
+    up1080:bars:200 &
+wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*
 echo "$folder"

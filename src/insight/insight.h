@@ -14,7 +14,8 @@
 struct InsightWarning
 {
     QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames, partial-share;
+                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames, partial-share,
+                  // scaled-interlace;
                   // and what was done to play the source: cropped, demuxer
     QString text; // for people
 
