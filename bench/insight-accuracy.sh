@@ -51,7 +51,8 @@ analyse() {
     if [ ! -e "$base.height" ]; then
         local height graph="" outputs=() heights=()
         height=$(ffprobe -v error -select_streams v:0 -show_entries stream=height \
-            -of default=nw=1:nk=1 "$clip")
+            -of default=nw=1:nk=1 "$clip" | head -n 1)
+        height=${height:-0}
         for lines in 480 576 1080; do
             [ $((lines * 12)) -lt $((height * 10)) ] && heights+=("$lines")
         done
