@@ -24,6 +24,8 @@ private slots:
 
     void waitsForFfmpegByTheShare_data();
     void waitsForFfmpegByTheShare();
+    void looksScaledBackAboveStandardHeights_data();
+    void looksScaledBackAboveStandardHeights();
 
 private:
     const Player m_player {QStringLiteral(STANDIN_PLAYER), Player::Flavour::MPlayer2};
@@ -100,6 +102,60 @@ void FieldOrderWaitTest::waitsForFfmpegByTheShare()
     const qint64 hanging = pid.readAll().trimmed().toLongLong();
     QVERIFY(hanging > 0);
     QTRY_VERIFY2(!processExists(hanging), qPrintable(running + u" outlived the run"_s));
+}
+
+void FieldOrderWaitTest::looksScaledBackAboveStandardHeights_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("graph"); // empty: no look at all
+
+    QTest::newRow("1080 lines") << 1080
+                                << u"[0:v]split=2[in0][in1];[in0]scale=-2:480,idet@lines480[out0];"
+                                   "[in1]scale=-2:576,idet@lines576[out1]"_s;
+    QTest::newRow("720 lines") << 720
+                               << u"[0:v]split=2[in0][in1];[in0]scale=-2:480,idet@lines480[out0];"
+                                  "[in1]scale=-2:576,idet@lines576[out1]"_s;
+    QTest::newRow("576 lines") << 576 << QString();
+    QTest::newRow("no height told") << 0 << QString();
+}
+
+// After idet, FFmpeg looks at the picture scaled back to the interlaced standards' heights well
+// below its own, the share's first 30 s; the check waits for it as for idet
+void FieldOrderWaitTest::looksScaledBackAboveStandardHeights()
+{
+    QFETCH(int, height);
+    QFETCH(QString, graph);
+
+    QTemporaryDir folder;
+    StandinPlayer player;
+    const QString source = writeFile(folder.filePath(u"clip.mpg"_s));
+    StandinPlayer::writeScript(
+        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
+    StandinPlayer::writeScript(
+        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"_s);
+    const QByteArray facts = height > 0
+        ? "codec_name=h264\nwidth=1920\nheight=" + QByteArray::number(height) + "\nfield_order=tt\n"
+        : QByteArray("field_order=tt\n");
+    StandinPlayer::writeScript(source, u"fieldorder"_s, outCommand(facts));
+    StandinPlayer::writeScript(
+        source, u"idet"_s, u"file " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
+    // Slow, but within the deadline: its end is waited for
+    StandinPlayer::writeScript(source, u"scaled"_s, u"sleep 500\n"_s);
+
+    const SourceResult result
+        = analyseSource(source, 100.0, m_player, SourceAnalysis::PassOrder::Together);
+    QVERIFY2(result.insight, qPrintable(result.error));
+    QCOMPARE(result.insight->fieldOrder.content, FieldOrder::TopFirst);
+    QStringList graphs;
+    for (const StandinPlayer::Invocation &tool : player.toolInvocations()) {
+        const qsizetype at = tool.arguments.indexOf(u"-filter_complex"_s);
+        if (at >= 0 && at + 1 < tool.arguments.size()) {
+            graphs << tool.arguments.at(at + 1);
+            QCOMPARE(tool.arguments.mid(tool.arguments.indexOf(u"-t"_s), 2),
+                (QStringList {u"-t"_s, u"30"_s}));
+        }
+    }
+    QCOMPARE(graphs, graph.isEmpty() ? QStringList() : QStringList {graph});
 }
 
 QTEST_GUILESS_MAIN(FieldOrderWaitTest)
