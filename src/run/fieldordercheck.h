@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -95,10 +96,16 @@ public:
     void abort();
 
     bool isDone() const { return m_done; }
+    // Whether ffprobe has told the stream's codec and size (FieldOrderEvidence::stream), failed
+    // to, or took too long; at once without FFmpeg. The players wait for it: their decoder
+    // threads follow the codec.
+    bool streamIsRead() const { return m_streamRead; }
     const FieldOrderEvidence &evidence() const { return m_evidence; }
 
 signals:
     void finished();
+    // The stream has been read (streamIsRead), before finished()
+    void streamRead();
 
 private:
     enum class Step
@@ -121,6 +128,7 @@ private:
     void startFlags(const ToolCommand &command);
     void readFlags();
     void flagsEnded(bool good);
+    void markStreamRead();
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readOutput();
     void readErrors();
@@ -141,6 +149,8 @@ private:
     QByteArray m_flagsOutput;
     bool m_flagsEnded = true;
     bool m_done = false;
+    bool m_streamRead = false;
+    QTimer m_streamDeadline; // an ffprobe that hangs holds no player for long
     bool m_stepsIdle = false; // the steps have run, and only the pieces may still run
     std::vector<IdetPieceRange> m_pieceRanges;
     // Kept till the next start: one may still be ending while another's signal is handled
