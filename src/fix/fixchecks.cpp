@@ -24,7 +24,8 @@ FixCheck durationCheck(
 {
     FixCheck check {name, false, QString(),
         {{u"expected"_s, expected}, {u"actual"_s, actual}, {u"tolerance"_s, tolerance}}};
-    check.passed = actual > 0.0 && std::abs(actual - expected) <= tolerance + 1e-6;
+    // Containers round timestamps to the millisecond
+    check.passed = actual > 0.0 && std::abs(actual - expected) <= tolerance + 0.002;
     check.text = u"%1 %2 s, the source's %3 s (within %4 s)"_s.arg(
         what, figure(actual), figure(expected), figure(tolerance));
     return check;
