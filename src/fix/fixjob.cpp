@@ -57,7 +57,8 @@ FixJob::FixJob(const QString &source, const Insight &insight, const FixSettings 
 {
     m_outcome.source = source;
     m_outcome.codec = settings.codec;
-    m_outcome.output = fixOutputPath(source, settings.folder);
+    m_outcome.output
+        = settings.output.isEmpty() ? fixOutputPath(source, settings.folder) : settings.output;
 }
 
 FixJob::~FixJob()
@@ -210,7 +211,8 @@ void FixJob::encoded(int exitCode, QProcess::ExitStatus exitStatus)
     stopPlayer(m_process);
     m_outcome.seconds = secondsSince(m_timer);
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        fail(ffmpegFailure(m_errors, QDir::toNativeSeparators(m_settings.folder)));
+        fail(ffmpegFailure(
+            m_errors, QDir::toNativeSeparators(QFileInfo(m_outcome.output).absolutePath())));
         return;
     }
     m_stage = Stage::ProbingCopy;

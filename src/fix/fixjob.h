@@ -19,6 +19,7 @@ class SourceAnalysis;
 struct FixSettings
 {
     QString folder; // where the copies go
+    QString output; // the copy's path, chosen by the user; empty: NAME.progressive.mkv in folder
     FixCodec codec = FixCodec::X264;
     bool anyway = false; // encode what rests on doubtful evidence too
     bool overwrite = false; // replace a copy that is there already
