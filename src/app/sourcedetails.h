@@ -50,12 +50,11 @@ public:
     SourceDetails(const QString &source, QWidget *parent = nullptr);
 
     void setOutcome(const SourceOutcome &outcome);
+    // The copy being made; none before "Make a progressive copy…" and once it has ended
+    const FixJob *copyJob() const { return m_copyJob.get(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-    // The copy made or being made; none before "Make a progressive copy…"
-    const FixJob *copyJob() const { return m_copyJob.get(); }
 
 private:
     void copyCommand();
