@@ -1,7 +1,6 @@
 #include "fixjob.h"
 
 #include "run/fieldordercheck.h"
-#include "run/playercommand.h"
 #include "run/sourceanalysis.h"
 
 #include <QDir>
@@ -233,7 +232,6 @@ void FixJob::copyProbed(int exitCode, QProcess::ExitStatus exitStatus)
     // The whole copy, as vantrel-cli analyses a source: both passes at once
     m_analysis = std::make_unique<SourceAnalysis>(m_copy, 100.0, m_player);
     m_analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
-    m_analysis->setDecoderThreads(decoderThreadsPerPlayer(2));
     const double total = copyFacts.videoDuration();
     connect(m_analysis.get(), &SourceAnalysis::positionChanged, this,
         [this, total](int pass, const QString &position) {

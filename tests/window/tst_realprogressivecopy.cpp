@@ -37,7 +37,7 @@ template<typename T> T *part(QWidget *window, const char *name)
 std::unique_ptr<SourceDetails> detailsOf(const QString &source)
 {
     const SourceResult result = analyseSource(
-        source, 100.0, findPlayer(), SourceAnalysis::PassOrder::Together, 0, copyTimeout);
+        source, 100.0, findPlayer(), SourceAnalysis::PassOrder::Together, copyTimeout);
     if (!result.insight)
         qFatal("%s has no insight: %s", qPrintable(source), qPrintable(result.error));
     SourceOutcome outcome;
