@@ -103,6 +103,7 @@ private:
     QTemporaryDir m_clips;
     QTemporaryDir m_copies;
     QHash<QString, QJsonObject> m_fixes; // by source file name
+    QHash<QString, Insight> m_insights; // of the sources of bad copies, by file name
     QString m_out; // the default output of the run
 };
 
@@ -269,10 +270,14 @@ void FixTest::badCopyNotVerified()
     QFETCH(QString, filter);
     QFETCH(QStringList, failing);
 
+    // Each source is analysed once for all its rows
     const Player player = findPlayer();
-    const SourceResult analysed
-        = analyseSource(clip(source), 100.0, player, SourceAnalysis::PassOrder::Together);
-    QVERIFY2(analysed.insight, qPrintable(analysed.error));
+    if (!m_insights.contains(source)) {
+        const SourceResult analysed
+            = analyseSource(clip(source), 100.0, player, SourceAnalysis::PassOrder::Together);
+        QVERIFY2(analysed.insight, qPrintable(analysed.error));
+        m_insights.insert(source, *analysed.insight);
+    }
 
     QTemporaryDir copies;
     const QString copy = copies.filePath(u"bad.mkv"_s);
@@ -283,7 +288,7 @@ void FixTest::badCopyNotVerified()
         &failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    FixJob job(clip(source), *analysed.insight, {}, player);
+    FixJob job(clip(source), m_insights.value(source), {}, player);
     QSignalSpy finished(&job, &FixJob::finished);
     job.verify(copy);
     QVERIFY(finished.wait(120000));
