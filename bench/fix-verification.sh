@@ -49,10 +49,24 @@ mkdir -p "$copies"
 mapfile -t sources < <(find "$clips" -maxdepth 1 -type f ! -name '*.truth' ! -name '*.srt' \
     ! -name '.*' | sort)
 status=0
-"$VANTREL_BUILD/bin/vantrel-cli" --jsonl --percent 100 --jobs "$jobs" --fix "$copies" \
-    --fix-codec "$codec" "${sources[@]}" >"$copies/results.jsonl" 2>"$copies/errors.txt" ||
-    status=$?
-echo "vantrel-cli --fix over ${#sources[@]} clips of $set_name ($codec): exit status $status"
+if [ "$set_name" = containers ]; then
+    # One stream goes into many containers under one name: a run and a folder per container,
+    # so that no copy's name is another's
+    : >"$copies/results.jsonl"
+    mapfile -t endings < <(printf '%s\n' "${sources[@]##*.}" | sort -u)
+    for ending in "${endings[@]}"; do
+        mkdir -p "$copies/$ending"
+        "$VANTREL_BUILD/bin/vantrel-cli" --jsonl --percent 100 --jobs "$jobs" \
+            --fix "$copies/$ending" --fix-codec "$codec" "$clips"/*."$ending" \
+            >>"$copies/results.jsonl" 2>>"$copies/errors.txt" || status=$?
+    done
+else
+    "$VANTREL_BUILD/bin/vantrel-cli" --jsonl --percent 100 --jobs "$jobs" --fix "$copies" \
+        --fix-codec "$codec" "${sources[@]}" >"$copies/results.jsonl" 2>"$copies/errors.txt" ||
+        status=$?
+fi
+echo "vantrel-cli --fix over ${#sources[@]} clips of $set_name ($codec): exit status $status" \
+    "(the last run's, for the containers)"
 
 python3 - "$copies/results.jsonl" "$set_name" <<'EOF'
 import json, os, re, statistics, sys

@@ -73,11 +73,19 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     const MediaFacts &outputFacts, const FixBounds &bounds)
 {
     QList<FixCheck> checks;
+    const std::optional<double> share = idetInterlacedShare(output);
     {
-        const QString family = summaryName(output.summary);
-        checks.append({u"answer"_s, output.summary == Summary::Progressive,
+        // Smooth deinterlaced frames can show the passes too little motion to tell: then idet,
+        // which calls each frame on its own, has to find next to none of them interlaced
+        const bool still = output.summary == Summary::NoMotion;
+        const bool idetClean = share && *share < bounds.idetInterlaced;
+        FixCheck check {u"answer"_s, output.summary == Summary::Progressive || (still && idetClean),
             u"the copy's answer is %1"_s.arg(output.answer.text()),
-            {{u"answer"_s, output.answer.text()}, {u"family"_s, family}}});
+            {{u"answer"_s, output.answer.text()}, {u"family"_s, summaryName(output.summary)}}};
+        if (still)
+            check.text += idetClean ? u", and idet finds it progressive"_s
+                                    : u", and idet does not find it progressive"_s;
+        checks.append(check);
     }
     {
         int combed = 0;
@@ -94,7 +102,6 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     {
         // Fast fine motion looks combed to idet in progressive frames too, but then its calls
         // are split between the orders, where interlaced fields give one order (fieldOrderFinding)
-        const std::optional<double> share = idetInterlacedShare(output);
         const FieldOrder order = fieldOrderFinding(std::nullopt, output.idet).content;
         const bool ordered = order == FieldOrder::TopFirst || order == FieldOrder::BottomFirst;
         FixCheck check {u"idet"_s, share && (*share < bounds.idetInterlaced || !ordered), QString(),
@@ -138,8 +145,9 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
                          .arg(expected.frameTolerance);
         checks.append(check);
     }
+    // A frame more or less at each cadence break is a frame's time more or less at the copy's rate
     checks.append(durationCheck(u"duration"_s, u"the video lasts"_s, expected.duration,
-        videoDuration, frameSeconds(expected)));
+        videoDuration, frameSeconds(expected) * expected.frameTolerance));
     const QList<MediaStream> audio = outputFacts.streamsOf(u"audio"_s);
     if (audio.size() != expected.audioDurations.size()) {
         checks.append({u"audio"_s, false,

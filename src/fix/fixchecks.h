@@ -23,7 +23,7 @@ struct FixExpectation
 {
     double rate = 0.0; // frames a second; 0 when the source's is not known
     qint64 frames = 0; // 0 when the source's count is not known
-    int frameTolerance = 1; // one frame, and one more for each cadence break
+    int frameTolerance = 1; // one frame, and one more for each cadence break that drops frames
     double duration = 0.0; // the source's video; 0 when not known
     QList<double> audioDurations; // of the source's audio streams, in order
 };

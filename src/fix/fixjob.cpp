@@ -90,6 +90,14 @@ void FixJob::start()
     run(mediaProbeCommand(ffmpegTool(u"ffprobe"_s), m_source), &FixJob::sourceProbed);
 }
 
+void FixJob::refuse(const QString &reason)
+{
+    m_stage = Stage::Done;
+    m_outcome.status = FixOutcome::Status::Refused;
+    m_outcome.reason = reason;
+    QMetaObject::invokeMethod(this, &FixJob::finished, Qt::QueuedConnection);
+}
+
 void FixJob::verify(const QString &copy)
 {
     m_verifyOnly = true;

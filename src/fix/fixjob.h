@@ -77,6 +77,8 @@ public:
 
     // Fixes the source; finished() follows, queued where nothing is to be encoded
     void start();
+    // Writes nothing and says why; finished() follows, queued
+    void refuse(const QString &reason);
     // Checks a copy made elsewhere as a fix's own would be checked, and writes nothing
     void verify(const QString &copy);
     // Stops whatever runs and removes the temporary file; no signal follows

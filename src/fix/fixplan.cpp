@@ -60,7 +60,11 @@ FixDecision fixDecisionOf(const Insight &insight, bool anyway)
     FixDecision decision;
     const Suggestion &suggestion = insight.suggestion;
     const bool dropsFrames = keptShareOf(suggestion.filter) < 1.0;
-    if (insight.summary == Summary::Progressive && !dropsFrames) {
+    // The answer may name progressive where the timeline's summary names no family (a mixed
+    // timeline with nothing combed)
+    const bool progressive = insight.summary == Summary::Progressive
+        || insight.answer.family == summaryName(Summary::Progressive);
+    if (progressive && !dropsFrames) {
         decision.kind = FixDecision::Kind::Skip;
         decision.reason = u"already progressive"_s;
         return decision;

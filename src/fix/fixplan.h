@@ -33,9 +33,9 @@ struct FixDecision
     QString filter; // the chain to encode with
 };
 
-// A progressive answer (but frames repeated 2:2:2:4) and soft pulldown are skipped; an answer
-// with too little to tell, or one that rests on doubtful evidence (an order only the header or
-// only idet names, stretches the signals leave undetermined, blended fields), is refused unless
+// A progressive answer or summary (but frames repeated 2:2:2:4) and soft pulldown are skipped; an
+// answer with too little to tell, or one that rests on doubtful evidence (an order only the header
+// or only idet names, stretches the signals leave undetermined, blended fields), is refused unless
 // anyway; else the whole file's chain is encoded
 FixDecision fixDecisionOf(const Insight &insight, bool anyway);
 

@@ -1,5 +1,9 @@
 #include "fixqueue.h"
 
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
 FixQueue::FixQueue(const FixSettings &settings, int jobs, const Player &player, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -55,6 +59,17 @@ void FixQueue::startWaiting()
             return;
         if (entry.job && !entry.done && entry.job->stage() == FixJob::Stage::Idle) {
             ++m_running;
+            const QString output = QFileInfo(entry.job->outcome().output).absoluteFilePath();
+            const bool encodes = entry.result.insight
+                && fixDecisionOf(*entry.result.insight, m_settings.anyway).kind
+                    == FixDecision::Kind::Encode;
+            if (encodes && m_claimed.contains(output)) {
+                entry.job->refuse(u"%1 is the copy of another source of this run"_s.arg(
+                    entry.job->outcome().output));
+                continue;
+            }
+            if (encodes)
+                m_claimed.insert(output);
             entry.job->start();
         }
     }

@@ -4,13 +4,15 @@
 #include "run/sourceanalysis.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <map>
 #include <memory>
 
 // The fixes of a batch's sources, taken in the order their results come, up to a number of them
 // at once; each result is handed on with its fix in that order. A result without an answer is
-// handed on without one, in its turn.
+// handed on without one, in its turn. Of two sources whose copies would have one name (clip.ts
+// and clip.mp4), the later is refused at once rather than raced for the name.
 class FixQueue : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,7 @@ private:
     int m_jobs;
     Player m_player;
     std::map<int, Entry> m_entries; // not handed on yet, by their place
+    QSet<QString> m_claimed; // the copies' paths of the fixes started that encode
     int m_added = 0;
     int m_handedOn = 0;
     int m_running = 0;

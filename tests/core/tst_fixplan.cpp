@@ -99,6 +99,11 @@ void FixPlanTest::decision_data()
     using Kind = FixDecision::Kind;
     const Insight progressive = insightOf(Summary::Progressive, QString());
     QTest::newRow("progressive") << progressive << false << Kind::Skip << "already progressive";
+    // The answer's family where the summary names none: nothing combed to undo
+    Insight progressiveAnswer = insightOf(Summary::Mixed, QString());
+    progressiveAnswer.answer.family = u"progressive"_s;
+    QTest::newRow("progressive answer of a mixed timeline")
+        << progressiveAnswer << false << Kind::Skip << "already progressive";
     QTest::newRow("progressive, flag wrong") << insightOf(Summary::Progressive, u"setfield=prog"_s)
                                              << false << Kind::Skip << "already progressive";
     // 2:2:2:4 repeats whole frames: progressive, but the copy drops them
@@ -332,12 +337,19 @@ void FixPlanTest::checks_data()
                                           audioStream(u"00:00:05.005000000"_s)},
         u"5.005000"_s);
     QTest::newRow("clean") << cleanCopy() << good << QStringList();
-    QTest::newRow("one frame off a break allows")
+    // A frame more at the break, and its time: within what the break allows
+    QTest::newRow("a frame more at the break")
         << cleanCopy()
-        << probeJson({videoStream(u"24000/1001"_s, u"122"_s, u"5.088000"_s),
+        << probeJson({videoStream(u"24000/1001"_s, u"121"_s, u"5.047000"_s),
                          audioStream(u"00:00:05.005000000"_s)},
-               u"5.088000"_s)
-        << QStringList {u"duration"_s};
+               u"5.047000"_s)
+        << QStringList();
+    QTest::newRow("three frames more")
+        << cleanCopy()
+        << probeJson({videoStream(u"24000/1001"_s, u"123"_s, u"5.130000"_s),
+                         audioStream(u"00:00:05.005000000"_s)},
+               u"5.130000"_s)
+        << QStringList {u"frames"_s, u"duration"_s};
     // The duplicates left in: the source's rate and count
     QTest::newRow("duplicates left in")
         << cleanCopy()
@@ -355,6 +367,14 @@ void FixPlanTest::checks_data()
     Insight misread = cleanCopy();
     misread.idet = IdetSummary {std::nullopt, IdetCounts {63, 36, 21, 0}};
     QTest::newRow("idet misreads motion") << misread << good << QStringList();
+    // Too little motion for the passes: idet decides
+    Insight still = cleanCopy();
+    still.summary = Summary::NoMotion;
+    still.answer.family = u"no-motion"_s;
+    QTest::newRow("no motion, idet clean") << still << good << QStringList();
+    still.idet = IdetSummary {std::nullopt, IdetCounts {30, 2, 88, 0}};
+    QTest::newRow("no motion, idet finds fields")
+        << still << good << QStringList {u"answer"_s, u"idet"_s};
     Insight noIdet = cleanCopy();
     noIdet.idet.reset();
     QTest::newRow("no idet") << noIdet << good << QStringList {u"idet"_s};

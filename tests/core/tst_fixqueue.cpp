@@ -45,6 +45,7 @@ class FixQueueTest : public QObject
 private slots:
     void handedOnInOrder_data();
     void handedOnInOrder();
+    void oneNameOneCopy();
     void nothingAfterAbort();
 };
 
@@ -92,6 +93,33 @@ void FixQueueTest::handedOnInOrder()
     QVERIFY(queue.isDrained());
     QVERIFY(drained >= 1);
     // Nothing was written for any of them
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Two sources whose copies share a name: the later is refused at once, whatever becomes of the
+// first (here a file that does not exist, which fails)
+void FixQueueTest::oneNameOneCopy()
+{
+    QTemporaryDir folder;
+    FixSettings settings;
+    settings.folder = folder.path();
+    FixQueue queue(settings, 2, Player());
+    QList<FixOutcome> outcomes;
+    connect(&queue, &FixQueue::ready, this,
+        [&](int, const SourceResult &, const FixOutcome *fix) { outcomes.append(*fix); });
+    for (const QString &source : {u"x/clip.ts"_s, u"y/clip.mp4"_s, u"y/other.mp4"_s}) {
+        SourceResult result = resultOf(source, Summary::Interlaced);
+        result.insight->suggestion.filter = u"bwdif=mode=send_frame:deint=all,setfield=prog"_s;
+        queue.add(result);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 3, 30000);
+    QCOMPARE(outcomes.at(0).status, FixOutcome::Status::Failed);
+    QCOMPARE(outcomes.at(1).status, FixOutcome::Status::Refused);
+    QCOMPARE(outcomes.at(1).reason,
+        QDir(folder.path()).filePath(u"clip.progressive.mkv"_s)
+            + u" is the copy of another source of this run"_s);
+    QCOMPARE(outcomes.at(2).status, FixOutcome::Status::Failed);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
