@@ -62,7 +62,15 @@ FixExpectation fixExpectationOf(const Insight &source, const MediaFacts &sourceF
     const double fraction = source.share.fraction() > 0.0 ? source.share.fraction() : 1.0;
     const int breaks = int(std::ceil(double(source.timeline.cadenceBreaks.size()) / fraction));
     expected.frameTolerance = bounds.frames + (kept < 1.0 ? breaks : 0);
+    // An elementary stream gives no length, a joined one with a timestamp jump a wrong one: then
+    // its frames at its rate stand for it
     expected.duration = sourceFacts.videoDuration();
+    if (frames > 0 && rate > 0.0) {
+        const double framesLength = double(frames) / rate;
+        if (!(expected.duration > 0.0)
+            || std::abs(expected.duration - framesLength) > 0.1 * framesLength)
+            expected.duration = framesLength;
+    }
     for (const MediaStream &audio : sourceFacts.streamsOf(u"audio"_s))
         expected.audioDurations.append(
             audio.duration > 0.0 ? audio.duration : sourceFacts.duration);

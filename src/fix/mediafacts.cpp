@@ -88,9 +88,10 @@ MediaFacts mediaFactsOf(QByteArrayView ffprobeJson)
         if (stream.duration <= 0.0)
             stream.duration = secondsOf(s.value(u"tags").toObject().value(u"DURATION").toString());
         stream.packets = s.value(u"nb_read_packets").toString().toLongLong();
-        stream.rate = rateOf(s.value(u"avg_frame_rate").toString());
+        // The base rate: AVI's average counts its fields where the stream is interlaced
+        stream.rate = rateOf(s.value(u"r_frame_rate").toString());
         if (stream.rate <= 0.0)
-            stream.rate = rateOf(s.value(u"r_frame_rate").toString());
+            stream.rate = rateOf(s.value(u"avg_frame_rate").toString());
         stream.pixelFormat = s.value(u"pix_fmt").toString();
         const QString aspect = s.value(u"sample_aspect_ratio").toString();
         if (aspect != u"0:1" && aspect != u"1:1")

@@ -13,7 +13,7 @@ struct MediaStream
     QString codec;
     double duration = 0.0; // seconds; 0 when the container gives none
     qint64 packets = 0; // as ffprobe counted them reading the whole file; 0 when not counted
-    double rate = 0.0; // the average frame rate of a video stream; 0 when none is given
+    double rate = 0.0; // a video stream's base frame rate (else its average); 0 when none is given
     QString pixelFormat;
     QString sampleAspect; // "10:11"; empty when not given
     QString colourRange;

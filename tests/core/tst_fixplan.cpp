@@ -84,6 +84,8 @@ private slots:
     void rotatedSourceTurnedUpright_data();
     void rotatedSourceTurnedUpright();
     void mediaFacts();
+    void expectationOfTheSource_data();
+    void expectationOfTheSource();
     void checks_data();
     void checks();
     void texts();
@@ -323,6 +325,43 @@ void FixPlanTest::mediaFacts()
         = mediaFactsOf(probeJson({videoStream(u"25/1"_s, u"100"_s, u"N/A"_s)}, u"4.000000"_s));
     QCOMPARE(bare.videoDuration(), 4.0);
     QVERIFY(!mediaFactsOf("not json").video());
+}
+
+void FixPlanTest::expectationOfTheSource_data()
+{
+    QTest::addColumn<QByteArray>("sourceProbe");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("duration");
+
+    const double film = 24000.0 / 1001.0;
+    QTest::newRow("MPEG-PS") << probeJson(
+        {videoStream(u"30000/1001"_s, u"150"_s, u"5.005000"_s)}, u"5.005000"_s)
+                             << film << 5.005;
+    // AVI's average rate counts the fields of interlaced video
+    QJsonObject avi = videoStream(u"30000/1001"_s, u"150"_s, u"5.005000"_s);
+    avi.insert(u"avg_frame_rate"_s, u"60000/1001"_s);
+    QTest::newRow("AVI") << probeJson({avi}, u"5.005000"_s) << film << 5.005;
+    // An elementary stream has no length, a joined one a timestamp jump: the frames tell it
+    QTest::newRow("elementary stream")
+        << probeJson({videoStream(u"30000/1001"_s, u"150"_s, u"N/A"_s)}, u"N/A"_s) << film << 5.005;
+    QTest::newRow("timestamp jump")
+        << probeJson({videoStream(u"30000/1001"_s, u"150"_s, u"59547.721689"_s)}, u"59547.721689"_s)
+        << film << 5.005;
+}
+
+void FixPlanTest::expectationOfTheSource()
+{
+    QFETCH(QByteArray, sourceProbe);
+    QFETCH(double, rate);
+    QFETCH(double, duration);
+
+    const Insight source = insightOf(Summary::Telecine, telecineChain);
+    const FixExpectation expected
+        = fixExpectationOf(source, mediaFactsOf(sourceProbe), telecineChain);
+    QVERIFY2(qAbs(expected.rate - rate) < 1e-9, qPrintable(QString::number(expected.rate)));
+    QVERIFY2(
+        qAbs(expected.duration - duration) < 1e-3, qPrintable(QString::number(expected.duration)));
+    QCOMPARE(expected.frames, 120);
 }
 
 void FixPlanTest::checks_data()
