@@ -131,12 +131,14 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     const double videoDuration = outputFacts.videoDuration();
     const qint64 frames = video ? video->packets : 0;
     {
-        // The frames over their length: Matroska keeps no rate, only timestamps
-        const double rate = frames > 0 && videoDuration > 0.0 ? double(frames) / videoDuration
-            : video                                           ? video->rate
-                                                              : 0.0;
-        FixCheck check {
-            u"rate"_s, false, QString(), {{u"expected"_s, expected.rate}, {u"actual"_s, rate}}};
+        // The rate ffprobe reads off the copy's timestamps; the frames over the length count the
+        // last frame's time too, a frame in a hundred of a clip of 4 s
+        const double framesOverLength
+            = frames > 0 && videoDuration > 0.0 ? double(frames) / videoDuration : 0.0;
+        const double rate = video && video->rate > 0.0 ? video->rate : framesOverLength;
+        FixCheck check {u"rate"_s, false, QString(),
+            {{u"expected"_s, expected.rate}, {u"actual"_s, rate},
+                {u"framesOverLength"_s, framesOverLength}}};
         check.passed = expected.rate > 0.0
             && std::abs(rate - expected.rate) <= expected.rate * bounds.rateShare;
         check.text = u"%1 frames a second, %2 expected"_s.arg(figure(rate), figure(expected.rate));
