@@ -1,6 +1,7 @@
 #include "fixchecks.h"
 
 #include "fix/fixplan.h"
+#include "report/answertext.h"
 
 #include <cmath>
 
@@ -88,8 +89,8 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
         const bool still = output.summary == Summary::NoMotion;
         const bool idetClean = share && *share < bounds.idetInterlaced;
         FixCheck check {u"answer"_s, output.summary == Summary::Progressive || (still && idetClean),
-            u"the copy's answer is %1"_s.arg(output.answer.text()),
-            {{u"answer"_s, output.answer.text()}, {u"family"_s, summaryName(output.summary)}}};
+            u"the copy's answer is %1"_s.arg(answerText(output.answer)),
+            {{u"answer"_s, answerText(output.answer)}, {u"family"_s, summaryName(output.summary)}}};
         if (still)
             check.text += idetClean ? u", and idet finds it progressive"_s
                                     : u", and idet does not find it progressive"_s;

@@ -62,8 +62,8 @@ FixDecision fixDecisionOf(const Insight &insight, bool anyway)
     const bool dropsFrames = keptShareOf(suggestion.filter) < 1.0;
     // The answer may name progressive where the timeline's summary names no family (a mixed
     // timeline with nothing combed)
-    const bool progressive = insight.summary == Summary::Progressive
-        || insight.answer.family == summaryName(Summary::Progressive);
+    const bool progressive
+        = insight.summary == Summary::Progressive || insight.answer.family == Summary::Progressive;
     if (progressive && !dropsFrames) {
         decision.kind = FixDecision::Kind::Skip;
         decision.reason = u"already progressive"_s;
@@ -75,11 +75,13 @@ FixDecision fixDecisionOf(const Insight &insight, bool anyway)
         return decision;
     }
     if (suggestion.filter.isEmpty()) {
-        decision.reason = u"no chain to apply: the answer is %1"_s.arg(insight.answer.family);
+        decision.reason
+            = u"no chain to apply: the answer is %1"_s.arg(summaryName(insight.answer.family));
         return decision;
     }
     QString doubt;
-    if (insight.answer.family == u"field-blended") {
+    // Blended fields are named by their family's name, which the summaries may not hold
+    if (summaryName(insight.answer.family) == u"field-blended") {
         doubt = u"the fields are blended, which no field matching undoes"_s;
     } else if (insight.answer.fieldOrderDoubtful) {
         doubt = u"the field order is doubtful"_s;

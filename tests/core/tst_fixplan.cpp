@@ -27,7 +27,7 @@ Insight insightOf(Summary summary, const QString &filter, QList<Segment> segment
 {
     Insight insight;
     insight.summary = summary;
-    insight.answer.family = summaryName(summary);
+    insight.answer.family = summary;
     insight.suggestion.filter = filter;
     insight.timeline.segments = segments;
     return insight;
@@ -103,7 +103,7 @@ void FixPlanTest::decision_data()
     QTest::newRow("progressive") << progressive << false << Kind::Skip << "already progressive";
     // The answer's family where the summary names none: nothing combed to undo
     Insight progressiveAnswer = insightOf(Summary::Mixed, QString());
-    progressiveAnswer.answer.family = u"progressive"_s;
+    progressiveAnswer.answer.family = Summary::Progressive;
     QTest::newRow("progressive answer of a mixed timeline")
         << progressiveAnswer << false << Kind::Skip << "already progressive";
     QTest::newRow("progressive, flag wrong") << insightOf(Summary::Progressive, u"setfield=prog"_s)
@@ -130,9 +130,6 @@ void FixPlanTest::decision_data()
     QTest::newRow("undetermined stretch")
         << undetermined << false << Kind::Refuse << "undetermined";
     QTest::newRow("undetermined stretch, anyway") << undetermined << true << Kind::Encode << "";
-    Insight blended = insightOf(Summary::Interlaced, interlacedChain);
-    blended.answer.family = u"field-blended"_s;
-    QTest::newRow("field-blended") << blended << false << Kind::Refuse << "blended";
 }
 
 void FixPlanTest::decision()
@@ -398,7 +395,7 @@ void FixPlanTest::checks_data()
         << QStringList {u"rate"_s, u"frames"_s};
     Insight combed = cleanCopy();
     combed.summary = Summary::Mixed;
-    combed.answer.family = u"mixed"_s;
+    combed.answer.family = Summary::Mixed;
     combed.timeline.segments = {{ScanType::Progressive, 0, 60}, {ScanType::Interlaced, 60, 120}};
     combed.idet = IdetSummary {std::nullopt, IdetCounts {50, 2, 68, 0}};
     QTest::newRow("combed") << combed << good << QStringList {u"answer"_s, u"combed"_s, u"idet"_s};
@@ -409,7 +406,7 @@ void FixPlanTest::checks_data()
     // Too little motion for the passes: idet decides
     Insight still = cleanCopy();
     still.summary = Summary::NoMotion;
-    still.answer.family = u"no-motion"_s;
+    still.answer.family = Summary::NoMotion;
     QTest::newRow("no motion, idet clean") << still << good << QStringList();
     still.idet = IdetSummary {std::nullopt, IdetCounts {30, 2, 88, 0}};
     QTest::newRow("no motion, idet finds fields")

@@ -21,7 +21,7 @@ SourceResult resultOf(const QString &source, std::optional<Summary> summary)
     if (summary) {
         Insight insight;
         insight.summary = *summary;
-        insight.answer.family = summaryName(*summary);
+        insight.answer.family = *summary;
         result.insight = insight;
     } else {
         result.error = u"no video"_s;
