@@ -82,13 +82,19 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     const MediaFacts &outputFacts, const FixBounds &bounds)
 {
     QList<FixCheck> checks;
+    // Fast fine motion looks combed to idet in progressive frames too, but then its calls are
+    // split between the orders, where interlaced fields give one order (fieldOrderFinding)
     const std::optional<double> share = idetInterlacedShare(output);
+    const FieldOrder order = fieldOrderFinding(std::nullopt, output.idet).content;
+    const bool ordered = order == FieldOrder::TopFirst || order == FieldOrder::BottomFirst;
+    const bool idetClean = share && (*share < bounds.idetInterlaced || !ordered);
     {
         // Smooth deinterlaced frames can show the passes too little motion to tell: then idet,
-        // which calls each frame on its own, has to find next to none of them interlaced
+        // which calls each frame on its own, decides
         const bool still = output.summary == Summary::NoMotion;
-        const bool idetClean = share && *share < bounds.idetInterlaced;
-        FixCheck check {u"answer"_s, output.summary == Summary::Progressive || (still && idetClean),
+        const bool progressive = output.summary == Summary::Progressive
+            || output.answer.family == Summary::Progressive;
+        FixCheck check {u"answer"_s, progressive || (still && idetClean),
             u"the copy's answer is %1"_s.arg(answerText(output.answer)),
             {{u"answer"_s, answerText(output.answer)}, {u"family"_s, summaryName(output.summary)}}};
         if (still)
@@ -109,12 +115,7 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
             {{u"frames"_s, combed}}});
     }
     {
-        // Fast fine motion looks combed to idet in progressive frames too, but then its calls
-        // are split between the orders, where interlaced fields give one order (fieldOrderFinding)
-        const FieldOrder order = fieldOrderFinding(std::nullopt, output.idet).content;
-        const bool ordered = order == FieldOrder::TopFirst || order == FieldOrder::BottomFirst;
-        FixCheck check {u"idet"_s, share && (*share < bounds.idetInterlaced || !ordered), QString(),
-            {{u"bound"_s, bounds.idetInterlaced}}};
+        FixCheck check {u"idet"_s, idetClean, QString(), {{u"bound"_s, bounds.idetInterlaced}}};
         if (share) {
             check.figures.insert(u"interlacedShare"_s, *share);
             check.figures.insert(u"order"_s, fieldOrderName(order));

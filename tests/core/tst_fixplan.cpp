@@ -403,11 +403,17 @@ void FixPlanTest::checks_data()
     Insight misread = cleanCopy();
     misread.idet = IdetSummary {std::nullopt, IdetCounts {63, 36, 21, 0}};
     QTest::newRow("idet misreads motion") << misread << good << QStringList();
+    // The answer a front end shows, where the summary names no family
+    Insight answered = cleanCopy();
+    answered.summary = Summary::Undetermined;
+    QTest::newRow("answer progressive, summary undetermined") << answered << good << QStringList();
     // Too little motion for the passes: idet decides
     Insight still = cleanCopy();
     still.summary = Summary::NoMotion;
     still.answer.family = Summary::NoMotion;
     QTest::newRow("no motion, idet clean") << still << good << QStringList();
+    still.idet = IdetSummary {std::nullopt, IdetCounts {63, 36, 21, 0}};
+    QTest::newRow("no motion, idet names no order") << still << good << QStringList();
     still.idet = IdetSummary {std::nullopt, IdetCounts {30, 2, 88, 0}};
     QTest::newRow("no motion, idet finds fields")
         << still << good << QStringList {u"answer"_s, u"idet"_s};
