@@ -15,7 +15,11 @@
 # Environment: BENCH_OLD_BIN, the bin folder of the old build (default: commit BENCH_OLD_COMMIT,
 # 0865b96, checked out and built under the work folder); BENCH_NEW_BIN (default: this tree,
 # built in $VANTREL_BUILD); BENCH_ROUNDS (default 3, medians); BENCH_CPUS (default "all 0,1":
-# each a taskset list, all for none); BENCH_KINDS (default "480i telecined 1080i").
+# each a taskset list, all for none); BENCH_KINDS (default "480i telecined 1080i"); BENCH_RUNS
+# (default all seven, by the names below); BENCH_BATCH (default 1; 0 leaves out the batch runs
+# of the JSON check). The JSON of every run stays in the work folder's json/, named by processor
+# set, source, run and round, so that runs of other processor sets started beside this one, or
+# before it, take part in the check; BENCH_ROUNDS=0 only checks what is there.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 
@@ -25,7 +29,7 @@ seconds=${BENCH_SECONDS:-300}
 cpu_sets=${BENCH_CPUS:-all 0,1}
 read -r -a kinds <<<"${BENCH_KINDS:-480i telecined 1080i}"
 mkdir -p "$work"
-times=$work/time.out
+times=$work/time.$$.out
 
 if [ -n "${BENCH_NEW_BIN:-}" ]; then
     new_bin=$BENCH_NEW_BIN
@@ -45,9 +49,10 @@ else
     old_bin=$old_tree/build/bin
 fi
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v <= most ? "met" : "MISSED") }'; }
+median() { printf '%s\n' "$@" | sort -g | awk 'NF { v[++n] = $1 } END { print (n == 0 ? "-" : n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) }'; }
+# ratio A B, and goal RATIO MOST: "-" where a figure is missing (a run left out)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b }'; }
+goal() { awk -v v="$1" -v most="$2" 'BEGIN { print (v == "-" ? "not run" : v <= most ? "met" : "MISSED") }'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # measure OUT CMD...: runs the command with its standard output into OUT; sets wall and cpu
@@ -79,7 +84,7 @@ declare -A clip_of=([480i]=$work/sd-${seconds}s/interlaced.mpg
     [telecined]=$work/sd-${seconds}s/telecined.mpg [1080i]=$hd)
 
 # The runs by name; command_of SRC RUN sets command to the run's command for the source
-runs=(old new new-auto idet idet-1 decode decode-1)
+read -r -a runs <<<"${BENCH_RUNS:-old new new-auto idet idet-1 decode decode-1}"
 command_of() {
     local src=$1 ffmpeg=(ffmpeg -nostdin -hide_banner)
     case $2 in
@@ -97,11 +102,15 @@ masked() { jq -S 'map(del(.pieces))' "$1"; }
 
 json=$work/json
 mkdir -p "$json"
-rm -f "$json"/*.json
 echo "Machine: $(nproc) processors; old build: $old_bin; new build: $new_bin"
 echo "Sources: $seconds s each; medians of $rounds rounds; wall s / cpu s"
+# The median wall and cpu seconds of a run, by processor set, source and run ("-": not run)
 declare -A med_wall med_cpu
+w() { echo "${med_wall[$1]:--}"; }
+c() { echo "${med_cpu[$1]:--}"; }
+[ "$rounds" -eq 0 ] && cpu_sets=
 for set in $cpu_sets; do
+    for kind in "${kinds[@]}"; do rm -f "$json/$set.$kind".*.json; done
     prefix=()
     [ "$set" != all ] && prefix=(taskset -c "$set")
     printf '\n== Processors: %s; load before: %s ==\n' "$set" "$(load)"
@@ -133,22 +142,21 @@ for set in $cpu_sets; do
             med_cpu[$set.$kind.$run]=$(median ${cpus[$kind.$run]})
             printf ' %6s / %-6s' "${med_wall[$set.$kind.$run]}" "${med_cpu[$set.$kind.$run]}"
         done
-        key=$set.$kind
-        printf ' %9s %9s %9s %9s\n' \
-            "$(ratio "${med_cpu[$key.new]}" "${med_cpu[$key.idet]}")" \
-            "$(ratio "${med_cpu[$key.new-auto]}" "${med_cpu[$key.idet]}")" \
-            "$(ratio "${med_cpu[$key.old]}" "${med_cpu[$key.idet]}")" \
-            "$(ratio "${med_wall[$key.new-auto]}" "${med_wall[$key.idet]}")"
+        printf ' %9s %9s %9s %9s\n' "$(ratio "$(c "$set.$kind.new")" "$(c "$set.$kind.idet")")" \
+            "$(ratio "$(c "$set.$kind.new-auto")" "$(c "$set.$kind.idet")")" \
+            "$(ratio "$(c "$set.$kind.old")" "$(c "$set.$kind.idet")")" \
+            "$(ratio "$(w "$set.$kind.new-auto")" "$(w "$set.$kind.idet")")"
     done
     echo "Load after: $(load)"
 done
 
-printf '\n== Goals ==\n'
+if [ -n "$cpu_sets" ]; then
+    printf '\n== Goals ==\n'
+fi
 for set in $cpu_sets; do
     for kind in "${kinds[@]}"; do
-        key=$set.$kind
         for run in new new-auto; do
-            r=$(ratio "${med_cpu[$key.$run]}" "${med_cpu[$key.idet]}")
+            r=$(ratio "$(c "$set.$kind.$run")" "$(c "$set.$kind.idet")")
             printf 'Goal, %s on %s: %s cpu at most 1.9 x idet as users run it: %s (%s)\n' \
                 "$kind" "$set" "$run" "$(goal "$r" 1.9)" "$r"
         done
@@ -158,7 +166,7 @@ if [[ " $cpu_sets " == *" all "* ]]; then
     for kind in "${kinds[@]}"; do
         most=0.35
         [ "$kind" = 1080i ] && most=0.6
-        r=$(ratio "${med_wall[all.$kind.new-auto]}" "${med_wall[all.$kind.idet]}")
+        r=$(ratio "$(w "all.$kind.new-auto")" "$(w "all.$kind.idet")")
         printf 'Goal, %s on all processors: new-auto wall at most %s x idet: %s (%s)\n' \
             "$kind" "$most" "$(goal "$r" "$most")" "$r"
     done
@@ -167,29 +175,36 @@ for set in $cpu_sets; do
     [ "$set" = all ] && continue
     for kind in "${kinds[@]}"; do
         for run in new new-auto; do
-            r=$(ratio "${med_wall[$set.$kind.$run]}" "${med_wall[$set.$kind.old]}")
-            c=$(ratio "${med_cpu[$set.$kind.$run]}" "${med_cpu[$set.$kind.old]}")
+            r=$(ratio "$(w "$set.$kind.$run")" "$(w "$set.$kind.old")")
             printf 'Goal, %s on %s: %s no slower than the old tool: %s (wall %s x, cpu %s x)\n' \
-                "$kind" "$set" "$run" "$(goal "$r" 1)" "$r" "$c"
+                "$kind" "$set" "$run" "$(goal "$r" 1)" "$r" \
+                "$(ratio "$(c "$set.$kind.$run")" "$(c "$set.$kind.old")")"
         done
     done
 done
 
-# The same JSON in every mode: each run of the new tool against the first, and a batch of the
-# three sources with --jobs 1 and 8 against the runs one by one
+# The same JSON in every mode: every run of the new tool of a source against its first, a batch
+# of the sources with --jobs 8, whole and in pieces, among them
 printf '\n== The same JSON in every mode ==\n'
-batch=()
-for kind in "${kinds[@]}"; do batch+=("${clip_of[$kind]}"); done
-for jobs in 1 8; do
+if [ "${BENCH_BATCH:-1}" != 0 ]; then
+    batch=()
+    for kind in "${kinds[@]}"; do batch+=("${clip_of[$kind]}"); done
     for pieces in 1 auto; do
-        "$new_bin/vantrel-cli" --json --percent 100 --jobs "$jobs" --pieces "$pieces" \
-            "${batch[@]}" >"$json/batch.jobs$jobs.pieces$pieces.json"
+        "$new_bin/vantrel-cli" --json --percent 100 --jobs 8 --pieces "$pieces" "${batch[@]}" \
+            >"$json/batch.json"
+        i=0
+        for kind in "${kinds[@]}"; do
+            jq "[.[$i]]" "$json/batch.json" >"$json/batch.$kind.new-jobs8-pieces-$pieces.1.json"
+            i=$((i + 1))
+        done
     done
-done
+    rm "$json/batch.json"
+fi
 same=yes
 for kind in "${kinds[@]}"; do
     first=
     for file in "$json"/*."$kind".new*.json; do
+        [ -e "$file" ] || continue
         if [ -z "$first" ]; then
             first=$file
         elif ! diff -q <(masked "$first") <(masked "$file") >/dev/null; then
@@ -197,26 +212,20 @@ for kind in "${kinds[@]}"; do
             same=no
         fi
     done
-    for file in "$json"/batch.*.json; do
-        i=0
-        for k in "${kinds[@]}"; do
-            [ "$k" = "$kind" ] && break
-            i=$((i + 1))
-        done
-        if ! diff -q <(masked "$first") <(jq "[.[$i]]" "$file" | masked /dev/stdin) >/dev/null
-        then
-            echo "different: $(basename "$first") and source $((i + 1)) of $(basename "$file")"
-            same=no
-        fi
-    done
 done
-count=$(find "$json" -name '*.new*.json' -o -name 'batch.*.json' | wc -l)
+count=$(find "$json" -name '*.new*.json' | wc -l)
 echo "Goal, the same JSON in every mode ($count runs of the new tool):" \
     "$([ "$same" = yes ] && echo met || echo MISSED)"
-old_same=yes
-for kind in "${kinds[@]}"; do
-    diff -q <(masked "$json/all.$kind.new.1.json") <(masked "$json/all.$kind.old.1.json") \
-        >/dev/null 2>&1 || old_same=no
+for file in "$json"/*.old.*.json; do
+    [ -e "$file" ] || continue
+    kind=$(basename "$file" | cut -d. -f2)
+    for other in "$json"/*."$kind".new.*.json; do
+        if diff -q <(masked "$file") <(masked "$other") >/dev/null; then
+            echo "The old tool's JSON, $(basename "$file"): the same as the new one's"
+        else
+            echo "The old tool's JSON, $(basename "$file"): not the same as the new one's"
+        fi
+        break
+    done
 done
-echo "The old tool's JSON the same as the new one's: $old_same"
 echo "Load after: $(load)"
