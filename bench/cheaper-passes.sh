@@ -17,9 +17,10 @@
 # built in $VANTREL_BUILD); BENCH_ROUNDS (default 3, medians); BENCH_CPUS (default "all 0,1":
 # each a taskset list, all for none); BENCH_KINDS (default "480i telecined 1080i"); BENCH_RUNS
 # (default all seven, by the names below); BENCH_BATCH (default 1; 0 leaves out the batch runs
-# of the JSON check). The JSON of every run stays in the work folder's json/, named by processor
-# set, source, run and round, so that runs of other processor sets started beside this one, or
-# before it, take part in the check; BENCH_ROUNDS=0 only checks what is there.
+# of the JSON check). The JSON of every run stays in the work folder (json-300s/ for sources of
+# 300 s), named by processor set, source, run and round, so that runs of other processor sets
+# started beside this one, or before it, take part in the check; BENCH_ROUNDS=0 only checks
+# what is there.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 
@@ -72,7 +73,7 @@ measure() {
 VANTREL_CLIP_SECONDS=$seconds VANTREL_CLIP_KINDS="interlaced telecined" \
     "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-${seconds}s" >/dev/null
 hd=$work/hd-${seconds}s/interlaced-1080i.ts
-if [ ! -s "$hd" ]; then
+if [[ " ${kinds[*]} " == *" 1080i "* && ! -s "$hd" ]]; then
     mkdir -p "$(dirname "$hd")"
     ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" \
         -t "$seconds" -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset veryfast \
@@ -100,7 +101,7 @@ command_of() {
 # The JSON of a run with what differs by mode left out: the pieces object
 masked() { jq -S 'map(del(.pieces))' "$1"; }
 
-json=$work/json
+json=$work/json-${seconds}s
 mkdir -p "$json"
 echo "Machine: $(nproc) processors; old build: $old_bin; new build: $new_bin"
 echo "Sources: $seconds s each; medians of $rounds rounds; wall s / cpu s"
