@@ -20,7 +20,8 @@
 # of the JSON check). The JSON of every run stays in the work folder (json-300s/ for sources of
 # 300 s), named by processor set, source, run and round, so that runs of other processor sets
 # started beside this one, or before it, take part in the check; BENCH_ROUNDS=0 only checks
-# what is there.
+# what is there. BENCH_RUNS may also name pass1, pass2, idet-tool and probe: the new tool's
+# own processes one by one, as it starts them (MPEG-2 on one decoder thread, H.264 on six).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 
@@ -96,6 +97,24 @@ command_of() {
     idet-1) command=("${ffmpeg[@]}" -threads 1 -i "$src" -an -vf idet -f null -) ;;
     decode) command=("${ffmpeg[@]}" -i "$src" -an -f null -) ;;
     decode-1) command=("${ffmpeg[@]}" -threads 1 -i "$src" -an -f null -) ;;
+    # The new tool's own processes one by one, started as it starts them
+    pass1 | pass2)
+        local filters=pullup threads=1
+        [ "$2" = pass2 ] && filters=pp=lb:y,pullup
+        case $src in *.ts) threads=6 ;; esac
+        command=(mplayer -noframedrop -lavdopts "threads=$threads" -speed 100 -v "$src"
+            -nosound -vo null -ao null -nosub -vf "$filters")
+        ;;
+    idet-tool)
+        local idet_threads=(-threads 1)
+        case $src in *.ts) idet_threads=() ;; esac
+        command=("${ffmpeg[@]}" "${idet_threads[@]}" -i "$src" -an -sn -vf
+            "idet,metadata=mode=print:file='pipe\\:1'" -f null -)
+        ;;
+    probe)
+        command=(ffprobe -v error -select_streams v:0 -show_entries
+            "stream=codec_name,r_frame_rate:packet=pts_time,pos,flags" -of csv "$src")
+        ;;
     esac
 }
 # The JSON of a run with what differs by mode left out: the pieces object
