@@ -130,7 +130,9 @@ w() { echo "${med_wall[$1]:--}"; }
 c() { echo "${med_cpu[$1]:--}"; }
 [ "$rounds" -eq 0 ] && cpu_sets=
 for set in $cpu_sets; do
-    for kind in "${kinds[@]}"; do rm -f "$json/$set.$kind".*.json; done
+    for kind in "${kinds[@]}"; do
+        for run in "${runs[@]}"; do rm -f "$json/$set.$kind.$run".*.json; done
+    done
     prefix=()
     [ "$set" != all ] && prefix=(taskset -c "$set")
     printf '\n== Processors: %s; load before: %s ==\n' "$set" "$(load)"
