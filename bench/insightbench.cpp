@@ -247,7 +247,7 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
     }
     score.clips = 1;
     score.summaryRight = summaryName(insight.summary) == truthSummaryOf(truth);
-    score.answerRight = insight.answer.family == truthSummaryOf(truth);
+    score.answerRight = summaryName(insight.answer.family) == truthSummaryOf(truth);
     // Each true boundary against the nearest boundary the timeline found
     QList<int> found;
     for (qsizetype i = 1; i < t.segments.size(); ++i)
@@ -445,7 +445,7 @@ int main(int argc, char *argv[])
             }
         }
         run.evidence = &evidence;
-        run.verdict = classify(first.stats(), second.stats()).decision.verdict;
+        run.verdict = classify(first.stats(), second.stats()).decision;
         InsightInputs inputs = insightInputsOf(run);
         inputs.settings = settings;
 
@@ -482,8 +482,7 @@ int main(int argc, char *argv[])
         // The header's word: interlaced or progressive, never telecine
         const FieldOrder declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s))
                                         .value_or(FieldOrder::Unknown);
-        QString verdictWord = inputs.verdict.section(u' ', 0, 0);
-        verdictRight += verdictWord == truthSummaryOf(truth);
+        verdictRight += familyName(inputs.verdict->family) == truthSummaryOf(truth);
         headerRight += (declared == FieldOrder::Progressive      ? u"progressive"_s
                                : declared == FieldOrder::Unknown ? u"unknown"_s
                                                                  : u"interlaced"_s)
@@ -496,7 +495,7 @@ int main(int argc, char *argv[])
         printRow(out, truthFile.chopped(6), score);
         if (verbose) {
             out.flush();
-            out << explainText(base, inputs.verdict, insight);
+            out << explainText(base, inputs.verdict->verdict, insight);
             for (const WindowFigures &w : insight.timeline.windows) {
                 out << u"      %1-%2 %3 truth %4 m%5 t%6 w%7 a%8 b%9"_s.arg(w.firstFrame)
                            .arg(w.endFrame)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "insight/insight.h"
+
+#include <QString>
+
+// The answer in a few words, as every front end leads with it: "interlaced, top-first",
+// "telecine, 3:2, top-first", "progressive", "interlaced, bottom-first (doubtful)"
+QString answerText(const Answer &answer);
