@@ -33,10 +33,10 @@ read -r -a kinds <<<"${BENCH_KINDS:-480i telecined 1080i}"
 mkdir -p "$work"
 times=$work/time.$$.out
 
+vantrel_install_missing "${vantrel_run_packages[@]}" time jq
 if [ -n "${BENCH_NEW_BIN:-}" ]; then
     new_bin=$BENCH_NEW_BIN
 else
-    vantrel_install_missing "${vantrel_run_packages[@]}" time jq
     vantrel_build_programs
     new_bin=$VANTREL_BUILD/bin
 fi
