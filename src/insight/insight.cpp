@@ -1,5 +1,6 @@
 #include "insight.h"
 #include "insightrules.h"
+#include "playerpairing.h"
 
 #include <QCoreApplication>
 
@@ -128,7 +129,10 @@ Summary summaryOf(const Timeline &timeline)
         return timeline.clock.ranges.isEmpty() ? timeline.seconds(frame)
                                                : timeline.clock.duration(frame);
     };
-    if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
+    const auto enough = [&secondsOf](int count) {
+        return secondsOf(count) >= minimumSeconds || count >= minimumFrames;
+    };
+    if (timeline.segments.isEmpty() || !enough(frames))
         return Summary::TooShort;
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto framesOf = [&byType](ScanType type) {
@@ -136,7 +140,7 @@ Summary summaryOf(const Timeline &timeline)
         return it == byType.end() ? 0 : it->second;
     };
     const int moving = frames - framesOf(ScanType::NoMotion);
-    if (secondsOf(moving) < minimumSeconds || moving * 10 < frames)
+    if (!enough(moving))
         return Summary::NoMotion;
     int withFamily = 0;
     for (const auto &[type, summary] : {std::pair {ScanType::Progressive, Summary::Progressive},
@@ -146,6 +150,9 @@ Summary summaryOf(const Timeline &timeline)
             return summary;
         withFamily += framesOf(type);
     }
+    // A little motion in a long still source, of no one family, tells nothing
+    if (moving * 10 < frames)
+        return Summary::NoMotion;
     if (withFamily * 2 < moving)
         return Summary::Undetermined;
     return Summary::Mixed;
@@ -373,7 +380,10 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
     TimelineSettings settings = inputs.settings;
-    settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
+    // Where the codec leaves the player an order of its own, the header's word is not taken
+    settings.pairingMisled = playerPairingOrder(inputs.source.codec) != FieldOrder::Unknown
+        ? codecMisleadsThePairing(inputs.source.codec, insight.fieldOrder.content)
+        : headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
@@ -390,6 +400,12 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
             insight.timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
+    if (insight.summary == Summary::Progressive) {
+        const QString scaled
+            = scaledInterlaceText(inputs.source.size.height(), inputs.idet, inputs.scaledIdet);
+        if (!scaled.isEmpty())
+            insight.warnings.append({u"scaled-interlace"_s, scaled});
+    }
     insight.warnings += inputs.notes;
     if (insight.timeline.idetCallsLeftOut) {
         insight.warnings.append({u"idet-frames"_s,
@@ -404,6 +420,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
         = answerOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict);
     insight.share = inputs.share;
     insight.source = inputs.source;
+    insight.idet = inputs.idet;
     countFrames(insight);
     notePart(insight);
     return insight;
