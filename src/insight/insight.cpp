@@ -1,5 +1,6 @@
 #include "insight.h"
 #include "insightrules.h"
+#include "segmentorder.h"
 
 #include <QCoreApplication>
 
@@ -210,6 +211,30 @@ QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
                 .arg(flags.bottom)});
     }
 
+    if (!fieldOrder.changes.isEmpty()) {
+        QStringList orders;
+        for (const Segment &s : timeline.segments) {
+            if (s.type != ScanType::Progressive && isInterlacedOrder(s.fieldOrder)) {
+                orders.append(fieldOrderName(s.fieldOrder));
+                break;
+            }
+        }
+        for (const FieldOrderChange &change : fieldOrder.changes) {
+            orders.append(
+                tr("%1 from %2 (frame %3)")
+                    .arg(fieldOrderName(change.order), timecode(timeline.seconds(change.frame)))
+                    .arg(timeline.clock.sourceFrame(change.frame)));
+        }
+        warnings.append({u"field-order-changes"_s,
+            tr("The content's field order changes inside the file: %1. %2")
+                .arg(orders.join(u", "_s),
+                    flagCountsOf(keyFrameFlags).change()
+                        ? tr("The flags change too; each segment's chain takes its own order.")
+                        : tr("The flags do not change with it: a player that takes their word "
+                             "shows part of it in the wrong order; each segment's chain takes "
+                             "its own order."))});
+    }
+
     for (const int frame : timeline.clock.jumps) {
         warnings.append({u"timestamps"_s,
             tr("The timestamps start again at frame %1 (%2), as where two recordings were joined: "
@@ -268,6 +293,9 @@ QString Answer::text() const
     if (isInterlacedOrder(fieldOrder))
         parts.append(fieldOrderDoubtful ? tr("%1 (doubtful)").arg(fieldOrderName(fieldOrder))
                                         : fieldOrderName(fieldOrder));
+    for (const OrderFrom &change : fieldOrderChanges)
+        parts.append(
+            tr("%1 from %2").arg(fieldOrderName(change.order), clockTimecode(change.seconds)));
     return parts.join(u", "_s);
 }
 
@@ -307,7 +335,17 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
         && family != Summary::Undetermined;
     const bool combed = named && family != Summary::Progressive
         && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
-    if (combed) {
+    if (combed && !fieldOrder.changes.isEmpty()) {
+        // Each stretch in its own order, from the first combed segment's on
+        for (const Segment &s : timeline.segments) {
+            if (s.type != ScanType::Progressive && isInterlacedOrder(s.fieldOrder)) {
+                answer.fieldOrder = s.fieldOrder;
+                break;
+            }
+        }
+        for (const FieldOrderChange &change : fieldOrder.changes)
+            answer.fieldOrderChanges.append({change.order, timeline.seconds(change.frame)});
+    } else if (combed) {
         answer.fieldOrder = workingOrder(fieldOrder);
         answer.fieldOrderDoubtful = !isInterlacedOrder(fieldOrder.content);
     } else if (family == Summary::Progressive) {
@@ -362,9 +400,15 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     Insight insight;
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
+    // A cropped picture reaches the passes' filter without its field flags
+    if (std::any_of(inputs.notes.cbegin(), inputs.notes.cend(),
+            [](const InsightWarning &note) { return note.code == u"cropped"; }))
+        insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
+    orderSegments(insight.timeline, inputs.idetFrames);
+    insight.fieldOrder.changes = fieldOrderChangesOf(insight.timeline);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
         for (Segment &segment : insight.timeline.segments) {

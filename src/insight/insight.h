@@ -12,9 +12,10 @@
 
 struct InsightWarning
 {
-    QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames, partial-share;
-                  // and what was done to play the source: cropped, demuxer
+    QString
+        code; // for programs: header-progressive, field-order, header-interlaced,
+              // flags-change, field-order-changes, verdict, timestamps, soft-pulldown, idet-frames,
+              // partial-share; and what was done to play the source: cropped, demuxer
     QString text; // for people
 
     friend bool operator==(const InsightWarning &a, const InsightWarning &b)
@@ -62,12 +63,20 @@ struct Answer
                     // too-short, undetermined
     FieldOrder fieldOrder = FieldOrder::Unknown; // the order to take the fields in
     bool fieldOrderDoubtful = false; // only idet's word, or only the header's
+    // Where the order changes inside the file: the order from that time on
+    struct OrderFrom
+    {
+        FieldOrder order = FieldOrder::Unknown;
+        double seconds = 0.0;
+    };
+    QList<OrderFrom> fieldOrderChanges;
     Pulldown pulldown = Pulldown::None; // of a telecined answer
     bool softPulldown = false; // the film's frames are stored whole, with flags
     QStringList restsOn; // "timeline" (the passes), "idet", "verdict": what agrees with it
     QString why; // for people
 
-    // "interlaced, top-first", "telecine, 3:2, top-first", "progressive"
+    // "interlaced, top-first", "telecine, 3:2, top-first", "progressive", and where the order
+    // changes "interlaced, top-first, bottom-first from 00:12:03"
     QString text() const;
 };
 

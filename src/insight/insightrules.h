@@ -11,6 +11,21 @@
 
 namespace insightrules {
 
+// Where the content's field order changes inside combed video (orderSegments), from idet's call
+// on each frame
+struct FieldOrderThresholds
+{
+    // Windows of this many seconds (at least minWindowFrames) every quarter window name an order
+    // where it has this share of their frames and four times the other order's calls
+    double windowSeconds = 1.0;
+    int minWindowFrames = 10;
+    double windowShare = 0.2;
+    int dominance = 4;
+    // A run of windows naming one order must be this many windows long to stand: fewer are the
+    // stray calls of a sharp still picture
+    int minRunWindows = 3;
+};
+
 inline QString tr(const char *text)
 {
     return QCoreApplication::translate("Insight", text);
@@ -50,6 +65,8 @@ inline FieldOrder workingOrder(const FieldOrderFinding &f)
 // the whole file's.
 inline bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
 {
+    if (fieldOrder.passesTook != FieldOrder::Unknown)
+        return isInterlacedOrder(fieldOrder.content) && fieldOrder.passesTook != fieldOrder.content;
     return isInterlacedOrder(fieldOrder.content) && fieldOrder.declared != FieldOrder::Unknown
         && fieldOrder.declared != fieldOrder.content && !fieldOrder.flagsChange;
 }

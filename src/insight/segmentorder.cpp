@@ -1,0 +1,176 @@
+#include "segmentorder.h"
+
+#include <cmath>
+
+namespace {
+
+bool isCombed(ScanType type)
+{
+    return type == ScanType::Interlaced || type == ScanType::Telecine
+        || type == ScanType::Irregular;
+}
+
+// A frame's vote: +1 top-first, -1 bottom-first, 0 neither. The call on its own fields comes
+// first: the multi-frame call carries an old order some frames past a change
+int voteOf(const IdetFrame &frame)
+{
+    const IdetCall call = IdetFrame::isInterlacedCall(frame.single) ? frame.single : frame.multiple;
+    return call == IdetCall::TopFirst ? 1 : call == IdetCall::BottomFirst ? -1 : 0;
+}
+
+IdetCounts countsOf(const std::vector<IdetFrame> &frames, int first, int end)
+{
+    IdetCounts counts;
+    for (int i = first; i < end; ++i) {
+        switch (frames[size_t(i)].multiple) {
+        case IdetCall::TopFirst:
+            ++counts.topFirst;
+            break;
+        case IdetCall::BottomFirst:
+            ++counts.bottomFirst;
+            break;
+        case IdetCall::Progressive:
+            ++counts.progressive;
+            break;
+        case IdetCall::Undetermined:
+            ++counts.undetermined;
+            break;
+        }
+    }
+    return counts;
+}
+
+// The frames of [first, end) where the order changes: windows name an order, runs of one order
+// long enough stand, and between two runs of different orders the boundary is the frame before
+// which the votes lean most to the first order and after which most to the second
+QList<int> orderChangesIn(const std::vector<int> &prefix, int first, int end, int windowFrames,
+    const insightrules::FieldOrderThresholds &t)
+{
+    struct Run
+    {
+        int sign = 0;
+        int firstWindowStart = 0;
+        int lastWindowStart = 0;
+        int windows = 0;
+    };
+    QList<Run> runs;
+    const int hop = qMax(1, windowFrames / 4);
+    const auto votesIn = [&prefix](int a, int b, int sign) {
+        int count = 0;
+        for (int i = a; i < b; ++i)
+            count += (prefix[size_t(i) + 1] - prefix[size_t(i)]) == sign;
+        return count;
+    };
+    for (int start = first; start + windowFrames <= end; start += hop) {
+        const int top = votesIn(start, start + windowFrames, 1);
+        const int bottom = votesIn(start, start + windowFrames, -1);
+        const int larger = qMax(top, bottom);
+        const int smaller = qMin(top, bottom);
+        if (larger < t.windowShare * windowFrames || larger < t.dominance * smaller)
+            continue;
+        const int sign = top > bottom ? 1 : -1;
+        if (!runs.isEmpty() && runs.last().sign == sign
+            && runs.last().lastWindowStart + hop >= start) {
+            runs.last().lastWindowStart = start;
+            ++runs.last().windows;
+        } else {
+            runs.append({sign, start, start, 1});
+        }
+    }
+    QList<Run> standing;
+    for (const Run &run : runs) {
+        if (run.windows < t.minRunWindows)
+            continue;
+        if (!standing.isEmpty() && standing.last().sign == run.sign) {
+            standing.last().lastWindowStart = run.lastWindowStart;
+            standing.last().windows += run.windows;
+        } else {
+            standing.append(run);
+        }
+    }
+    QList<int> changes;
+    for (qsizetype i = 1; i < standing.size(); ++i) {
+        const Run &before = standing.at(i - 1);
+        const Run &after = standing.at(i);
+        // The change lies after the last window that shows only the old order starts, and
+        // before the first one of the new order ends
+        const int low = before.lastWindowStart + 1;
+        const int high = qMin(end - 1, after.firstWindowStart + windowFrames - 1);
+        int best = low;
+        int bestLean = 0;
+        for (int at = low; at <= high; ++at) {
+            // The old order's sign on the votes before, the new order's after
+            const int lean = before.sign * (prefix[size_t(at)] - prefix[size_t(low)])
+                + after.sign * (prefix[size_t(high)] - prefix[size_t(at)]);
+            if (at == low || lean > bestLean) {
+                best = at;
+                bestLean = lean;
+            }
+        }
+        changes.append(best);
+    }
+    return changes;
+}
+
+} // namespace
+
+void orderSegments(
+    Timeline &timeline, const IdetFrames &idet, const insightrules::FieldOrderThresholds &t)
+{
+    const bool withCalls = timeline.withIdetCalls && !idet.isEmpty();
+    const std::vector<IdetFrame> &frames = idet.frames();
+    const int known = withCalls ? int(frames.size()) : 0;
+    // The votes' running sums: prefix[i] is the sum of frames [0, i)
+    std::vector<int> prefix(size_t(known) + 1, 0);
+    for (int i = 0; i < known; ++i)
+        prefix[size_t(i) + 1] = prefix[size_t(i)] + voteOf(frames[size_t(i)]);
+    const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
+    const int windowFrames = qMax(t.minWindowFrames, int(std::lround(t.windowSeconds * rate)));
+
+    QList<Segment> ordered;
+    for (const Segment &segment : std::as_const(timeline.segments)) {
+        const int first = qMin(segment.firstFrame, known);
+        const int end = qMin(segment.endFrame, known);
+        QList<int> cuts;
+        if (isCombed(segment.type) && end > first)
+            cuts = orderChangesIn(prefix, first, end, windowFrames, t);
+        cuts.prepend(segment.firstFrame);
+        cuts.append(segment.endFrame);
+        for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
+            Segment piece = segment;
+            piece.firstFrame = cuts.at(i);
+            piece.endFrame = cuts.at(i + 1);
+            const int a = qMin(piece.firstFrame, known);
+            const int b = qMin(piece.endFrame, known);
+            piece.fieldOrderCounts = countsOf(frames, a, b);
+            if (segment.type == ScanType::Progressive)
+                piece.fieldOrder = FieldOrder::Progressive;
+            else if (isCombed(segment.type) && b > a) {
+                const FieldOrder counted = fieldOrderOfCounts(piece.fieldOrderCounts);
+                piece.fieldOrder
+                    = insightrules::isInterlacedOrder(counted) ? counted : FieldOrder::Unknown;
+            }
+            ordered.append(piece);
+        }
+    }
+    timeline.segments = ordered;
+}
+
+QList<FieldOrderChange> fieldOrderChangesOf(const Timeline &timeline)
+{
+    QList<FieldOrderChange> changes;
+    FieldOrder current = FieldOrder::Unknown;
+    for (const Segment &s : timeline.segments) {
+        if (!isCombed(s.type) || !insightrules::isInterlacedOrder(s.fieldOrder))
+            continue;
+        if (current != FieldOrder::Unknown && s.fieldOrder != current)
+            changes.append({s.firstFrame, s.fieldOrder});
+        current = s.fieldOrder;
+    }
+    return changes;
+}
+
+QString clockTimecode(double seconds)
+{
+    return timecode(std::round(qMax(0.0, seconds))).first(8);
+}

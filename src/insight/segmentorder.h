@@ -1,0 +1,18 @@
+#pragma once
+
+#include "insightrules.h"
+#include "timeline.h"
+
+// Gives each segment the content's field order that idet's calls on its frames show, and splits
+// a combed segment (interlaced, telecined, irregular) where that order changes inside it: a
+// bottom-first insert in a top-first programme is combed video all along, and only the order
+// tells the two apart. Each boundary lies where the calls change sides. Progressive segments are
+// progressive; without idet's calls every order stays unknown.
+void orderSegments(Timeline &timeline, const IdetFrames &idet,
+    const insightrules::FieldOrderThresholds &thresholds = {});
+
+// Where the order changes from one combed segment to the next that names one
+QList<FieldOrderChange> fieldOrderChangesOf(const Timeline &timeline);
+
+// A time as HH:MM:SS, to the nearest second, as an answer names where the order changes
+QString clockTimecode(double seconds);
