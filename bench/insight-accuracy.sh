@@ -43,9 +43,17 @@ analyse() {
     esac
     local common=(-noframedrop -lavdopts threads=4 -speed 100 "${demuxer[@]}" -v "$clip" -nosound
                   -vo null -ao null -nosub -nocorrect-pts)
-    /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf pullup \
+    # A height the filter refuses is cropped at the bottom, as the run mends it
+    local crop="" width height
+    IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 \
+        -show_entries stream=width,height -of csv=p=0 "$clip")
+    if [ $((height % 4)) -ne 0 ]; then
+        crop="crop=$width:$((height - height % 4)):0:0,"
+        touch "$base.cropped"
+    fi
+    /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf "${crop}pullup" \
         </dev/null >"$base.pass1" 2>/dev/null
-    /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf pp=lb,pullup \
+    /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf "${crop}pp=lb,pullup" \
         </dev/null >"$base.pass2" 2>/dev/null
     cat "$base.cpu1" "$base.cpu2" | tr '\n' ' ' >"$base.cpu"
     rm -f "$base.cpu1" "$base.cpu2"
