@@ -406,6 +406,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
         insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
+    settings.passesOrder = passesOrderOf(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     orderSegments(insight.timeline, inputs.idetFrames);
     insight.fieldOrder.changes = fieldOrderChangesOf(insight.timeline);

@@ -63,6 +63,16 @@ inline FieldOrder workingOrder(const FieldOrderFinding &f)
 // interlaced order that the header does not declare, no progressive label can stand. Flags
 // that change inside the file are taken frame by frame, and the header's first word is not
 // the whole file's.
+// The order the passes took every frame's fields in, where one is known: top-first for a
+// cropped picture, else the header's, unless its flags change inside the file
+inline FieldOrder passesOrderOf(const FieldOrderFinding &fieldOrder)
+{
+    if (fieldOrder.passesTook != FieldOrder::Unknown)
+        return fieldOrder.passesTook;
+    return isInterlacedOrder(fieldOrder.declared) && !fieldOrder.flagsChange ? fieldOrder.declared
+                                                                             : FieldOrder::Unknown;
+}
+
 inline bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
 {
     if (fieldOrder.passesTook != FieldOrder::Unknown)
