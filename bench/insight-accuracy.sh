@@ -3,7 +3,7 @@
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
-# --second-heldout the second held-out set.
+# --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -21,6 +21,10 @@ if [ "${1:-}" = --heldout ]; then
     shift
     clips=$VANTREL_BUILD/heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-heldout-clips.sh
+elif [ "${1:-}" = --fieldorder-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/fieldorder-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-fieldorder-heldout-clips.sh
 elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips

@@ -26,6 +26,7 @@ wanted() {
     case $1 in
     part-*) [[ $wanted_names == *" flags-change "* ]] && return 0 ;;
     order-part-*) [[ $wanted_names == *" order-changes-flags-change "* ]] && return 0 ;;
+    order-h-part-*) [[ $wanted_names == *" order-changes-h-flags-change-pal "* ]] && return 0 ;;
     esac
     [[ $wanted_names == *" $1 "* ]]
 }
