@@ -24,6 +24,10 @@ struct FieldOrderThresholds
     // A run of windows naming one order must be this many windows long to stand: fewer are the
     // stray calls of a sharp still picture
     int minRunWindows = 3;
+    // A progressive stretch of at most two windows between combed segments of the two orders
+    // is theirs where idet calls this share of its frames combed, on their own fields and with
+    // the frames before
+    double stretchCombed = 0.9;
 };
 
 inline QString tr(const char *text)

@@ -40,6 +40,31 @@ IdetCounts countsOf(const std::vector<IdetFrame> &frames, int first, int end)
     return counts;
 }
 
+// The frame in [low, high] before which the votes lean most to the sign before and after which
+// most to the sign after; of equal leans (frames that vote neither way) the middle
+int leaningPoint(const std::vector<int> &prefix, int low, int high, int before, int after)
+{
+    int best = low;
+    int bestEnd = low;
+    int bestLean = 0;
+    for (int at = low; at <= high; ++at) {
+        const int lean = before * (prefix[size_t(at)] - prefix[size_t(low)])
+            + after * (prefix[size_t(high)] - prefix[size_t(at)]);
+        if (at == low || lean > bestLean) {
+            best = bestEnd = at;
+            bestLean = lean;
+        } else if (lean == bestLean && bestEnd == at - 1) {
+            bestEnd = at;
+        }
+    }
+    return best + (bestEnd - best + 1) / 2;
+}
+
+int signOf(FieldOrder order)
+{
+    return order == FieldOrder::TopFirst ? 1 : order == FieldOrder::BottomFirst ? -1 : 0;
+}
+
 // The frames of [first, end) where the order changes: windows name an order, runs of one order
 // long enough stand, and between two runs of different orders the boundary is the frame before
 // which the votes lean most to the first order and after which most to the second
@@ -96,18 +121,7 @@ QList<int> orderChangesIn(const std::vector<int> &prefix, int first, int end, in
         // before the first one of the new order ends
         const int low = before.lastWindowStart + 1;
         const int high = qMin(end - 1, after.firstWindowStart + windowFrames - 1);
-        int best = low;
-        int bestLean = 0;
-        for (int at = low; at <= high; ++at) {
-            // The old order's sign on the votes before, the new order's after
-            const int lean = before.sign * (prefix[size_t(at)] - prefix[size_t(low)])
-                + after.sign * (prefix[size_t(high)] - prefix[size_t(at)]);
-            if (at == low || lean > bestLean) {
-                best = at;
-                bestLean = lean;
-            }
-        }
-        changes.append(best);
+        changes.append(leaningPoint(prefix, low, high, before.sign, after.sign));
     }
     return changes;
 }
@@ -152,6 +166,33 @@ void orderSegments(
             }
             ordered.append(piece);
         }
+    }
+    // Where the order changes under flags that stay the same, the windows across the change
+    // find the new order's fields paired inside their frames, as progressive ones are: a short
+    // progressive stretch between combed segments of the two orders, that idet calls combed
+    // throughout, is the two of them, split where the calls change sides
+    for (qsizetype i = 1; i + 1 < ordered.size(); ++i) {
+        Segment &before = ordered[i - 1];
+        const Segment &middle = ordered.at(i);
+        Segment &after = ordered[i + 1];
+        if (middle.type != ScanType::Progressive || middle.frames() > 2 * windowFrames
+            || !isCombed(before.type) || !isCombed(after.type)
+            || !insightrules::isInterlacedOrder(before.fieldOrder)
+            || !insightrules::isInterlacedOrder(after.fieldOrder)
+            || before.fieldOrder == after.fieldOrder || middle.endFrame > known)
+            continue;
+        int combed = 0;
+        for (int f = middle.firstFrame; f < middle.endFrame; ++f)
+            combed += frames[size_t(f)].isSurelyInterlaced();
+        if (combed < t.stretchCombed * middle.frames())
+            continue;
+        const int cut = leaningPoint(prefix, middle.firstFrame, middle.endFrame,
+            signOf(before.fieldOrder), signOf(after.fieldOrder));
+        before.endFrame = cut;
+        after.firstFrame = cut;
+        before.fieldOrderCounts = countsOf(frames, before.firstFrame, before.endFrame);
+        after.fieldOrderCounts = countsOf(frames, after.firstFrame, qMin(after.endFrame, known));
+        ordered.removeAt(i);
     }
     timeline.segments = ordered;
 }

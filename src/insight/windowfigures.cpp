@@ -162,8 +162,8 @@ WindowFigures windowFiguresOf(const PassTotals &first, const PassTotals &second,
         : passesOrder == FieldOrder::BottomFirst          ? calls.bottomFirst
                                                           : -1;
     const int other = passesOrder == FieldOrder::TopFirst ? calls.bottomFirst : calls.topFirst;
-    const bool otherOrder
-        = taken >= 0 && other >= thresholds.idetOtherOrder * calls.frames && other >= 4 * taken;
+    const bool otherOrder = taken >= 0 && other > 0
+        && other >= thresholds.idetOtherOrder * calls.frames && other >= 4 * taken;
     figures.label = fusedLabelOf(figures, thresholds, pairingMisled || otherOrder);
     return figures;
 }
