@@ -406,9 +406,8 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
         insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
     settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
-    settings.passesOrder = passesOrderOf(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
-    orderSegments(insight.timeline, inputs.idetFrames);
+    orderSegments(insight.timeline, inputs.idetFrames, passesOrderOf(insight.fieldOrder));
     insight.fieldOrder.changes = fieldOrderChangesOf(insight.timeline);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {

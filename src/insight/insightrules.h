@@ -28,6 +28,10 @@ struct FieldOrderThresholds
     // is theirs where idet calls this share of its frames combed, on their own fields and with
     // the frames before
     double stretchCombed = 0.9;
+    // A progressive segment between combed ones is an insert of the other order, its fields
+    // paired misled, where idet calls this share of its frames that order, on their own fields
+    // and with the frames before
+    double misledInsert = 0.9;
 };
 
 inline QString tr(const char *text)

@@ -1,5 +1,6 @@
 #include "segmentorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -126,10 +127,56 @@ QList<int> orderChangesIn(const std::vector<int> &prefix, int first, int end, in
     return changes;
 }
 
+// Whether a range of a spread share starts inside frames (first, end)
+bool rangeStartsInside(const Timeline &timeline, int first, int end)
+{
+    return std::any_of(timeline.clock.ranges.cbegin(), timeline.clock.ranges.cend(),
+        [&](const SourceRange &r) { return r.firstFrame > first && r.firstFrame < end; });
+}
+
+// A progressive segment between combed ones that idet calls, on its own fields and with the
+// frames before, in the order the passes did not take: an insert whose fields the passes paired
+// misled. It becomes interlaced, joined to interlaced neighbours, for the orders to split where
+// idet's calls change sides.
+void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
+    FieldOrder passesOrder, const insightrules::FieldOrderThresholds &t)
+{
+    if (!insightrules::isInterlacedOrder(passesOrder))
+        return;
+    const IdetCall other
+        = passesOrder == FieldOrder::TopFirst ? IdetCall::BottomFirst : IdetCall::TopFirst;
+    QList<Segment> &segments = timeline.segments;
+    for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
+        Segment &s = segments[i];
+        if (s.type != ScanType::Progressive || !isCombed(segments.at(i - 1).type)
+            || !isCombed(segments.at(i + 1).type) || s.endFrame > int(frames.size()))
+            continue;
+        int called = 0;
+        for (int f = s.firstFrame; f < s.endFrame; ++f) {
+            const IdetFrame &frame = frames[size_t(f)];
+            called += frame.single == other && frame.multiple == other;
+        }
+        if (called < t.misledInsert * s.frames())
+            continue;
+        s.type = ScanType::Interlaced;
+        s.pulldown = Pulldown::None;
+    }
+    // Interlaced neighbours are one segment, unless a range of a spread share starts between
+    QList<Segment> joined;
+    for (const Segment &s : std::as_const(segments)) {
+        if (!joined.isEmpty() && joined.last().type == s.type && s.type == ScanType::Interlaced
+            && !rangeStartsInside(timeline, joined.last().firstFrame, s.endFrame))
+            joined.last().endFrame = s.endFrame;
+        else
+            joined.append(s);
+    }
+    segments = joined;
+}
+
 } // namespace
 
-void orderSegments(
-    Timeline &timeline, const IdetFrames &idet, const insightrules::FieldOrderThresholds &t)
+void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passesOrder,
+    const insightrules::FieldOrderThresholds &t)
 {
     const bool withCalls = timeline.withIdetCalls && !idet.isEmpty();
     const std::vector<IdetFrame> &frames = idet.frames();
@@ -140,6 +187,8 @@ void orderSegments(
         prefix[size_t(i) + 1] = prefix[size_t(i)] + voteOf(frames[size_t(i)]);
     const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     const int windowFrames = qMax(t.minWindowFrames, int(std::lround(t.windowSeconds * rate)));
+    if (withCalls)
+        takeMisledInserts(timeline, frames, passesOrder, t);
 
     QList<Segment> ordered;
     for (const Segment &segment : std::as_const(timeline.segments)) {

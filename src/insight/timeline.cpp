@@ -109,7 +109,7 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     const QList<std::pair<int, int>> stretches = stretchesOf(settings.ranges, frames);
     const auto figures = [&](int begin, int end) {
         return windowFiguresOf(firstTotals, secondTotals, idetTotals, begin, end,
-            settings.thresholds, settings.pairingMisled, settings.passesOrder);
+            settings.thresholds, settings.pairingMisled);
     };
     for (const auto &[begin, end] : stretches) {
         if (end - begin < timeline.windowFrames)

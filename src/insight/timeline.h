@@ -63,10 +63,6 @@ struct LabelThresholds
     // alike) to decide where the filter's pairing proves nothing
     double idetRepeated = 0.25;
     double idetSure = 0.5;
-    // The share of a window's frames idet must call in the order the passes did not take for
-    // their pairing to prove nothing there: fields misled into pairing pair as well as
-    // progressive frames, and sharp still edges of progressive video get calls of both orders
-    double idetOtherOrder = 0.9;
     // The plain idet rule that the insight is measured against (idetLabelOf): a field repeated
     // in this share of the frames is telecine, else this share of the frames called one way
     // names that way
@@ -100,10 +96,6 @@ struct TimelineSettings
     // The header names another field order than the content's: the player took its word, and
     // fields that pair inside their frames prove nothing
     bool pairingMisled = false;
-    // The order the passes took every frame's fields in, where one is known (the header's
-    // unchanging flags, or top-first for a cropped picture): windows that idet calls the other
-    // order were paired misled too
-    FieldOrder passesOrder = FieldOrder::Unknown;
     // The ranges of a share spread across the source, one after the other in the passes; empty:
     // the passes played the source from its start
     QList<SourceRange> ranges;

@@ -111,7 +111,7 @@ Pulldown pulldownBetween(const PullupEntry *firstBegin, const PullupEntry *first
 
 WindowFigures windowFiguresOf(const PassTotals &first, const PassTotals &second,
     const IdetTotals &idet, int firstFrame, int endFrame, const LabelThresholds &thresholds,
-    bool pairingMisled, FieldOrder passesOrder)
+    bool pairingMisled)
 {
     const Totals a = first.between(firstFrame, endFrame);
     const Totals b = second.between(firstFrame, endFrame);
@@ -156,15 +156,7 @@ WindowFigures windowFiguresOf(const PassTotals &first, const PassTotals &second,
     figures.idetSureProgressive = shareOf(calls.sureProgressive, calls.frames);
     figures.passLabel = labelOf(figures, thresholds);
     figures.idetLabel = idetLabelOf(figures, thresholds).value_or(ScanType::Undetermined);
-    // Most of the window called the order the passes did not take: an insert of the other
-    // order under flags that stay the same
-    const int taken = passesOrder == FieldOrder::TopFirst ? calls.topFirst
-        : passesOrder == FieldOrder::BottomFirst          ? calls.bottomFirst
-                                                          : -1;
-    const int other = passesOrder == FieldOrder::TopFirst ? calls.bottomFirst : calls.topFirst;
-    const bool otherOrder = taken >= 0 && other > 0
-        && other >= thresholds.idetOtherOrder * calls.frames && other >= 4 * taken;
-    figures.label = fusedLabelOf(figures, thresholds, pairingMisled || otherOrder);
+    figures.label = fusedLabelOf(figures, thresholds, pairingMisled);
     return figures;
 }
 

@@ -105,8 +105,6 @@ public:
         int repeated = 0;
         int sureInterlaced = 0;
         int sureProgressive = 0;
-        int topFirst = 0; // called top-first with the frames before
-        int bottomFirst = 0;
     };
 
     explicit IdetTotals(const IdetFrames &idet)
@@ -122,8 +120,6 @@ public:
             running.repeated += frame.repeated != IdetRepeat::Neither;
             running.sureInterlaced += frame.isSurelyInterlaced();
             running.sureProgressive += frame.isSurelyProgressive();
-            running.topFirst += frame.multiple == IdetCall::TopFirst;
-            running.bottomFirst += frame.multiple == IdetCall::BottomFirst;
             m_totals.push_back(running);
         }
     }
@@ -134,8 +130,7 @@ public:
         const Counts &b = m_totals[indexOf(endFrame)];
         return {b.frames - a.frames, b.interlaced - a.interlaced, b.progressive - a.progressive,
             b.repeated - a.repeated, b.sureInterlaced - a.sureInterlaced,
-            b.sureProgressive - a.sureProgressive, b.topFirst - a.topFirst,
-            b.bottomFirst - a.bottomFirst};
+            b.sureProgressive - a.sureProgressive};
     }
 
     // Whether the repeated fields of frames [firstFrame, endFrame) come one every 12 frames
