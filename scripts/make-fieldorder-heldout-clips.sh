@@ -32,4 +32,16 @@ make_clip d1-h-order-changes d1 tt unknown tff:chart:180 bff:rgbpan:150 tff:grai
 wait
 join_clips order-changes-h-flags-change-pal order-h-part-bff order-h-part-tff unknown
 rm -f "$folder/order-h-part-bff".* "$folder/order-h-part-tff".*
+
+# Made after the rule was changed once more, on seeing the clips above: measured once
+make_clip order-changes-s-yuvpan-insert ntsc tt unknown tff:yuvpan:230 bff:life3:110 \
+    tff:scrolltest:190 &
+make_clip order-changes-s-pal-palbars pal bb unknown bff:palbars:160 tff:triangle:90 \
+    bff:haldspin:150 &
+make_clip order-changes-s-telecine-scrolltest ntsc tt unknown tc:scrolltest:250 bff:yuvpan:120 \
+    tc:life3:210:1 &
+make_clip d1-s-interlaced-bff-yuvpan d1 bb bottom-first bff:yuvpan:250 &
+make_clip d1-s-telecine-bff-scrolltest d1 bb bottom-first tcb:scrolltest:300 &
+make_clip d1-s-order-changes d1 bb unknown bff:palbars:170 tff:life3:130 bff:haldspin:160 &
+wait
 echo "$folder"
