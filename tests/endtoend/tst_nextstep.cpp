@@ -117,7 +117,9 @@ private:
 static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-interlaced"_s,
     u"telecine-edits"_s, u"still-bars"_s, u"lie-bff-flagged-tff"_s,
     u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s,
-    u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s};
+    u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s,
+    u"d1-interlaced-bff-testsrc2"_s, u"d1-interlaced-tff-mandelbrot"_s,
+    u"order-changes-insert-flags-same"_s};
 
 void NextStepTest::initTestCase()
 {
@@ -232,6 +234,31 @@ void NextStepTest::summaries_data()
         << "field-order"
         << "setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
         << "interlaced, bottom-first";
+    // NTSC D1: the player crops 486 lines to 484 for the filter, which then takes the fields
+    // top-first whatever the frames are flagged
+    QTest::newRow("NTSC D1 bottom first")
+        << "d1-interlaced-bff-testsrc2.mpg"
+        << "interlaced"
+        << "bottom-first"
+        << "cropped"
+        << "bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
+        << "interlaced, bottom-first";
+    QTest::newRow("NTSC D1 top first") << "d1-interlaced-tff-mandelbrot.mpg"
+                                       << "interlaced"
+                                       << "top-first"
+                                       << "cropped"
+                                       << "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
+                                       << "interlaced, top-first";
+    // A bottom-first insert in a top-first programme, the flags top-first throughout
+    QTest::newRow("an insert of the other field order")
+        << "order-changes-insert-flags-same.mpg"
+        << "interlaced"
+        << ""
+        << "field-order-changes"
+        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,0,239)+"
+           "between(n,391,626)',bwdif=mode=send_frame:parity=bff:deint=all:"
+           "enable='between(n,240,390)',setfield=prog"
+        << "interlaced, top-first, bottom-first from 00:00:08, top-first from 00:00:13";
     QTest::newRow("interlaced flagged progressive")
         << "lie-interlaced-flagged-progressive.mpg"
         << "interlaced"
@@ -431,6 +458,31 @@ void NextStepTest::followingTheSuggestion_data()
                                                     << "progressive"
                                                     << "progressive"
                                                     << "";
+    // NTSC D1: the player crops 486 lines to 484 for the filter, which then takes the fields
+    // top-first whatever the frames are flagged
+    QTest::newRow("NTSC D1 bottom first")
+        << "d1-interlaced-bff-testsrc2.mpg"
+        << "interlaced"
+        << "bottom-first"
+        << "cropped"
+        << "bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
+        << "interlaced, bottom-first";
+    QTest::newRow("NTSC D1 top first") << "d1-interlaced-tff-mandelbrot.mpg"
+                                       << "interlaced"
+                                       << "top-first"
+                                       << "cropped"
+                                       << "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
+                                       << "interlaced, top-first";
+    // A bottom-first insert in a top-first programme, the flags top-first throughout
+    QTest::newRow("an insert of the other field order")
+        << "order-changes-insert-flags-same.mpg"
+        << "interlaced"
+        << ""
+        << "field-order-changes"
+        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,0,239)+"
+           "between(n,391,626)',bwdif=mode=send_frame:parity=bff:deint=all:"
+           "enable='between(n,240,390)',setfield=prog"
+        << "interlaced, top-first, bottom-first from 00:00:08, top-first from 00:00:13";
     QTest::newRow("interlaced flagged progressive") << "lie-interlaced-flagged-progressive.mpg"
                                                     << "progressive"
                                                     << "progressive"
