@@ -76,8 +76,8 @@ bare_passes() {
         "${container[@]}" -nosound -vo null -ao null -nosub)
     mplayer "${common[@]}" -vf pullup </dev/null && mplayer "${common[@]}" -vf pp=lb,pullup </dev/null
 }
-# What the tool now starts each of its two players with (decoderThreadsPerPlayer(2))
-started_threads=$((cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2)))
+# What the tool now starts each player of an MPEG-2 source with (decoderThreadsFor)
+started_threads=1
 second_pass() {
     local container=()
     case $1 in *.mkv) container=(-demuxer mkv -nocorrect-pts) ;; esac

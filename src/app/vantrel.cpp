@@ -19,6 +19,7 @@ Vantrel::Vantrel(QWidget *parent)
     m_fieldOrder = new FieldOrderCheck(this);
     connect(m_fieldOrder, &FieldOrderCheck::finished, this,
         [this] { finishInsight(&m_fieldOrder->evidence(), QString()); });
+    connect(m_fieldOrder, &FieldOrderCheck::streamRead, this, &Vantrel::streamRead);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, [this] {
         m_fieldOrder->abort();

@@ -76,6 +76,7 @@ private:
     void replaceProcess(OutputSlot outputSlot, FinishedSlot finishedSlot);
     void launch(const PlayerCommand &command, ErrorOutput errors = ErrorOutput::Dropped);
     void launchPass();
+    void streamRead();
     void handleProcessError(QProcess::ProcessError error);
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
@@ -163,6 +164,7 @@ private:
     std::chrono::milliseconds m_fieldOrderGrace {0}; // what FFmpeg gets after the passes
     bool m_fieldOrderStarted = false; // with the current source's pass 1: FFmpeg was found
     bool m_awaitingFieldOrder = false;
+    bool m_awaitingStream = false; // pass 1's player waits for ffprobe's codec
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path
 

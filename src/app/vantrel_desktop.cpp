@@ -202,6 +202,7 @@ void Vantrel::stopRun()
     m_fieldOrder->abort();
     m_fieldOrderDeadline.stop();
     m_awaitingFieldOrder = false;
+    m_awaitingStream = false;
     m_busy = false;
     m_pendingSources.clear();
     const auto current = m_outcomes.constFind(m_currentSource);

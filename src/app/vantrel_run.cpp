@@ -91,10 +91,24 @@ void Vantrel::startAnalyse()
 
     m_passCommand = analyseCommand(m_currentSource, m_pass, m_analysePercent,
         m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
-    m_passCommand.decoderThreads = decoderThreadsPerPlayer(1);
     m_passCommand.streamStart = m_sourceStarts.value(m_currentSource, 0.0);
     appendLog(m_passCommand.text());
     m_busy = true;
+    m_passTimer.start();
+    // The player's decoder threads follow the codec, which ffprobe tells first
+    if (m_fieldOrderStarted && !m_fieldOrder->streamIsRead()) {
+        m_awaitingStream = true;
+        return;
+    }
+    launchPass();
+}
+
+// ffprobe has read the stream of the source whose pass 1 waits for it
+void Vantrel::streamRead()
+{
+    if (!m_awaitingStream)
+        return;
+    m_awaitingStream = false;
     m_passTimer.start();
     launchPass();
 }
@@ -102,6 +116,8 @@ void Vantrel::startAnalyse()
 // The pass's player, started anew when it refused the source in a way that can be mended
 void Vantrel::launchPass()
 {
+    m_passCommand.decoderThreads = decoderThreadsFor(
+        m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
     m_pullupLines.clear();
     m_playerErrors.clear();

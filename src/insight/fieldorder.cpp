@@ -173,9 +173,12 @@ ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source)
             toolInput(source)}};
 }
 
-ToolCommand idetCommand(const QString &ffmpeg, const QString &source, std::optional<int> endSeconds)
+ToolCommand idetCommand(
+    const QString &ffmpeg, const QString &source, std::optional<int> endSeconds, int threads)
 {
     QStringList arguments {u"-nostdin"_s, u"-hide_banner"_s};
+    if (threads > 0)
+        arguments << u"-threads"_s << QString::number(threads);
     // As an input option the limit stops the reading itself, as the passes' -endpos does
     if (endSeconds)
         arguments << u"-t"_s << endArgument(*endSeconds);

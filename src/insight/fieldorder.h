@@ -74,9 +74,10 @@ ToolCommand keyFrameFlagsCommand(
 // (keyframeIndexOf)
 ToolCommand keyframeIndexCommand(const QString &ffprobe, const QString &source);
 // FFmpeg's idet over the video, up to endSeconds if given: its counts come on standard error,
-// its call on each frame on standard output (idetFramesOf)
-ToolCommand idetCommand(
-    const QString &ffmpeg, const QString &source, std::optional<int> endSeconds = {});
+// its call on each frame on standard output (idetFramesOf). threads: the decoder's (0: FFmpeg's
+// own choice).
+ToolCommand idetCommand(const QString &ffmpeg, const QString &source,
+    std::optional<int> endSeconds = {}, int threads = 0);
 // idet over one piece of a source: from seekSeconds (counted from the source's start, as FFmpeg
 // counts -ss) for durationSeconds, or to the end where that is 0. -copyts keeps the source's own
 // timestamps on each frame, so that the piece can be placed on the frames of the whole run.

@@ -12,8 +12,6 @@ BatchAnalysis::BatchAnalysis(
     , m_player(player)
     , m_probing(analysesPartOfEachSource(percent))
     , m_probed(size_t(sources.size()))
-    // Every source runs its two players at once; the processors are shared among them all
-    , m_decoderThreads(decoderThreadsPerPlayer(2 * qMin(m_jobs, qMax(1, int(sources.size())))))
 { }
 
 BatchAnalysis::~BatchAnalysis() = default;
@@ -77,7 +75,6 @@ void BatchAnalysis::startWaiting()
             m_sources.at(index), m_percent, m_player, probed.length);
         analysis->setStreamStart(probed.streamStart);
         analysis->setPassOrder(SourceAnalysis::PassOrder::Together);
-        analysis->setDecoderThreads(m_decoderThreads);
         analysis->setPieces(m_pieces);
         if (m_spread > 1) {
             // Ranges at a time as the processors allow, unless a number of pieces was asked for

@@ -76,7 +76,6 @@ private:
     Player m_player;
     bool m_probing;
     std::vector<Probed> m_probed;
-    int m_decoderThreads;
     int m_pieces = 1; // for each player
     int m_piecesAsked = 1; // as setPieces was given it; 0: auto
     int m_spread = 0;

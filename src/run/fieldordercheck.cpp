@@ -1,6 +1,7 @@
 #include "fieldordercheck.h"
 
 #include "run/player.h"
+#include "run/playercommand.h"
 #include "run/playerwatchdog.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,9 @@ constexpr qsizetype maxProbeOutput = 16 * 1024 * 1024;
 constexpr qsizetype keptErrorOutput = 64 * 1024;
 // A call a frame: 20 hours at 60 frames a second
 constexpr int maxIdetFrames = 20 * 3600 * 60;
+// ffprobe reads a stream's header in a fraction of a second; the players wait no longer than
+// this for it, and are then started as for a codec not known
+constexpr std::chrono::milliseconds maxStreamReadTime {20000};
 
 } // namespace
 
@@ -53,7 +57,10 @@ double playedSeconds(int frames, std::optional<double> fps)
 
 FieldOrderCheck::FieldOrderCheck(QObject *parent)
     : QObject(parent)
-{ }
+{
+    m_streamDeadline.setSingleShot(true);
+    connect(&m_streamDeadline, &QTimer::timeout, this, &FieldOrderCheck::markStreamRead);
+}
 
 FieldOrderCheck::~FieldOrderCheck()
 {
@@ -90,6 +97,7 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
     m_endSeconds = endSeconds;
     m_pieces.clear();
     m_piecesJoined = false;
+    m_streamRead = false;
     const QString ffprobe = ffmpegTool(u"ffprobe"_s);
     const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
     if (!ffprobe.isEmpty() && !ffmpeg.isEmpty()) {
@@ -101,6 +109,9 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
             m_steps.push_back({Step::Idet, idetCommand(ffmpeg, source, endSeconds)});
         else
             startPieces(ffmpeg);
+        m_streamDeadline.start(maxStreamReadTime);
+    } else {
+        m_streamRead = true;
     }
     // From the event loop, so that whoever started the check is never re-entered
     QTimer::singleShot(0, this, &FieldOrderCheck::runNext);
@@ -108,6 +119,7 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
 
 void FieldOrderCheck::abort()
 {
+    m_streamDeadline.stop();
     stopProcessGroup(m_process);
     m_steps.clear();
     m_piecesJoined = true; // nothing is joined, started or run after all
@@ -254,8 +266,11 @@ void FieldOrderCheck::runNext()
         if (error != QProcess::FailedToStart)
             return;
         // What a tool that cannot be started would have told stays unknown
+        const bool stream = m_steps.at(m_next).first == Step::DeclaredOrder;
         ++m_next;
         QTimer::singleShot(0, this, &FieldOrderCheck::runNext);
+        if (stream)
+            markStreamRead();
     });
     makeChildOfThisProgram(*m_process, ProcessGroup::Own);
     const ToolCommand &command = m_steps.at(m_next).second;
@@ -303,6 +318,13 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
         if (ended) {
             m_evidence.declared = declaredFieldOrderOf(m_output);
             m_evidence.stream = streamFactsOf(m_output);
+            // idet's calls do not follow its threads: a slice-threaded decoder is given one,
+            // as the players are
+            const int threads = decoderThreadsFor(m_evidence.stream.codec);
+            for (auto &[next, command] : m_steps) {
+                if (next == Step::Idet && threads == 1)
+                    command = idetCommand(ffmpegTool(u"ffmpeg"_s), m_source, m_endSeconds, 1);
+            }
         }
         break;
     case Step::KeyFrameFlags:
@@ -318,4 +340,17 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
         break;
     }
     runNext();
+    // After the next tool has started: whoever waits for the stream may start its players, or
+    // give the source up and abort this check
+    if (step == Step::DeclaredOrder)
+        markStreamRead();
+}
+
+void FieldOrderCheck::markStreamRead()
+{
+    m_streamDeadline.stop();
+    if (m_streamRead)
+        return;
+    m_streamRead = true;
+    emit streamRead();
 }

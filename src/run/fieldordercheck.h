@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -91,10 +92,16 @@ public:
     void abort();
 
     bool isDone() const { return m_done; }
+    // Whether ffprobe has told the stream's codec and size (FieldOrderEvidence::stream), failed
+    // to, or took too long; at once without FFmpeg. The players wait for it: their decoder
+    // threads follow the codec.
+    bool streamIsRead() const { return m_streamRead; }
     const FieldOrderEvidence &evidence() const { return m_evidence; }
 
 signals:
     void finished();
+    // The stream has been read (streamIsRead), before finished()
+    void streamRead();
 
 private:
     enum class Step
@@ -114,6 +121,7 @@ private:
     };
 
     void runNext();
+    void markStreamRead();
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readOutput();
     void readErrors();
@@ -131,6 +139,8 @@ private:
     QByteArray m_errors; // the end of its standard error
     FieldOrderEvidence m_evidence;
     bool m_done = false;
+    bool m_streamRead = false;
+    QTimer m_streamDeadline; // an ffprobe that hangs holds no player for long
     bool m_stepsIdle = false; // the steps have run, and only the pieces may still run
     std::vector<IdetPieceRange> m_pieceRanges;
     // Kept till the next start: one may still be ending while another's signal is handled

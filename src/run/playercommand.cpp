@@ -238,7 +238,9 @@ int decoderThreadCount()
     return qMax(1, QThread::idealThreadCount());
 }
 
-int decoderThreadsPerPlayer(int playersAtOnce, int processors)
+int decoderThreadsFor(QStringView codec)
 {
-    return std::clamp(processors / qMax(1, playersAtOnce), 1, maxUsefulDecoderThreads);
+    if (codec == u"mpeg2video" || codec == u"mpeg1video")
+        return 1;
+    return frameThreadedDecoderThreads;
 }

@@ -95,12 +95,15 @@ PlayerCommand analyseCommand(
 // The decoder threads that the log's commands show: the processors the system reports, at least 1.
 int decoderThreadCount();
 
-// The decoder threads beyond which a pass gets no faster, measured with bench/decoder-threads.sh
-// on 15 processors (medians of 5 rounds): a 1080i H.264 pass is fastest at 6 (pass 1 4.9 s,
-// pass 2 6.7 s, both at once 7.1 s), no faster at 8 or 11 and slower at 15 (5.3, 8.3, 9.0 s);
-// MPEG-2 480i takes the same time at 1 to 15 threads, only more cpu.
-constexpr int maxUsefulDecoderThreads = 6;
+// The decoder threads of a player whose decoder threads by frames (H.264, HEVC), or whose codec
+// is not known: the count past which a 1080i H.264 pass gets no faster, measured with
+// bench/decoder-threads.sh (30 s of 1080i H.264 on 15 processors: pass 1 7.2 s at 1 thread,
+// 1.9 s at 6, no faster at 8; processor time 7.2 s against 7.9 s)
+constexpr int frameThreadedDecoderThreads = 6;
 
-// The decoder threads each player is started with when playersAtOnce players run at the same
-// time: its share of the processors, at least 1 and at most maxUsefulDecoderThreads.
-int decoderThreadsPerPlayer(int playersAtOnce, int processors = decoderThreadCount());
+// The decoder threads a player is started with, by the video's codec as ffprobe names it (empty:
+// not known), never by the processors or by what else runs: a frame-threaded decoder writes its
+// status lines by its threads, and damaged MPEG-2 is concealed by slices, so that a source's
+// figures would follow the machine and --jobs. MPEG-1 and MPEG-2 get one thread, which gives the
+// same lines at less processor time; every other codec frameThreadedDecoderThreads.
+int decoderThreadsFor(QStringView codec);

@@ -16,22 +16,6 @@ namespace {
 // ffprobe reads a two-hour transport stream's packets in seconds
 constexpr std::chrono::milliseconds maxIndexTime {60000};
 
-// MPEG-1 and MPEG-2 decoders thread by slices, so that neither the frames nor the player's status
-// lines depend on their threads
-bool isSliceThreaded(const QByteArray &codec)
-{
-    return codec == "mpeg2video" || codec == "mpeg1video";
-}
-
-// The decoder threads of one piece's player. The pieces fill the processors between them, and
-// slice threads only add processor time there: one each halves the processor time of a pass of
-// SD MPEG-2. A decoder that threads by frames (H.264) writes its status lines by its threads,
-// and the report counts the lines: it keeps the whole pass's.
-int pieceDecoderThreads(const QByteArray &codec, int passThreads)
-{
-    return isSliceThreaded(codec) ? 1 : passThreads;
-}
-
 // How long past its keyframe FFmpeg is started: its -ss lands on the keyframe at or after the
 // time asked on some containers (H.264 in TS), so it is asked a little before
 constexpr double idetSeekMargin = 0.05;
@@ -53,8 +37,8 @@ std::vector<IdetPieceRange> idetPiecesOf(
                 = piece.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         range.seamFrame = piece.seamFrame;
         // The pieces fill the processors between them; idet's calls do not depend on threads
-        range.decoderThreads
-            = isSliceThreaded(index.codec) ? 1 : qMax(1, decoderThreadCount() / int(plan.size()));
+        // idet's calls do not follow its threads: those of the players
+        range.decoderThreads = decoderThreadsFor(QString::fromLatin1(index.codec));
         pieces.push_back(range);
     }
     return pieces;
@@ -70,7 +54,7 @@ std::vector<IdetPieceRange> idetRangesOf(
         piece.seekSeconds = qMax(0.0, range.time - index.firstTime - idetSeekMargin);
         piece.durationSeconds = range.playedFrames / index.fps + idetSeekMargin + idetReadMargin;
         piece.seamFrame = range.seamFrame;
-        piece.decoderThreads = isSliceThreaded(index.codec) ? 1 : 0;
+        piece.decoderThreads = decoderThreadsFor(QString::fromLatin1(index.codec));
         ranges.push_back(piece);
     }
     return ranges;
@@ -84,7 +68,6 @@ SourceAnalysis::SourceAnalysis(
     , m_percent(percent)
     , m_player(player)
     , m_length(length)
-    , m_decoderThreads(decoderThreadsPerPlayer(1))
 {
     m_result.source = source;
     connect(&m_probeWatchdog, &PlayerWatchdog::stalled, this, &SourceAnalysis::probeStalled);
@@ -95,6 +78,7 @@ SourceAnalysis::SourceAnalysis(
             &pass.watchdog, &PlayerWatchdog::stalled, this, [this, &pass] { passStalled(pass); });
     }
     connect(&m_fieldOrder, &FieldOrderCheck::finished, this, &SourceAnalysis::fieldOrderChecked);
+    connect(&m_fieldOrder, &FieldOrderCheck::streamRead, this, &SourceAnalysis::streamRead);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, &SourceAnalysis::finishInsight);
 }
@@ -260,6 +244,14 @@ void SourceAnalysis::indexEnded()
 
 void SourceAnalysis::startPasses()
 {
+    if (!m_fieldOrder.streamIsRead()) {
+        m_stage = Stage::ReadingStream;
+        return;
+    }
+    // The index's codec where it was read, else ffprobe's of the stream (none without FFmpeg)
+    const QString codec
+        = m_codec.isEmpty() ? m_fieldOrder.evidence().stream.codec : QString::fromLatin1(m_codec);
+    m_decoderThreads = decoderThreadsFor(codec);
     m_stage = Stage::Passes;
     // A player that cannot be started ends the analysis before the next one would start
     for (Pass &pass : m_passes) {
@@ -269,6 +261,12 @@ void SourceAnalysis::startPasses()
         if (m_passOrder == PassOrder::OneAfterTheOther)
             return;
     }
+}
+
+void SourceAnalysis::streamRead()
+{
+    if (m_stage == Stage::ReadingStream)
+        startPasses();
 }
 
 void SourceAnalysis::abort()
@@ -373,7 +371,6 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     else
         command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
-    command.decoderThreads = pieceDecoderThreads(m_codec, command.decoderThreads);
     command.endsByFrames = m_spreading;
     piece.process = newPlayer(piece.watchdog);
     piece.process->setStandardErrorFile(QProcess::nullDevice());

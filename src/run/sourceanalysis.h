@@ -75,10 +75,10 @@ public:
         QObject *parent = nullptr);
     ~SourceAnalysis() override;
 
-    // Before analyse(): how the passes run, and the decoder threads each player is started with
-    // (the log shows the command with decoderThreadCount(), whatever is started)
+    // Before analyse(): how the passes run. Each player is started with the decoder threads of
+    // the video's codec (decoderThreadsFor), which ffprobe tells before the passes start; the log
+    // shows the command with decoderThreadCount(), whatever is started.
     void setPassOrder(PassOrder order) { m_passOrder = order; }
-    void setDecoderThreads(int threads) { m_decoderThreads = threads; }
     // The source's first timestamp, when a probe before has found it
     void setStreamStart(double seconds) { m_streamStart = seconds; }
     // Plays each pass of a long source as up to so many pieces at once, started on keyframes of
@@ -126,6 +126,7 @@ private:
         Idle,
         Probing,
         Indexing,
+        ReadingStream, // the passes wait for ffprobe's codec
         Passes,
         WaitingForFieldOrder,
         Done
@@ -174,6 +175,7 @@ private:
     };
 
     void startPasses();
+    void streamRead();
     void indexEnded();
     void startPass(Pass &pass);
     void launchPass(Pass &pass);
@@ -208,7 +210,7 @@ private:
     double m_length;
     double m_streamStart = 0.0;
     PassOrder m_passOrder = PassOrder::OneAfterTheOther;
-    int m_decoderThreads;
+    int m_decoderThreads = frameThreadedDecoderThreads;
     int m_pieceCount = 1;
     QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
     std::vector<PiecePlan> m_plan; // one piece: the passes are played whole

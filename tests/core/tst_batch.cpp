@@ -93,6 +93,8 @@ private slots:
 
     void playersAtATime_data();
     void playersAtATime();
+    void decoderThreadsFollowTheCodec_data();
+    void decoderThreadsFollowTheCodec();
     void resultsInSourceOrder();
     void probesComeFirst();
     void emptyBatch();
@@ -173,6 +175,48 @@ void BatchTest::playersAtATime()
     QVERIFY2(mostSourcesAtOnce >= qMin(jobs, 5) - (jobs > 1 ? 1 : 0), qPrintable(seen));
     QVERIFY2(mostPlayersAtOnce <= 2 * mostSourcesAtOnce, qPrintable(seen));
     QVERIFY2(mostPlayersAtOnce >= 2 * mostSourcesAtOnce - (jobs > 1 ? 1 : 0), qPrintable(seen));
+}
+
+void BatchTest::decoderThreadsFollowTheCodec_data()
+{
+    QTest::addColumn<QString>("codec"); // as ffprobe names it; empty: it tells none
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QString>("threads");
+    for (const int jobs : {1, 8}) {
+        QTest::addRow("MPEG-2, --jobs %d", jobs) << u"mpeg2video"_s << jobs << u"1"_s;
+        QTest::addRow("H.264, --jobs %d", jobs) << u"h264"_s << jobs << u"6"_s;
+        QTest::addRow("no codec told, --jobs %d", jobs) << QString() << jobs << u"6"_s;
+    }
+}
+
+// Each player's decoder threads are those of its source's codec, which ffprobe tells before the
+// passes start, whatever else runs beside them and whatever the processors
+void BatchTest::decoderThreadsFollowTheCodec()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, jobs);
+    QFETCH(QString, threads);
+    StandinPlayer player;
+    QStringList sources;
+    for (int i = 0; i < 3; ++i) {
+        sources.append(source(u"clip%1.mpg"_s.arg(i)));
+        StandinPlayer::writeScript(sources.last(), u"pass1"_s, recordedPass(1));
+        StandinPlayer::writeScript(sources.last(), u"pass2"_s, recordedPass(2));
+        // ffprobe takes its time: no player may start before it has told
+        StandinPlayer::writeScript(sources.last(), u"fieldorder"_s,
+            u"sleep 200\n"_s
+                + (codec.isEmpty() ? QString() : u"out codec_name=%1\\n\n"_s.arg(codec)));
+    }
+    BatchAnalysis batch(sources, 100.0, jobs, m_player);
+    const Handed handed = run(batch);
+    QVERIFY(handed.finished);
+    QCOMPARE(handed.verdictsOrErrors, QStringList(3, u"telecine (2)"_s));
+    QCOMPARE(player.invocations().size(), 6);
+    for (const StandinPlayer::Invocation &invocation : player.invocations()) {
+        const qsizetype at = invocation.arguments.indexOf(u"-lavdopts"_s);
+        QVERIFY(at >= 0);
+        QCOMPARE(invocation.arguments.value(at + 1), u"threads="_s + threads);
+    }
 }
 
 // The first source's player goes on only once the third one's runs: the second must have

@@ -131,8 +131,7 @@ void PassOrderTest::passesRunAtTheSameTime()
     StandinPlayer::writeScript(source, u"pass2"_s,
         u"pidfile "_s + started2 + u"\nwait "_s + started1 + u'\n' + recorded("telecined", 2));
 
-    const SourceResult result
-        = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
+    const SourceResult result = analyseSource(source, 100.0, m_player, PassOrder::Together, 10000);
     QVERIFY2(result.hasVerdict(), qPrintable(result.error));
     QCOMPARE(result.classification->decision.verdict, u"telecine (2)"_s);
     QCOMPARE(player.invocations().size(), 2);
@@ -145,8 +144,7 @@ void PassOrderTest::eachPassTimesItsOwnPlayer()
     StandinPlayer::writeScript(source, u"pass1"_s, u"sleep 800\n"_s + recorded("telecined", 1));
     StandinPlayer::writeScript(source, u"pass2"_s, recorded("telecined", 2));
 
-    const SourceResult result
-        = analyseSource(source, 100.0, m_player, PassOrder::Together, 0, 10000);
+    const SourceResult result = analyseSource(source, 100.0, m_player, PassOrder::Together, 10000);
     QVERIFY2(result.hasVerdict(), qPrintable(result.error));
     static const QRegularExpression finished(
         u"^mplayer finished \\((\\d)\\) after 00:00:(\\d\\d)\\.(\\d{1,3})hrs$"_s);

@@ -82,8 +82,8 @@ private slots:
     void learntOfTheSource();
     void startedThreads_data();
     void startedThreads();
-    void threadsShared_data();
-    void threadsShared();
+    void threadsByCodec_data();
+    void threadsByCodec();
     void playerEnd_data();
     void playerEnd();
     void findPlayer_data();
@@ -472,27 +472,26 @@ void TestPlayerCommand::startedThreads()
         command.text().startsWith(u"mplayer2.exe -noframedrop -lavdopts threads=4 -speed 100"_s));
 }
 
-void TestPlayerCommand::threadsShared_data()
+void TestPlayerCommand::threadsByCodec_data()
 {
-    QTest::addColumn<int>("processors");
-    QTest::addColumn<int>("playersAtOnce");
+    QTest::addColumn<QString>("codec");
     QTest::addColumn<int>("threads");
 
-    QTest::newRow("the window's one player, 15 processors") << 15 << 1 << maxUsefulDecoderThreads;
-    QTest::newRow("two passes, 15 processors") << 15 << 2 << qMin(7, maxUsefulDecoderThreads);
-    QTest::newRow("two passes, 4 processors") << 4 << 2 << 2;
-    QTest::newRow("four sources of two passes, 15 processors") << 15 << 8 << 1;
-    QTest::newRow("more players than processors") << 15 << 30 << 1;
-    QTest::newRow("one processor") << 1 << 1 << 1;
-    QTest::newRow("no player counted") << 4 << 0 << 4;
+    QTest::newRow("MPEG-2: by slices, one") << u"mpeg2video"_s << 1;
+    QTest::newRow("MPEG-1") << u"mpeg1video"_s << 1;
+    QTest::newRow("H.264: by frames") << u"h264"_s << frameThreadedDecoderThreads;
+    QTest::newRow("HEVC") << u"hevc"_s << frameThreadedDecoderThreads;
+    QTest::newRow("not known") << QString() << frameThreadedDecoderThreads;
+    QTest::newRow("a name that only starts alike")
+        << u"mpeg2video_foo"_s << frameThreadedDecoderThreads;
 }
 
-void TestPlayerCommand::threadsShared()
+// The decoder threads follow the codec alone, on any machine
+void TestPlayerCommand::threadsByCodec()
 {
-    QFETCH(int, processors);
-    QFETCH(int, playersAtOnce);
+    QFETCH(QString, codec);
     QFETCH(int, threads);
-    QCOMPARE(decoderThreadsPerPlayer(playersAtOnce, processors), threads);
+    QCOMPARE(decoderThreadsFor(codec), threads);
 }
 
 void TestPlayerCommand::playerEnd_data()

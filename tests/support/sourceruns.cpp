@@ -32,7 +32,7 @@ bool waitFor(
 } // namespace
 
 SourceResult analyseSource(const QString &source, double percent, const Player &player,
-    SourceAnalysis::PassOrder order, int decoderThreads, int timeoutMs)
+    SourceAnalysis::PassOrder order, int timeoutMs)
 {
     double length = 0.0;
     SourceResult probed;
@@ -49,8 +49,6 @@ SourceResult analyseSource(const QString &source, double percent, const Player &
     }
     SourceAnalysis analysis(source, percent, player, length);
     analysis.setPassOrder(order);
-    if (decoderThreads > 0)
-        analysis.setDecoderThreads(decoderThreads);
     if (!waitFor(analysis, &SourceAnalysis::finished, timeoutMs, [&] { analysis.analyse(); })) {
         probed.error = QStringLiteral("timed out");
         return probed;

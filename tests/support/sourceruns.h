@@ -11,7 +11,7 @@ namespace TestSupport {
 // given, each player with the decoder threads given (0: as SourceAnalysis chooses); a result
 // with the error "timed out" when it takes longer than timeoutMs
 SourceResult analyseSource(const QString &source, double percent, const Player &player,
-    SourceAnalysis::PassOrder order, int decoderThreads = 0, int timeoutMs = 60000);
+    SourceAnalysis::PassOrder order, int timeoutMs = 60000);
 
 // Everything a run tells of a source: its log as the window writes it, the elapsed times masked,
 // then its object as --json --window-figures writes it

@@ -397,11 +397,10 @@ void AnalysisRunTest::playerArguments()
     rig.driver.analyse(10.0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.driver.status(), finished, runTimeout);
 
-    // The log shows the processors; the one player of the window is started with as many
-    // decoder threads, up to those that still help
+    // The log shows the processors; the player is started with the decoder threads of the
+    // source's codec, which the stand-in ffprobe does not tell
     const QString threads = QString::number(qMax(1, QThread::idealThreadCount()));
-    const QString startedThreads
-        = QString::number(qBound(1, QThread::idealThreadCount(), maxUsefulDecoderThreads));
+    const QString startedThreads = QString::number(frameThreadedDecoderThreads);
     const QStringList probe {u"-frames"_s, u"0"_s, u"-v"_s, u"-identify"_s, u"-demuxer"_s, u"mkv"_s,
         u"-nocorrect-pts"_s, u"-vo"_s, u"null"_s, u"-ao"_s, u"null"_s, source};
     const QStringList pass {u"-noframedrop"_s, u"-lavdopts"_s, u"threads="_s + startedThreads,

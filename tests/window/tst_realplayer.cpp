@@ -233,30 +233,25 @@ void RealPlayerTest::passesTogetherTellWhatOneAfterTheOtherTells_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<double>("percent");
-    QTest::addColumn<int>("threads"); // of the players together; 0: as one after the other
     for (const char *clip : {"progressive", "interlaced", "telecined"}) {
-        QTest::addRow("%s, whole", clip) << QString::fromLatin1(clip) << 100.0 << 0;
-        QTest::addRow("%s, 10 %% with a probe", clip) << QString::fromLatin1(clip) << 10.0 << 0;
-        // A full batch gives every player one thread
-        QTest::addRow("%s, whole, one thread", clip) << QString::fromLatin1(clip) << 100.0 << 1;
+        QTest::addRow("%s, whole", clip) << QString::fromLatin1(clip) << 100.0;
+        QTest::addRow("%s, 10 %% with a probe", clip) << QString::fromLatin1(clip) << 10.0;
     }
 }
 
 // The log, the statistics, the verdict, the insight and the JSON of a source do not depend on
-// whether its passes run one after the other, as in the window, or together, as in vantrel-cli,
-// nor, for MPEG-2, on the decoder threads, which --jobs changes
+// whether its passes run one after the other, as in the window, or together, as in vantrel-cli
 void RealPlayerTest::passesTogetherTellWhatOneAfterTheOtherTells()
 {
     QFETCH(QString, clip);
     QFETCH(double, percent);
-    QFETCH(int, threads);
     const QString source = m_clips.filePath(clip + u".mpg"_qs);
     const Player player = findPlayer();
 
     const SourceResult oneAfterTheOther
         = analyseSource(source, percent, player, SourceAnalysis::PassOrder::OneAfterTheOther);
     const SourceResult together
-        = analyseSource(source, percent, player, SourceAnalysis::PassOrder::Together, threads);
+        = analyseSource(source, percent, player, SourceAnalysis::PassOrder::Together);
     QVERIFY2(oneAfterTheOther.hasVerdict(), qPrintable(oneAfterTheOther.error));
     QCOMPARE(everythingTold(together), everythingTold(oneAfterTheOther));
 }
