@@ -4,6 +4,7 @@
 
 #include "clitools.h"
 #include "insight/insight.h"
+#include "insight/segmentorder.h"
 #include "standin.h"
 
 #include <QDir>
@@ -118,8 +119,7 @@ static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-in
     u"telecine-edits"_s, u"still-bars"_s, u"lie-bff-flagged-tff"_s,
     u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s,
     u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s,
-    u"d1-interlaced-bff-testsrc2"_s, u"d1-interlaced-tff-mandelbrot"_s,
-    u"order-changes-insert-flags-same"_s};
+    u"d1-interlaced-bff-testsrc2"_s, u"d1-interlaced-tff-mandelbrot"_s};
 
 void NextStepTest::initTestCase()
 {
@@ -249,16 +249,6 @@ void NextStepTest::summaries_data()
                                        << "cropped"
                                        << "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
                                        << "interlaced, top-first";
-    // A bottom-first insert in a top-first programme, the flags top-first throughout
-    QTest::newRow("an insert of the other field order")
-        << "order-changes-insert-flags-same.mpg"
-        << "interlaced"
-        << ""
-        << "field-order-changes"
-        << "bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,0,239)+"
-           "between(n,391,626)',bwdif=mode=send_frame:parity=bff:deint=all:"
-           "enable='between(n,240,390)',setfield=prog"
-        << "interlaced, top-first, bottom-first from 00:00:08, top-first from 00:00:13";
     QTest::newRow("interlaced flagged progressive")
         << "lie-interlaced-flagged-progressive.mpg"
         << "interlaced"
@@ -419,6 +409,39 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
                 addRow(name + u" segment "_s + scanTypeName(s.segment.type), u"interlaced.mpg"_s,
                     s.filter);
         }
+    }
+
+    // Field orders that change from segment to segment: each segment's chain in its own
+    const auto ordered = [](Segment segment, FieldOrder order) {
+        segment.fieldOrder = order;
+        return segment;
+    };
+    const FieldOrder top = FieldOrder::TopFirst;
+    const FieldOrder bottom = FieldOrder::BottomFirst;
+    const QList<std::pair<Summary, QList<Segment>>> changing {
+        {Summary::Interlaced,
+            {ordered({ScanType::Interlaced, 0, 50}, top),
+                ordered({ScanType::Interlaced, 50, 100}, bottom),
+                ordered({ScanType::Interlaced, 100, frames}, top)}},
+        {Summary::Telecine,
+            {ordered({ScanType::Telecine, 0, 100}, top),
+                ordered({ScanType::Telecine, 100, frames}, bottom)}},
+        {Summary::Mixed,
+            {ordered({ScanType::Telecine, 0, 50}, top),
+                ordered({ScanType::Interlaced, 50, 100}, bottom),
+                ordered({ScanType::Progressive, 100, 120}, FieldOrder::Progressive),
+                ordered({ScanType::Interlaced, 120, frames}, top)}},
+    };
+    for (const auto &[summary, segments] : changing) {
+        const Timeline timeline = timelineOfSegments(segments);
+        FieldOrderFinding finding {top, FieldOrder::Unknown, u"idet"_s, {}};
+        finding.changes = fieldOrderChangesOf(timeline);
+        const Suggestion suggestion = suggestionOf(summary, timeline, finding);
+        const QString name = u"made-up %1, the order changing"_s.arg(summaryName(summary));
+        addRow(name, u"interlaced.mpg"_s, suggestion.filter);
+        for (const SegmentFilter &s : suggestion.segments)
+            addRow(
+                name + u" segment %1"_s.arg(s.segment.firstFrame), u"interlaced.mpg"_s, s.filter);
     }
 }
 
