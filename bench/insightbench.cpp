@@ -9,6 +9,7 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "report/answertext.h"
 #include "report/explaintext.h"
 #include "report/insightjson.h"
 #include "run/insightinputs.h"
@@ -262,7 +263,7 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
     }
     score.clips = 1;
     score.summaryRight = summaryName(insight.summary) == truthSummaryOf(truth);
-    score.answerRight = insight.answer.family == truthSummaryOf(truth);
+    score.answerRight = summaryName(insight.answer.family) == truthSummaryOf(truth);
     // Each true boundary against the nearest boundary the timeline found
     QList<int> found;
     for (qsizetype i = 1; i < t.segments.size(); ++i)
@@ -557,7 +558,7 @@ int main(int argc, char *argv[])
         // The script cropped a height that the filter refuses, as the run does
         if (QFile::exists(base + u".cropped"_s))
             run.notes.append({u"cropped"_s, u"cropped at the bottom"_s});
-        run.verdict = classify(first.stats(), second.stats()).decision.verdict;
+        run.verdict = classify(first.stats(), second.stats()).decision;
         InsightInputs inputs = insightInputsOf(run);
         inputs.settings = settings;
 
@@ -594,8 +595,7 @@ int main(int argc, char *argv[])
         // The header's word: interlaced or progressive, never telecine
         const FieldOrder declared = declaredFieldOrderOf(contentsOf(base + u".fieldorder"_s))
                                         .value_or(FieldOrder::Unknown);
-        QString verdictWord = inputs.verdict.section(u' ', 0, 0);
-        verdictRight += verdictWord == truthSummaryOf(truth);
+        verdictRight += familyName(inputs.verdict->family) == truthSummaryOf(truth);
         headerRight += (declared == FieldOrder::Progressive      ? u"progressive"_s
                                : declared == FieldOrder::Unknown ? u"unknown"_s
                                                                  : u"interlaced"_s)
@@ -609,13 +609,13 @@ int main(int argc, char *argv[])
         const OrderScore orderScore = orderScoreOf(insight, truth);
         if (orderScore.clips > 0) {
             orderRows.append(u"| %1 | %2 | %3 |"_s.arg(
-                truthFile.chopped(6), orderCells(orderScore), insight.answer.text()));
+                truthFile.chopped(6), orderCells(orderScore), answerText(insight.answer)));
             ordersByKind[kindOf(truthFile.chopped(6))].add(orderScore);
             orderTotal.add(orderScore);
         }
         if (verbose) {
             out.flush();
-            out << explainText(base, inputs.verdict, insight);
+            out << explainText(base, inputs.verdict->verdict, insight);
             for (const WindowFigures &w : insight.timeline.windows) {
                 out << u"      %1-%2 %3 truth %4 m%5 t%6 w%7 a%8 b%9"_s.arg(w.firstFrame)
                            .arg(w.endFrame)

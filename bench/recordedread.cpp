@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
         const double capturedAt = cpuSeconds();
         InsightInputs inputs;
         inputs.fps = 30000.0 / 1001.0;
-        inputs.verdict = classification.decision.verdict;
+        inputs.verdict = classification.decision;
         inputs.idetFrames.feed(idetLog);
         inputs.idetFrames.finish();
         const Insight insight = insightOf(first.frames(), second.frames(), inputs);

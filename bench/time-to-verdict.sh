@@ -292,7 +292,7 @@ for kind in "${kinds[@]}"; do
             tr -cd '"' | wc -c) / 2))
     }
     repaired=$(entries repaired)
-    whole=$(entries playedWhole)
+    whole=$(entries playedWholeBecause)
     same=different
     [ "$(answer_of --pieces 1 "$clip")" = "$(printf '%s\n' "$json" | without_pieces)" ] &&
         same=same

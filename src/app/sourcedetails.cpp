@@ -2,6 +2,7 @@
 
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
+#include "report/answertext.h"
 #include "report/segmentrows.h"
 #include "timelineview.h"
 
@@ -200,7 +201,7 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     const Insight &insight = outcome.insight;
     const Timeline &t = insight.timeline;
     m_answer->setText(tr("answer: %1 (%2); verdict: %3")
-                          .arg(insight.answer.text(), insight.answer.why, outcome.verdict));
+                          .arg(answerText(insight.answer), insight.answer.why, outcome.verdict));
     m_share->setText(shareLine(insight));
     // The field order and the warnings have their own lines below the table
     m_timeline->setSubject({m_source, outcome.verdict, insight, false});

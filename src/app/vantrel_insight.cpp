@@ -9,6 +9,7 @@
 #include "insight/insight.h"
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
+#include "report/answertext.h"
 #include "rowanswer.h"
 #include "run/analysedshare.h"
 #include "run/insightinputs.h"
@@ -132,7 +133,8 @@ void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &e
     run.fps = m_fps.value_or(0.0);
     run.picture = m_picture;
     run.evidence = evidence;
-    run.verdict = m_verdict;
+    if (m_classification)
+        run.verdict = m_classification->decision;
     run.notes = m_passNotes;
     run.percent = m_analysePercent;
     run.length = m_sourceLengths.value(m_currentSource, 0.0);
@@ -191,7 +193,7 @@ void Vantrel::setOutcome(const QString &source, const SourceOutcome &outcome)
     case SourceOutcome::State::Analysed:
         mark = markOf(outcome.insight);
         tip = insightToolTip(outcome.verdict, outcome.insight);
-        answer = outcome.insight.answer.text();
+        answer = answerText(outcome.insight.answer);
         break;
     case SourceOutcome::State::Failed:
         // The mark is the timeline's; a failure has a cross in its answer instead

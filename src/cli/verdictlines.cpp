@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "report/answertext.h"
 #include "run/sourceanalysis.h"
 #include "terminaltext.h"
 
@@ -23,7 +24,7 @@ public:
         // An empty argument is shown as the shell writes it
         stream << (result.source.isEmpty() ? u"\"\""_s : escapedForTerminal(result.source));
         if (result.hasVerdict() && result.insight) {
-            m_out << u": "_s << result.insight->answer.text() << partNote(result);
+            m_out << u": "_s << answerText(result.insight->answer) << partNote(result);
             // The verdict only where it names another family: --explain says why
             if (result.verdictDiffers())
                 m_out << u" [verdict differs: "_s << result.classification->decision.verdict

@@ -21,15 +21,32 @@ std::map<ScanType, int> framesByType(const Timeline &timeline)
     return frames;
 }
 
-// The verdict's first word: "interlaced (7)" is interlaced, "mixed progressive / interlaced (1)"
-// is mixed
-QString verdictWord(const QString &verdict)
+struct SummaryRow
 {
-    const QString trimmed = verdict.trimmed();
-    qsizetype end = 0;
-    while (end < trimmed.size() && trimmed[end] != u' ' && trimmed[end] != u'/')
-        ++end;
-    return trimmed.first(end);
+    Summary summary;
+    const char16_t *name;
+    bool tells;
+    std::optional<Family> verdict;
+    std::optional<ScanType> type;
+};
+
+constexpr SummaryRow summaryRows[] = {
+#define VANTREL_SUMMARY_ROW(value, name, tells, verdict, type)                                     \
+    {Summary::value, u"" name, tells, verdict, type},
+    VANTREL_SUMMARIES(VANTREL_SUMMARY_ROW)
+#undef VANTREL_SUMMARY_ROW
+};
+
+// The rows follow the enumerators, both made from the one table
+const SummaryRow &rowOf(Summary summary)
+{
+    return summaryRows[static_cast<std::size_t>(summary)];
+}
+
+// The verdict names the family of the answer or summary
+bool verdictSays(const std::optional<Decision> &verdict, Summary family)
+{
+    return verdict && verdictFamilyOf(family) == verdict->family;
 }
 
 struct FlagCounts
@@ -85,13 +102,13 @@ void notePart(Insight &insight)
         + tr("It rests on %1 only; the rest is unseen: analyse the whole file (a share of "
              "100 %, --percent 100) before applying it to all of it.")
               .arg(part);
-    if (insight.answer.family == u"telecine") {
+    if (insight.answer.family == Summary::Telecine) {
         insight.warnings.append({u"partial-share"_s,
             tr("Only %1 was analysed, all of it telecined: the rest is unseen, and the chain "
                "applied to all of the file would drop frames from any video or credits there "
                "that are not, and leave interlaced ones combed.")
                 .arg(part)});
-    } else if (insight.answer.family == u"progressive") {
+    } else if (insight.answer.family == Summary::Progressive) {
         insight.warnings.append({u"partial-share"_s,
             tr("Only %1 was analysed, all of it progressive: the rest is unseen, and any "
                "interlaced or telecined part there would be left combed.")
@@ -137,30 +154,36 @@ Summary summaryOf(const Timeline &timeline)
 
 QString summaryName(Summary summary)
 {
-    switch (summary) {
-    case Summary::Progressive:
-        return u"progressive"_s;
-    case Summary::Interlaced:
-        return u"interlaced"_s;
-    case Summary::Telecine:
-        return u"telecine"_s;
-    case Summary::Irregular:
-        return u"irregular"_s;
-    case Summary::Mixed:
-        return u"mixed"_s;
-    case Summary::NoMotion:
-        return u"no-motion"_s;
-    case Summary::TooShort:
-        return u"too-short"_s;
-    case Summary::Undetermined:
-        break;
+    return QString::fromUtf16(rowOf(summary).name);
+}
+
+std::optional<Summary> summaryNamed(QStringView name)
+{
+    for (const SummaryRow &row : summaryRows) {
+        if (name == QStringView(row.name))
+            return row.summary;
     }
-    return u"undetermined"_s;
+    return std::nullopt;
+}
+
+std::optional<Family> verdictFamilyOf(Summary summary)
+{
+    return rowOf(summary).verdict;
+}
+
+std::optional<ScanType> scanTypeOf(Summary summary)
+{
+    return rowOf(summary).type;
+}
+
+bool namesTheVideo(Summary summary)
+{
+    return rowOf(summary).tells;
 }
 
 QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
-    const QString &verdict)
+    const std::optional<Decision> &verdict)
 {
     QList<InsightWarning> warnings;
     const std::map<ScanType, int> byType = framesByType(timeline);
@@ -243,30 +266,29 @@ QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
                 .arg(timecode(timeline.seconds(frame)))});
     }
 
-    const QString word = verdictWord(verdict);
-    if (!word.isEmpty()) {
+    if (verdict) {
         const bool family = summary == Summary::Progressive || summary == Summary::Interlaced
             || summary == Summary::Telecine;
-        if (family && word != summaryName(summary)) {
+        if (family && !verdictSays(verdict, summary)) {
             warnings.append({u"verdict"_s,
                 tr("The verdict says %1, but the timeline finds %2 video throughout.")
-                    .arg(verdict, summaryName(summary))});
+                    .arg(verdict->verdict, summaryName(summary))});
         } else if (summary == Summary::TooShort || summary == Summary::NoMotion) {
             warnings.append({u"verdict"_s,
                 tr("The verdict says %1, but the timeline finds %2: too little to tell.")
-                    .arg(verdict, summaryName(summary))});
-        } else if (summary == Summary::Mixed && word != u"mixed") {
-            const ScanType named = word == u"progressive" ? ScanType::Progressive
-                : word == u"interlaced"                   ? ScanType::Interlaced
-                : word == u"telecine"                     ? ScanType::Telecine
-                                                          : ScanType::Undetermined;
+                    .arg(verdict->verdict, summaryName(summary))});
+        } else if (summary == Summary::Mixed && verdict->family != Family::Mixed) {
+            const ScanType named = verdict->family == Family::Progressive ? ScanType::Progressive
+                : verdict->family == Family::Interlaced                   ? ScanType::Interlaced
+                : verdict->family == Family::Telecine                     ? ScanType::Telecine
+                                                                          : ScanType::Undetermined;
             warnings.append({u"verdict"_s,
                 hasSegment(timeline, {named})
                     ? tr("The verdict says %1 for the whole file, but the timeline finds it "
                          "mixed.")
-                          .arg(verdict)
+                          .arg(verdict->verdict)
                     : tr("The verdict says %1, but the timeline finds no such segment.")
-                          .arg(verdict)});
+                          .arg(verdict->verdict)});
         }
     }
     return warnings;
@@ -284,23 +306,8 @@ Pulldown pulldownOfTelecine(const Timeline &timeline)
     return most == frames.cend() ? Pulldown::None : most->first;
 }
 
-QString Answer::text() const
-{
-    QStringList parts {family};
-    if (pulldown != Pulldown::None)
-        parts.append(
-            softPulldown ? tr("soft %1").arg(pulldownName(pulldown)) : pulldownName(pulldown));
-    if (isInterlacedOrder(fieldOrder))
-        parts.append(fieldOrderDoubtful ? tr("%1 (doubtful)").arg(fieldOrderName(fieldOrder))
-                                        : fieldOrderName(fieldOrder));
-    for (const OrderFrom &change : fieldOrderChanges)
-        parts.append(
-            tr("%1 from %2").arg(fieldOrderName(change.order), clockTimecode(change.seconds)));
-    return parts.join(u", "_s);
-}
-
 Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
-    const QString &verdict)
+    const std::optional<Decision> &verdict)
 {
     Answer answer;
     Summary family = summary;
@@ -329,10 +336,9 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
                                                : Summary::Irregular;
         partly = true;
     }
-    answer.family = summaryName(family);
+    answer.family = family;
 
-    const bool named = family != Summary::TooShort && family != Summary::NoMotion
-        && family != Summary::Undetermined;
+    const bool named = namesTheVideo(family);
     const bool combed = named && family != Summary::Progressive
         && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     if (combed && !fieldOrder.changes.isEmpty()) {
@@ -365,12 +371,12 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
             answer.pulldown = Pulldown::TwoTwoTwoFour;
     }
 
-    const QString word = verdictWord(verdict);
+    const bool agrees = verdictSays(verdict, family);
     if (named)
         answer.restsOn.append(u"timeline"_s);
     if (named && timeline.withIdetCalls)
         answer.restsOn.append(u"idet"_s);
-    if (named && word == answer.family)
+    if (named && agrees)
         answer.restsOn.append(u"verdict"_s);
 
     const QString undetermined = partly
@@ -385,12 +391,13 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
                  "family from single entries, so it is not taken.")
             : tr("The passes and idet disagree, and neither is sure; the verdict is not taken "
                  "alone.");
-    } else if (word == answer.family) {
+    } else if (agrees) {
         answer.why = tr("The timeline and the verdict agree%1.").arg(undetermined);
     } else {
-        answer.why = tr("The verdict says %1, but the timeline finds %2%3; the timeline is "
-                        "followed: on the labelled clips it is right more often.")
-                         .arg(verdict, answer.family, undetermined);
+        answer.why
+            = tr("The verdict says %1, but the timeline finds %2%3; the timeline is "
+                 "followed: on the labelled clips it is right more often.")
+                  .arg(verdict ? verdict->verdict : QString(), summaryName(family), undetermined);
     }
     return answer;
 }

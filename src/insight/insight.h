@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classification/classification.h"
 #include "fieldorder.h"
 #include "sourcefacts.h"
 #include "timeline.h"
@@ -32,7 +33,8 @@ struct InsightInputs
     std::optional<IdetSummary> idet; // none when FFmpeg is missing
     IdetFrames idetFrames; // idet's call on each frame; empty when FFmpeg is missing
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
-    QString verdict; // the 20-rule verdict, such as "interlaced (7)"
+    // The 20-rule verdict: its family is weighed, its text quoted; none where there is none
+    std::optional<Decision> verdict;
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
     AnalysedShare share; // what of it the passes played
     SourceFacts source; // what is known of it; its frames are the insight's to count or estimate
@@ -54,13 +56,46 @@ struct Suggestion
     bool restsOnPart = false; // only a part of the source was analysed: the note says so
 };
 
+// The families of what the timeline finds of a source as a whole (see summaryOf), which the
+// answer names too, one to a line: the enumerator; its name for the JSON, the CSV and the texts;
+// whether it says what the video is (not so where there is too little to tell); the verdict's
+// family and the timeline's type of the same name (none: nothing names it)
+#define VANTREL_SUMMARIES(X)                                                                       \
+    X(Progressive, "progressive", true, Family::Progressive, ScanType::Progressive)                \
+    X(Interlaced, "interlaced", true, Family::Interlaced, ScanType::Interlaced)                    \
+    X(Telecine, "telecine", true, Family::Telecine, ScanType::Telecine)                            \
+    X(Irregular, "irregular", true, std::nullopt, ScanType::Irregular)                             \
+    X(Mixed, "mixed", true, Family::Mixed, std::nullopt)                                           \
+    X(NoMotion, "no-motion", false, std::nullopt, ScanType::NoMotion)                              \
+    X(TooShort, "too-short", false, std::nullopt, std::nullopt)                                    \
+    X(Undetermined, "undetermined", false, std::nullopt, ScanType::Undetermined)
+
+enum class Summary
+{
+#define VANTREL_SUMMARY_ENUMERATOR(value, name, tells, verdict, type) value,
+    VANTREL_SUMMARIES(VANTREL_SUMMARY_ENUMERATOR)
+#undef VANTREL_SUMMARY_ENUMERATOR
+};
+
+// The name of a summary's family, for the writers
+QString summaryName(Summary summary);
+// The family of a name that summaryName gives; none for another text
+std::optional<Summary> summaryNamed(QStringView name);
+// The verdict's family of the same name; none for a family that no verdict names
+std::optional<Family> verdictFamilyOf(Summary summary);
+// The timeline's type of the same name; none for "mixed" and "too-short"
+std::optional<ScanType> scanTypeOf(Summary summary);
+// Whether the family says what the video is: not so for "no-motion", "too-short" and
+// "undetermined", which say there is too little to tell
+bool namesTheVideo(Summary summary);
+
 // The one answer a front end leads with: what the video is, in which field order, on what it
-// rests and why, in a few words. It follows the timeline, which is right more often than the
-// 20-rule verdict on the labelled clips (bench/insight-accuracy.sh); the verdict stays beside it.
+// rests and why, in a few words (answerText words it). It follows the timeline, which is right more
+// often than the 20-rule verdict on the labelled clips (bench/insight-accuracy.sh); the verdict
+// stays beside it.
 struct Answer
 {
-    QString family; // progressive, interlaced, telecine, irregular, mixed, no-motion,
-                    // too-short, undetermined
+    Summary family = Summary::TooShort; // a summary's family, or the one a part of it shows
     FieldOrder fieldOrder = FieldOrder::Unknown; // the order to take the fields in
     bool fieldOrderDoubtful = false; // only idet's word, or only the header's
     // Where the order changes inside the file: the order from that time on
@@ -74,28 +109,7 @@ struct Answer
     bool softPulldown = false; // the film's frames are stored whole, with flags
     QStringList restsOn; // "timeline" (the passes), "idet", "verdict": what agrees with it
     QString why; // for people
-
-    // "interlaced, top-first", "telecine, 3:2, top-first", "progressive", and where the order
-    // changes "interlaced, top-first, bottom-first from 00:12:03"
-    QString text() const;
 };
-
-// What the timeline finds of a source as a whole; see summaryOf
-enum class Summary
-{
-    Progressive,
-    Interlaced,
-    Telecine,
-    Irregular,
-    Mixed,
-    NoMotion,
-    TooShort,
-    Undetermined,
-};
-
-// "progressive", "interlaced", "telecine", "irregular", "mixed", "no-motion", "too-short",
-// "undetermined": for the JSON, the CSV and the texts
-QString summaryName(Summary summary);
 
 struct Insight
 {
@@ -122,7 +136,7 @@ Summary summaryOf(const Timeline &timeline);
 
 QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
     const FieldOrderFinding &fieldOrder, const QList<FieldOrder> &keyFrameFlags,
-    const QString &verdict);
+    const std::optional<Decision> &verdict);
 
 // wholeSource: the passes played all of the source, so a larger share would show no more
 Suggestion suggestionOf(Summary summary, const Timeline &timeline,
@@ -132,6 +146,6 @@ Suggestion suggestionOf(Summary summary, const Timeline &timeline,
 Pulldown pulldownOfTelecine(const Timeline &timeline);
 
 Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFinding &fieldOrder,
-    const QString &verdict);
+    const std::optional<Decision> &verdict);
 
 Insight insightOf(const PassFrames &first, const PassFrames &second, const InsightInputs &inputs);

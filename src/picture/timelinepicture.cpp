@@ -1,5 +1,7 @@
 #include "timelinepicture.h"
 
+#include "report/answertext.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
@@ -283,7 +285,7 @@ QString printableName(const QString &name)
 
 QString insightToolTip(const QString &verdict, const Insight &insight)
 {
-    return tr("answer: %1").arg(insight.answer.text()) + u'\n' + tr("verdict: %1").arg(verdict)
+    return tr("answer: %1").arg(answerText(insight.answer)) + u'\n' + tr("verdict: %1").arg(verdict)
         + u'\n' + tr("timeline: %1").arg(summaryName(insight.summary)) + u'\n'
         + fieldOrderLine(insight.fieldOrder);
 }
@@ -480,7 +482,7 @@ void paintTimeline(PictureCanvas &canvas, const QRectF &area, const TimelineSubj
 void paintSummaryMark(PictureCanvas &canvas, const QRectF &area, const Insight &insight)
 {
     const Timeline &t = insight.timeline;
-    if (insight.answer.family == u"mixed" && !t.segments.isEmpty()) {
+    if (insight.answer.family == Summary::Mixed && !t.segments.isEmpty()) {
         const double frames
             = qMax(1, t.segments.constLast().endFrame - t.segments.constFirst().firstFrame);
         for (const Segment &s : t.segments) {
@@ -491,12 +493,9 @@ void paintSummaryMark(PictureCanvas &canvas, const QRectF &area, const Insight &
             canvas.fillRect(QRectF(x0, area.top(), x1 - x0, area.height()), scanTypeColour(s.type));
         }
     } else {
-        ScanType type = ScanType::NoMotion; // also too short to tell
-        for (const ScanType candidate : allTypes) {
-            if (insight.answer.family == scanTypeName(candidate))
-                type = candidate;
-        }
-        canvas.fillRect(area, scanTypeColour(type));
+        // Too short to tell is shown as no motion
+        canvas.fillRect(
+            area, scanTypeColour(scanTypeOf(insight.answer.family).value_or(ScanType::NoMotion)));
     }
     canvas.strokeRect(area.adjusted(0.5, 0.5, -0.5, -0.5), {Rgb {0x50, 0x50, 0x50}, 1.0});
 }

@@ -1,5 +1,6 @@
 #include "explaintext.h"
 
+#include "answertext.h"
 #include "segmentrows.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,8 @@ QString explainText(
 {
     const Timeline &t = insight.timeline;
     QString text = source + u'\n';
-    text += u"  "_s + tr("answer:") + u' ' + insight.answer.text() + u" ("_s + insight.answer.why
-        + u")\n"_s;
+    text += u"  "_s + tr("answer:") + u' ' + answerText(insight.answer) + u" ("_s
+        + insight.answer.why + u")\n"_s;
     text += u"  "_s + tr("verdict:") + u' ' + verdict + u'\n';
     const QString rate = t.clock.fps <= 0.0 ? tr("frame rate unknown")
         : t.clock.isVariable()

@@ -1,5 +1,6 @@
 #include "insightjson.h"
 
+#include "answertext.h"
 #include "segmentrows.h"
 
 #include <QJsonArray>
@@ -104,10 +105,11 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
 
     const FieldOrderFinding &f = insight.fieldOrder;
     const Answer &a = insight.answer;
-    QJsonObject answer {{u"family"_s, a.family}, {u"fieldOrder"_s, fieldOrderName(a.fieldOrder)},
+    QJsonObject answer {{u"family"_s, summaryName(a.family)},
+        {u"fieldOrder"_s, fieldOrderName(a.fieldOrder)},
         {u"fieldOrderDoubtful"_s, a.fieldOrderDoubtful},
         {u"restsOn"_s, QJsonArray::fromStringList(a.restsOn)}, {u"why"_s, a.why},
-        {u"text"_s, a.text()}};
+        {u"text"_s, answerText(a)}};
     if (!a.fieldOrderChanges.isEmpty()) {
         QJsonArray changes;
         for (const Answer::OrderFrom &change : a.fieldOrderChanges) {

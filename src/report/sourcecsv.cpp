@@ -1,5 +1,6 @@
 #include "sourcecsv.h"
 
+#include "answertext.h"
 #include "run/sourceanalysis.h"
 
 using namespace Qt::StringLiterals;
@@ -13,7 +14,7 @@ QString path(const SourceResult &result)
 
 QString answer(const SourceResult &result)
 {
-    return result.insight ? result.insight->answer.text() : QString();
+    return result.insight ? answerText(result.insight->answer) : QString();
 }
 
 QString family(const SourceResult &result)

@@ -1,6 +1,8 @@
 #include "sourcejson.h"
 
+#include "answertext.h"
 #include "insightjson.h"
+#include "runnotetext.h"
 
 #include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
@@ -72,8 +74,8 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     if (result.insight) {
         // The answer that every front end leads with, where a reader looks first; the verdict's
         // own family stays beside it as "family"
-        object.insert(u"answer"_s, result.insight->answer.text());
-        object.insert(u"answerFamily"_s, result.insight->answer.family);
+        object.insert(u"answer"_s, answerText(result.insight->answer));
+        object.insert(u"answerFamily"_s, summaryName(result.insight->answer.family));
         object.insert(u"source"_s, sourceFactsJson(result.insight->source, result.insight->share));
         QJsonObject insight = insightJson(*result.insight, withWindows);
         // The suggestion's command filled in for the source, beside its filter
@@ -87,13 +89,15 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     }
     if (!result.picture.isEmpty())
         object.insert(u"picture"_s, result.picture);
-    // Only where the passes were played in pieces, or meant to be: how many, each pass played
-    // whole after all, and each seam that lined up once the piece before was played further
+    // Only where the passes were played in pieces, or meant to be: how many, why each pass was
+    // played whole after all, and each seam that lined up once the piece before was played
+    // further. playedWhole is the old name of playedWholeBecause, kept for the readers of it.
     if (result.pieces > 1 || !result.pieceFallbacks.isEmpty()) {
+        const QJsonArray because = runNotesJson(result.pieceFallbacks);
         object.insert(u"pieces"_s,
-            QJsonObject {{u"count"_s, result.pieces},
-                {u"playedWhole"_s, QJsonArray::fromStringList(result.pieceFallbacks)},
-                {u"repaired"_s, QJsonArray::fromStringList(result.pieceRepairs)}});
+            QJsonObject {{u"count"_s, result.pieces}, {u"playedWhole"_s, because},
+                {u"playedWholeBecause"_s, because},
+                {u"repaired"_s, runNotesJson(result.pieceRepairs)}});
     }
     // Only where the share was asked to be spread across the source: the ranges it was taken
     // as (0: from its start after all), and why not, or which ranges were left out; the
@@ -101,7 +105,7 @@ QJsonObject sourceJson(const SourceResult &result, bool withWindows)
     if (result.spreadRanges > 0 || !result.spreadNotes.isEmpty()) {
         object.insert(u"spread"_s,
             QJsonObject {{u"ranges"_s, result.spreadRanges},
-                {u"notes"_s, QJsonArray::fromStringList(result.spreadNotes)}});
+                {u"notes"_s, runNotesJson(result.spreadNotes)}});
     }
     return object;
 }

@@ -17,7 +17,7 @@ struct GatheredRun
     double fps = 0.0; // the rate the player read (0: none)
     QSize picture; // the picture the player's decoder made
     const FieldOrderEvidence *evidence = nullptr; // none when FFmpeg was not there or gave up
-    QString verdict; // the 20-rule verdict
+    std::optional<Decision> verdict; // the 20-rule verdict
     QList<InsightWarning> notes; // what was done to get the source played
     double percent = 100.0; // the share the run asked for
     double length = 0.0; // the source's length in seconds (0: unknown)

@@ -90,29 +90,10 @@ SourceAnalysis::~SourceAnalysis()
 
 bool SourceResult::verdictDiffers() const
 {
-    if (!classification || !insight)
+    if (!classification || !insight || !namesTheVideo(insight->answer.family))
         return false;
-    const Family verdict = classification->decision.family;
-    // The answer's family is a summary's word: "mixed", or a scan type's name
-    if (insight->answer.family == u"mixed")
-        return verdict != Family::Mixed;
-    const std::optional<ScanType> type = scanTypeNamed(insight->answer.family);
-    if (!type)
-        return false;
-    switch (*type) {
-    case ScanType::Progressive:
-        return verdict != Family::Progressive;
-    case ScanType::Interlaced:
-        return verdict != Family::Interlaced;
-    case ScanType::Telecine:
-        return verdict != Family::Telecine;
-    case ScanType::Irregular: // a broken cadence, which no verdict names
-        return true;
-    case ScanType::NoMotion:
-    case ScanType::Undetermined:
-        return false;
-    }
-    return false;
+    // A family that no verdict names, such as a broken cadence, differs from every verdict
+    return verdictFamilyOf(insight->answer.family) != classification->decision.family;
 }
 
 void SourceAnalysis::probe()
@@ -152,19 +133,19 @@ void SourceAnalysis::analyse()
     m_seeksByTime = !byBytes && startsOnKeyframeTimes(m_result.source)
         && m_player.flavour == Player::Flavour::MPlayer1;
     if (m_spreadCount > 1) {
-        QString why;
+        std::optional<RunNote::Kind> why;
         if (!endPosition(m_percent, m_length))
-            why = u"the share is the whole source, which is played whole"_s;
+            why = RunNote::Kind::WholeShare;
         else if (m_passOrder != PassOrder::Together)
-            why = u"the passes run one after the other"_s;
+            why = RunNote::Kind::PassesInTurn;
         else if (ffprobe.isEmpty())
-            why = u"ffprobe, which finds the keyframes, was not found"_s;
+            why = RunNote::Kind::NoFfprobe;
         else if (!byBytes && !m_seeksByTime)
-            why = u"the player cannot start this container on a keyframe's byte or time"_s;
-        if (why.isEmpty())
+            why = RunNote::Kind::NoKeyframeStart;
+        if (!why)
             m_spreadPossible = true;
         else if (!m_spreadByDefault || endPosition(m_percent, m_length))
-            m_result.spreadNotes.append(u"taken from the start: "_s + why);
+            m_result.spreadNotes.append(RunNote::of(*why));
     }
     if (((m_pieceCount > 1 && byBytes) || m_spreadPossible) && !ffprobe.isEmpty()) {
         // The keyframes first: ffprobe reads them from the container in a fraction of a pass
@@ -182,7 +163,7 @@ void SourceAnalysis::analyse()
         // An ffprobe that never ends must not hold the passes: they are then played whole
         QTimer::singleShot(maxIndexTime, m_indexer, [this] {
             m_result.pieceFallbacks.append(
-                u"ffprobe's packet index took longer than %1 s"_s.arg(maxIndexTime.count() / 1000));
+                RunNote::indexTooSlow(double(maxIndexTime.count()) / 1000.0));
             stopPlayer(m_indexer);
             m_fieldOrder.start(m_result.source, endPosition(m_percent, m_length));
             startPasses();
@@ -224,8 +205,7 @@ void SourceAnalysis::indexEnded()
             startPasses();
             return;
         }
-        m_result.spreadNotes.append(u"taken from the start: too short to spread, or the "
-                                    "packet index gave no keyframes"_s);
+        m_result.spreadNotes.append(RunNote::of(RunNote::Kind::TooShortToSpread));
     }
     // Pieces start on a keyframe's byte only
     m_plan = startsOnKeyframeBytes(m_result.source) ? planPieces(index, m_pieceCount, endFrame)
@@ -419,7 +399,7 @@ bool SourceAnalysis::repairSeams(
             : next.firstFrame + next.playedFrames - m_plan[earlier].firstFrame;
         pass.dropped[later] = true;
         pass.repairs.append(
-            u"pass %1: the seam at frame %2"_s.arg(pass.number).arg(stitched.seams[s].frame));
+            RunNote::ofSeam(RunNote::Kind::SeamRepaired, pass.number, stitched.seams[s].frame));
         launchPiece(pass, earlier, frames);
         repairing = true;
     }
@@ -497,17 +477,15 @@ void SourceAnalysis::rangesEnded()
         if (taken) {
             m_takenRanges.push_back(k);
         } else {
-            m_result.spreadNotes.append(u"range %1 of %2 (%3) left out: a pass gave no lines "
-                                        "for it, or did not start on its keyframe"_s.arg(k + 1)
-                                            .arg(m_plan.size())
-                                            .arg(timecode(m_plan[k].seamFrame / m_indexFps)));
+            m_result.spreadNotes.append(
+                RunNote::ofRange(int(k + 1), int(m_plan.size()), m_plan[k].seamFrame / m_indexFps));
         }
     }
     if (m_takenRanges.empty()) {
         // A player that cannot be started, or a source it must be mended for (a picture it
         // must crop, a demuxer of its own): the share is played from its start, where the
         // whole pass tells why or is mended, and idet looks at the same share
-        m_result.spreadNotes.append(u"taken from the start: no range gave lines in both passes"_s);
+        m_result.spreadNotes.append(RunNote::of(RunNote::Kind::NoRangeGaveLines));
         m_spreading = false;
         m_plan.clear();
         m_result.spreadRanges = 0;
@@ -552,35 +530,32 @@ void SourceAnalysis::piecesEnded(Pass &pass)
 {
     std::vector<PassPiece> pieces;
     std::vector<std::size_t> planIndex;
-    QString fallback;
+    std::optional<RunNote> fallback;
     for (std::size_t k = 0; k < pass.pieces.size(); ++k) {
         if (pass.dropped[k])
             continue;
         if (!pass.pieces[k]->good) {
-            fallback = u"pass %1: piece %2 of %3 gave no lines"_s.arg(pass.number)
-                           .arg(k + 1)
-                           .arg(pass.pieces.size());
+            fallback = RunNote::ofPiece(
+                RunNote::Kind::PieceGaveNoLines, pass.number, int(k + 1), int(pass.pieces.size()));
             break;
         }
         const PullupLines &lines = pass.pieces[k]->output.lines();
         if (k > 0 && !landedOnKeyframe(lines, k)) {
-            fallback = u"pass %1: piece %2 of %3 did not start on its keyframe"_s.arg(pass.number)
-                           .arg(k + 1)
-                           .arg(pass.pieces.size());
+            fallback = RunNote::ofPiece(RunNote::Kind::PieceMissedKeyframe, pass.number, int(k + 1),
+                int(pass.pieces.size()));
             break;
         }
         pieces.push_back({lines, m_plan[k].firstFrame});
         planIndex.push_back(k);
     }
     StitchedPass stitched;
-    if (fallback.isEmpty()) {
+    if (!fallback) {
         stitched = stitchPieces(pieces);
         if (repairSeams(pass, stitched, planIndex))
             return; // the pieces played further come back here
         for (const PieceSeam &seam : stitched.seams) {
             if (!seam.matched) {
-                fallback = u"pass %1: the seam at frame %2 did not line up"_s.arg(pass.number)
-                               .arg(seam.frame);
+                fallback = RunNote::ofSeam(RunNote::Kind::SeamMissed, pass.number, seam.frame);
                 break;
             }
         }
@@ -590,8 +565,8 @@ void SourceAnalysis::piecesEnded(Pass &pass)
     // signal of one of theirs
     for (const std::unique_ptr<PieceRun> &piece : pass.pieces)
         piece->output.clear();
-    if (!fallback.isEmpty()) {
-        m_result.pieceFallbacks.append(fallback);
+    if (fallback) {
+        m_result.pieceFallbacks.append(*fallback);
         pass.wholeAfterPieces = true;
         launchPass(pass);
         return;
@@ -695,8 +670,8 @@ void SourceAnalysis::settle()
     const Pass &first = m_passes[0];
     const Pass &second = m_passes[1];
     // The passes' pieces end in either order: pass 1's word first
-    m_result.pieceFallbacks.sort();
-    m_result.pieceRepairs.sort();
+    sortRunNotes(m_result.pieceFallbacks);
+    sortRunNotes(m_result.pieceRepairs);
     m_result.firstPass = first.stats;
     m_result.secondPass = second.stats;
     m_result.classification = classify(*first.stats, *second.stats);
@@ -731,14 +706,15 @@ void SourceAnalysis::finishInsight()
     Pass &second = m_passes[1];
     const FieldOrderEvidence *evidence = checked ? &m_fieldOrder.evidence() : nullptr;
     if (evidence && !evidence->piecesFailure.isEmpty()) {
-        m_result.pieceFallbacks.append(evidence->piecesFailure);
-        m_result.pieceFallbacks.sort();
+        m_result.pieceFallbacks.append(
+            RunNote::ofIdet(RunNote::Kind::IdetNotJoined, evidence->piecesFailure));
+        sortRunNotes(m_result.pieceFallbacks);
     }
     GatheredRun run;
     run.fps = first.fps ? *first.fps : second.fps.value_or(0.0);
     run.picture = first.picture.isValid() ? first.picture : second.picture;
     run.evidence = evidence;
-    run.verdict = m_result.classification->decision.verdict;
+    run.verdict = m_result.classification->decision;
     run.notes = first.notes;
     for (const InsightWarning &note : second.notes) {
         if (!run.notes.contains(note))
@@ -790,7 +766,8 @@ void SourceAnalysis::takeIdetRanges(InsightInputs &inputs)
         inputs.idetFrames = std::move(joined.frames);
         return;
     }
-    m_result.spreadNotes.append(joined.failure + u": the timeline goes without idet's calls"_s);
+    m_result.spreadNotes.append(
+        RunNote::ofIdet(RunNote::Kind::IdetRangesNotJoined, joined.failure));
     if (!all.empty())
         inputs.idet = idetSummaryFromCalls(IdetFrames::of(std::move(all)));
 }

@@ -14,6 +14,7 @@
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
+#include "run/runnote.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -41,13 +42,13 @@ struct SourceResult
     // Where the passes were played in pieces (setPieces): how many, and why a pass was played
     // whole after all (a piece that failed, a seam whose overlap did not line up)
     int pieces = 1;
-    QStringList pieceFallbacks;
+    QList<RunNote> pieceFallbacks;
     // The seams that lined up once the piece before them was played further
-    QStringList pieceRepairs;
+    QList<RunNote> pieceRepairs;
     // Where the share was asked to be spread across the source (setSpread): the ranges it was
     // taken as (0: from the start after all), and why not, or which ranges were left out
     int spreadRanges = 0;
-    QStringList spreadNotes;
+    QList<RunNote> spreadNotes;
 
     bool hasVerdict() const { return classification.has_value(); }
     // The verdict names a family other than the answer's; never where the answer names none
@@ -170,7 +171,7 @@ private:
         std::vector<bool> dropped;
         std::size_t nextRange = 0; // of a spread share: the next range to start
         int repairRounds = 0;
-        QStringList repairs; // the seams repaired so far
+        QList<RunNote> repairs; // the seams repaired so far
         bool wholeAfterPieces = false; // its pieces did not give it: it is played whole
     };
 

@@ -18,11 +18,18 @@ Q_DECLARE_METATYPE(std::optional<FieldOrder>)
 Q_DECLARE_METATYPE(Segment)
 Q_DECLARE_METATYPE(Pulldown)
 Q_DECLARE_METATYPE(AnalysedShare)
+Q_DECLARE_METATYPE(std::optional<Decision>)
 
 using ClockSamples = QList<QPair<int, int>>; // frames accounted for, tenths shown
 using FrameTimes = QList<QPair<int, double>>; // a frame and its seconds
 
 inline constexpr double ntsc = 30000.0 / 1001.0;
+
+// A verdict as the decision hands it over: the family that counts and the text that is quoted
+inline std::optional<Decision> verdictOf(Family family, const QString &text)
+{
+    return Decision {DecisionStep::Otherwise, text, family};
+}
 
 // The lines one pass's capture retains, as the integration feeds them
 inline PassFrames framesOf(const QList<QByteArray> &lines)

@@ -2,6 +2,7 @@
 // results are handed on in the order of the sources whatever order they finish in, that the
 // probes of all sources come first, and that an aborted batch leaves no player behind.
 
+#include "report/runnotetext.h"
 #include "run/batchanalysis.h"
 #include "standin.h"
 
@@ -36,16 +37,6 @@ struct Handed
     bool finished = false;
 };
 
-// The stand-in ffprobe's packet index of frames at 25 a second, a keyframe every so many, a
-// hundred bytes a frame, and a last packet at the end
-QString packetIndexScript(int frames, int keyframeEvery)
-{
-    QString index = u"out stream,25/1\\n\n"_s;
-    for (int frame = 0; frame < frames; frame += keyframeEvery)
-        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
-    return index + u"out packet,%1,%2,__\\n\n"_s.arg(frames / 25.0, 0, 'f', 3).arg(frames * 100);
-}
-
 // Runs the batch to its end; calls watch every millisecond while it runs
 Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int timeoutMs = 20000)
 {
@@ -57,9 +48,9 @@ Handed run(BatchAnalysis &batch, const std::function<void()> &watch = {}, int ti
         handed.verdictsOrErrors.append(
             result.hasVerdict() ? result.classification->decision.verdict : result.error);
         handed.pieces.append(result.pieces);
-        handed.pieceFallbacks += result.pieceFallbacks;
-        handed.pieceRepairs += result.pieceRepairs;
-        handed.spreadNotes += result.spreadNotes;
+        handed.pieceFallbacks += runNoteTexts(result.pieceFallbacks);
+        handed.pieceRepairs += runNoteTexts(result.pieceRepairs);
+        handed.spreadNotes += runNoteTexts(result.spreadNotes);
     });
     QEventLoop loop;
     QObject::connect(&batch, &BatchAnalysis::finished, &loop, [&] {
@@ -507,7 +498,9 @@ void BatchTest::verdictThatDiffers()
     classification.decision.verdict = u"interlaced (7)"_s;
     result.classification = classification;
     Insight insight;
-    insight.answer.family = answer;
+    const std::optional<Summary> family = summaryNamed(answer);
+    QVERIFY(family);
+    insight.answer.family = *family;
     result.insight = insight;
     QCOMPARE(result.verdictDiffers(), differs);
 }

@@ -1,6 +1,7 @@
 // The insight of a source: its summary, warnings and answer, and an answer on a part of it.
 
 #include "insightfixture.h"
+#include "report/answertext.h"
 #include "report/explaintext.h"
 
 #include <QJsonArray>
@@ -57,7 +58,11 @@ void TestInsight::summary_data()
 void TestInsight::summary()
 {
     QFETCH(QList<Segment>, segments);
-    QTEST(summaryName(summaryOf(timelineWith(segments))), "summary");
+    const Summary summary = summaryOf(timelineWith(segments));
+    QTEST(summaryName(summary), "summary");
+    // The readers of the JSON and the CSV get the family back from its name
+    QCOMPARE(summaryNamed(summaryName(summary)), summary);
+    QCOMPARE(summaryNamed(summaryName(summary).toUpper()), std::nullopt);
 }
 
 void TestInsight::warnings_data()
@@ -66,7 +71,7 @@ void TestInsight::warnings_data()
     QTest::addColumn<FieldOrder>("declared");
     QTest::addColumn<FieldOrder>("content");
     QTest::addColumn<QList<FieldOrder>>("keyFrames");
-    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<std::optional<Decision>>("verdict");
     QTest::addColumn<QStringList>("codes");
 
     using S = ScanType;
@@ -75,38 +80,47 @@ void TestInsight::warnings_data()
     const QList<Segment> progressive {{S::Progressive, 0, 900}};
     const QList<Segment> mixed {{S::Progressive, 0, 450}, {S::Telecine, 450, 900}};
     QTest::newRow("all agree") << interlaced << O::TopFirst << O::TopFirst
-                               << QList<O> {O::TopFirst, O::TopFirst} << u"interlaced (7)"_s
+                               << QList<O> {O::TopFirst, O::TopFirst}
+                               << verdictOf(Family::Interlaced, u"interlaced (7)"_s)
                                << QStringList {};
     QTest::newRow("declared progressive, content interlaced")
-        << interlaced << O::Progressive << O::TopFirst << QList<O> {} << u"interlaced (7)"_s
+        << interlaced << O::Progressive << O::TopFirst << QList<O> {}
+        << verdictOf(Family::Interlaced, u"interlaced (7)"_s)
         << QStringList {u"header-progressive"_s};
     QTest::newRow("declared top first, content bottom first")
-        << interlaced << O::TopFirst << O::BottomFirst << QList<O> {} << QString()
+        << interlaced << O::TopFirst << O::BottomFirst << QList<O> {} << std::optional<Decision>()
         << QStringList {u"field-order"_s};
     QTest::newRow("declared bottom first, content top first")
-        << interlaced << O::BottomFirst << O::TopFirst << QList<O> {} << QString()
+        << interlaced << O::BottomFirst << O::TopFirst << QList<O> {} << std::optional<Decision>()
         << QStringList {u"field-order"_s};
     QTest::newRow("declared interlaced, content progressive")
-        << progressive << O::TopFirst << O::Progressive << QList<O> {} << u"progressive"_s
-        << QStringList {u"header-interlaced"_s};
+        << progressive << O::TopFirst << O::Progressive << QList<O> {}
+        << verdictOf(Family::Progressive, u"progressive"_s) << QStringList {u"header-interlaced"_s};
     QTest::newRow("flags change") << progressive << O::Progressive << O::Unknown
                                   << QList<O> {O::Progressive, O::Progressive, O::TopFirst}
-                                  << QString() << QStringList {u"flags-change"_s};
+                                  << std::optional<Decision>() << QStringList {u"flags-change"_s};
     QTest::newRow("verdict of another family")
-        << progressive << O::Progressive << O::Unknown << QList<O> {} << u"telecine (1)"_s
-        << QStringList {u"verdict"_s};
+        << progressive << O::Progressive << O::Unknown << QList<O> {}
+        << verdictOf(Family::Telecine, u"telecine (1)"_s) << QStringList {u"verdict"_s};
     QTest::newRow("verdict on a still")
         << QList<Segment> {{S::NoMotion, 0, 900}} << O::TopFirst << O::Unknown << QList<O> {}
-        << u"telecine (1)"_s << QStringList {u"verdict"_s};
+        << verdictOf(Family::Telecine, u"telecine (1)"_s) << QStringList {u"verdict"_s};
     QTest::newRow("one-word verdict on a mixed source")
-        << mixed << O::TopFirst << O::TopFirst << QList<O> {} << u"interlaced (2)"_s
-        << QStringList {u"verdict"_s};
+        << mixed << O::TopFirst << O::TopFirst << QList<O> {}
+        << verdictOf(Family::Interlaced, u"interlaced (2)"_s) << QStringList {u"verdict"_s};
     QTest::newRow("mixed verdict on a mixed source")
         << mixed << O::TopFirst << O::TopFirst << QList<O> {}
-        << u"mixed progressive / interlaced (1)"_s << QStringList {};
+        << verdictOf(Family::Mixed, u"mixed progressive / interlaced (1)"_s) << QStringList {};
+    QTest::newRow("mixed verdict without spaces on a mixed source")
+        << mixed << O::TopFirst << O::TopFirst << QList<O> {}
+        << verdictOf(Family::Mixed, u"mixed interlaced/progressive"_s) << QStringList {};
+    QTest::newRow("field-blended verdict on interlaced video")
+        << interlaced << O::TopFirst << O::TopFirst << QList<O> {}
+        << verdictOf(Family::FieldBlended, u"field-blended"_s) << QStringList {u"verdict"_s};
     QTest::newRow("several at once")
         << interlaced << O::Progressive << O::BottomFirst
-        << QList<O> {O::Progressive, O::BottomFirst} << u"progressive"_s
+        << QList<O> {O::Progressive, O::BottomFirst}
+        << verdictOf(Family::Progressive, u"progressive"_s)
         << QStringList {u"header-progressive"_s, u"flags-change"_s, u"verdict"_s};
 }
 
@@ -116,7 +130,7 @@ void TestInsight::warnings()
     QFETCH(FieldOrder, declared);
     QFETCH(FieldOrder, content);
     QFETCH(QList<FieldOrder>, keyFrames);
-    QFETCH(QString, verdict);
+    QFETCH(std::optional<Decision>, verdict);
     const Timeline timeline = timelineWith(segments);
     FieldOrderFinding finding;
     finding.declared = declared;
@@ -185,7 +199,7 @@ void TestInsight::misleadingHeaderVoidsPairing()
 void TestInsight::answer_data()
 {
     QTest::addColumn<QList<Segment>>("segments");
-    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<std::optional<Decision>>("verdict");
     QTest::addColumn<FieldOrder>("declared");
     QTest::addColumn<FieldOrder>("content");
     QTest::addColumn<QString>("text");
@@ -194,43 +208,59 @@ void TestInsight::answer_data()
 
     using S = ScanType;
     using O = FieldOrder;
-    QTest::newRow("both agree") << QList<Segment> {{S::Interlaced, 0, 900}} << u"interlaced (7)"_s
-                                << O::TopFirst << O::TopFirst << u"interlaced, top-first"_s
+    QTest::newRow("both agree") << QList<Segment> {{S::Interlaced, 0, 900}}
+                                << verdictOf(Family::Interlaced, u"interlaced (7)"_s) << O::TopFirst
+                                << O::TopFirst << u"interlaced, top-first"_s
                                 << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s}
                                 << u"agree"_s;
     // The verdict's one-entry rule against the timeline: the timeline is followed, and it says so
     QTest::newRow("the verdict disagrees")
-        << QList<Segment> {{S::Progressive, 0, 900}} << u"telecine (1)"_s << O::Progressive
-        << O::Progressive << u"progressive"_s << QStringList {u"timeline"_s, u"idet"_s}
+        << QList<Segment> {{S::Progressive, 0, 900}}
+        << verdictOf(Family::Telecine, u"telecine (1)"_s) << O::Progressive << O::Progressive
+        << u"progressive"_s << QStringList {u"timeline"_s, u"idet"_s}
         << u"The verdict says telecine (1), but the timeline finds progressive"_s;
     QTest::newRow("telecine names its pulldown")
-        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwoThreeThreeTwo}} << u"telecine (2)"_s
-        << O::TopFirst << O::TopFirst << u"telecine, 2:3:3:2, top-first"_s
-        << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"agree"_s;
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::TwoThreeThreeTwo}}
+        << verdictOf(Family::Telecine, u"telecine (2)"_s) << O::TopFirst << O::TopFirst
+        << u"telecine, 2:3:3:2, top-first"_s << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s}
+        << u"agree"_s;
     // Only the header names the order
     QTest::newRow("an order idet cannot see")
-        << QList<Segment> {{S::Interlaced, 0, 900}} << u"interlaced (7)"_s << O::BottomFirst
-        << O::Unknown << u"interlaced, bottom-first (doubtful)"_s
+        << QList<Segment> {{S::Interlaced, 0, 900}}
+        << verdictOf(Family::Interlaced, u"interlaced (7)"_s) << O::BottomFirst << O::Unknown
+        << u"interlaced, bottom-first (doubtful)"_s
         << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"agree"_s;
     // Nothing seen says otherwise where the rest cannot be told
     QTest::newRow("one family where the timeline can tell")
         << QList<Segment> {{S::Progressive, 0, 600}, {S::Undetermined, 600, 900}}
-        << u"progressive"_s << O::Progressive << O::Progressive << u"progressive"_s
-        << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s} << u"cannot be told"_s;
+        << verdictOf(Family::Progressive, u"progressive"_s) << O::Progressive << O::Progressive
+        << u"progressive"_s << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s}
+        << u"cannot be told"_s;
     QTest::newRow("two families: mixed")
         << QList<Segment> {{S::Progressive, 0, 450}, {S::Interlaced, 450, 900}}
-        << u"interlaced (3)"_s << O::TopFirst << O::TopFirst << u"mixed, top-first"_s
-        << QStringList {u"timeline"_s, u"idet"_s} << u"finds mixed"_s;
+        << verdictOf(Family::Interlaced, u"interlaced (3)"_s) << O::TopFirst << O::TopFirst
+        << u"mixed, top-first"_s << QStringList {u"timeline"_s, u"idet"_s} << u"finds mixed"_s;
+    QTest::newRow("3:2 steps in the verdict's words")
+        << QList<Segment> {{S::Telecine, 0, 900, Pulldown::ThreeTwo}}
+        << verdictOf(Family::Telecine, u"telecine  3:2"_s) << O::TopFirst << O::TopFirst
+        << u"telecine, 3:2, top-first"_s << QStringList {u"timeline"_s, u"idet"_s, u"verdict"_s}
+        << u"agree"_s;
+    // No answer's family is field-blended: the verdict is quoted, not followed
+    QTest::newRow("field-blended verdict")
+        << QList<Segment> {{S::Interlaced, 0, 900}}
+        << verdictOf(Family::FieldBlended, u"field-blended"_s) << O::TopFirst << O::TopFirst
+        << u"interlaced, top-first"_s << QStringList {u"timeline"_s, u"idet"_s}
+        << u"The verdict says field-blended, but the timeline finds interlaced"_s;
     // A still picture gets no family from the verdict's rules either
-    QTest::newRow("still") << QList<Segment> {{S::NoMotion, 0, 900}} << u"telecine (1)"_s
-                           << O::TopFirst << O::Unknown << u"no-motion"_s << QStringList {}
-                           << u"not taken"_s;
+    QTest::newRow("still") << QList<Segment> {{S::NoMotion, 0, 900}}
+                           << verdictOf(Family::Telecine, u"telecine (1)"_s) << O::TopFirst
+                           << O::Unknown << u"no-motion"_s << QStringList {} << u"not taken"_s;
 }
 
 void TestInsight::answer()
 {
     QFETCH(QList<Segment>, segments);
-    QFETCH(QString, verdict);
+    QFETCH(std::optional<Decision>, verdict);
     QFETCH(FieldOrder, declared);
     QFETCH(FieldOrder, content);
     FieldOrderFinding finding;
@@ -239,7 +269,7 @@ void TestInsight::answer()
     Timeline timeline = timelineWith(segments);
     timeline.withIdetCalls = true;
     const Answer answer = answerOf(summaryOf(timeline), timeline, finding, verdict);
-    QTEST(answer.text(), "text");
+    QTEST(answerText(answer), "text");
     QTEST(answer.restsOn, "restsOn");
     QFETCH(QString, why);
     QVERIFY2(answer.why.contains(why), qPrintable(answer.why));
@@ -301,7 +331,7 @@ void TestInsight::partOfTheSource()
     const Insight insight
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
 
-    QTEST(insight.answer.family, "answer");
+    QTEST(summaryName(insight.answer.family), "answer");
     const bool warned = std::any_of(insight.warnings.cbegin(), insight.warnings.cend(),
         [](const InsightWarning &w) { return w.code == u"partial-share"; });
     QTEST(warned, "warned");

@@ -3,6 +3,8 @@
 #include "insightfixture.h"
 #include "report/explaintext.h"
 #include "report/insightjson.h"
+#include "report/sourcejson.h"
+#include "run/sourceanalysis.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+Q_DECLARE_METATYPE(RunNote)
+
 class TestInsightJson : public QObject
 {
     Q_OBJECT
@@ -18,6 +22,8 @@ class TestInsightJson : public QObject
 private slots:
     void json();
     void explain();
+    void pieces_data();
+    void pieces();
 };
 
 void TestInsightJson::json()
@@ -101,10 +107,10 @@ void TestInsightJson::explain()
     InsightInputs inputs;
     inputs.fps = ntsc;
     inputs.declared = FieldOrder::Progressive;
-    inputs.verdict = u"progressive"_s;
+    inputs.verdict = verdictOf(Family::Progressive, u"progressive"_s);
     const Insight insight
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
-    const QString text = explainText(u"clip.mpg"_s, inputs.verdict, insight);
+    const QString text = explainText(u"clip.mpg"_s, inputs.verdict->verdict, insight);
     const QStringList lines = text.split(u'\n');
     QCOMPARE(lines.first(), u"clip.mpg"_s);
     QVERIFY2(text.contains(u"verdict: progressive\n"_s), qPrintable(text));
@@ -120,6 +126,60 @@ void TestInsightJson::explain()
     QVERIFY2(text.contains(u"ffmpeg -i SOURCE -vf \"bwdif=mode=send_frame:parity=auto:deint=all:"
                            "enable='between(n,300,449)',setfield=prog\" OUTPUT"_s),
         qPrintable(text));
+}
+
+void TestInsightJson::pieces_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<RunNote>>("fallbacks");
+    QTest::addColumn<QList<RunNote>>("repairs");
+    QTest::addColumn<QStringList>("fallbackTexts");
+    QTest::addColumn<QStringList>("repairTexts");
+    QTest::addColumn<bool>("object");
+
+    using K = RunNote::Kind;
+    const QList<RunNote> none;
+    QTest::newRow("played whole as asked")
+        << 1 << none << none << QStringList {} << QStringList {} << false;
+    QTest::newRow("in pieces, a seam repaired")
+        << 3 << none << QList<RunNote> {RunNote::ofSeam(K::SeamRepaired, 1, 110)} << QStringList {}
+        << QStringList {u"pass 1: the seam at frame 110"_s} << true;
+    QTest::newRow("meant to be in pieces, played whole")
+        << 1
+        << QList<RunNote> {RunNote::ofIdet(K::IdetNotJoined,
+                               u"idet: the frames of piece 1 of 2 do not follow each other"_s),
+               RunNote::ofPiece(K::PieceMissedKeyframe, 1, 2, 2)}
+        << none
+        << QStringList {u"idet: the frames of piece 1 of 2 do not follow each other"_s,
+               u"pass 1: piece 2 of 2 did not start on its keyframe"_s}
+        << QStringList {} << true;
+}
+
+// Why the passes were played whole is a list of reasons, under its own name and under the old
+// one that scripts read
+void TestInsightJson::pieces()
+{
+    QFETCH(int, count);
+    QFETCH(QList<RunNote>, fallbacks);
+    QFETCH(QList<RunNote>, repairs);
+    QFETCH(QStringList, fallbackTexts);
+    QFETCH(QStringList, repairTexts);
+    SourceResult result;
+    result.source = u"clip.mpg"_s;
+    result.pieces = count;
+    result.pieceFallbacks = fallbacks;
+    result.pieceRepairs = repairs;
+    const QJsonObject json = sourceJson(result, false);
+    QTEST(json.contains(u"pieces"_s), "object");
+    if (!json.contains(u"pieces"_s))
+        return;
+    const QJsonObject pieces = json[u"pieces"_s].toObject();
+    QCOMPARE(pieces.keys(),
+        (QStringList {u"count"_s, u"playedWhole"_s, u"playedWholeBecause"_s, u"repaired"_s}));
+    QCOMPARE(pieces[u"count"_s].toInt(), count);
+    QCOMPARE(pieces[u"playedWholeBecause"_s].toArray(), QJsonArray::fromStringList(fallbackTexts));
+    QCOMPARE(pieces[u"playedWhole"_s].toArray(), QJsonArray::fromStringList(fallbackTexts));
+    QCOMPARE(pieces[u"repaired"_s].toArray(), QJsonArray::fromStringList(repairTexts));
 }
 
 QTEST_GUILESS_MAIN(TestInsightJson)

@@ -4,6 +4,7 @@
 
 #include "insight/segmentorder.h"
 #include "insightfixture.h"
+#include "report/answertext.h"
 #include "run/player.h"
 #include "run/playerrefusal.h"
 
@@ -158,10 +159,10 @@ void TestSegmentOrder::answerNamesEachOrder()
 {
     QFETCH(double, seconds);
     Answer answer;
-    answer.family = u"interlaced"_s;
+    answer.family = Summary::Interlaced;
     answer.fieldOrder = FieldOrder::TopFirst;
     answer.fieldOrderChanges = {{FieldOrder::BottomFirst, seconds}};
-    QTEST(answer.text(), "text");
+    QTEST(answerText(answer), "text");
 }
 
 // Both passes of top-first interlaced video with a bottom-first insert, as idet calls it
@@ -181,7 +182,7 @@ void TestSegmentOrder::insertOfTheOtherOrder()
         = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
 
     QCOMPARE(insight.summary, Summary::Interlaced);
-    QCOMPARE(insight.answer.text(),
+    QCOMPARE(answerText(insight.answer),
         u"interlaced, top-first, bottom-first from 00:00:08, top-first "
         "from 00:00:13"_s);
     QVERIFY(!insight.answer.fieldOrderDoubtful);

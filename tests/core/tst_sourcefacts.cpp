@@ -191,7 +191,7 @@ void TestSourceFacts::gatheredRun()
     run.fps = 29.97;
     run.picture = QSize(704, 480);
     run.evidence = &evidence;
-    run.verdict = u"interlaced (7)"_s;
+    run.verdict = Decision {DecisionStep::AffinityEntriesDiffer, u"interlaced (7)"_s};
     run.percent = 10.0;
     run.length = 1200.0;
     run.spread = spreadRanges();
@@ -200,7 +200,9 @@ void TestSourceFacts::gatheredRun()
     QCOMPARE(inputs.declared, FieldOrder::BottomFirst);
     QVERIFY(inputs.idet);
     QCOMPARE(inputs.keyFrameFlags, evidence.keyFrameFlags);
-    QCOMPARE(inputs.verdict, run.verdict);
+    QVERIFY(inputs.verdict);
+    QCOMPARE(inputs.verdict->verdict, run.verdict->verdict);
+    QCOMPARE(inputs.verdict->family, Family::Interlaced);
     QVERIFY(!inputs.share.isWhole());
     QCOMPARE(inputs.share.kind, AnalysedShare::Kind::Ranges);
     QCOMPARE(inputs.source.declaredFieldOrder, FieldOrder::BottomFirst);

@@ -2,6 +2,7 @@
 // cadence breaks, and the timecodes that show them.
 
 #include "insightfixture.h"
+#include "report/answertext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -408,7 +409,7 @@ void TestTimeline::recordedMixedClip()
     inputs.idet = idetSummaryOf(recorded("ffmpeg-idet-short-mixed.txt"));
     if (withIdetFrames)
         inputs.idetFrames = idetFramesOf(recorded("ffmpeg-idet-short-mixed-frames.txt"));
-    inputs.verdict = u"interlaced (2)"_s;
+    inputs.verdict = verdictOf(Family::Interlaced, u"interlaced (2)"_s);
     const Insight insight = insightOf(first, second, inputs);
     const Timeline &t = insight.timeline;
 
@@ -430,7 +431,7 @@ void TestTimeline::recordedMixedClip()
     QCOMPARE(insight.summary, Summary::Mixed);
     QCOMPARE(insight.fieldOrder.content, FieldOrder::TopFirst);
     QCOMPARE(codesOf(insight.warnings), QStringList {u"verdict"_s});
-    QCOMPARE(insight.answer.text(), u"mixed, top-first"_s);
+    QCOMPARE(answerText(insight.answer), u"mixed, top-first"_s);
     QCOMPARE(insight.timeline.segments.last().pulldown, Pulldown::ThreeTwo);
 }
 

@@ -342,10 +342,10 @@ void ContainerTest::longFilesInPieces()
 
     const QJsonObject recording = piecedResults.value(u"tc-10h.ts"_s);
     QCOMPARE(recording.value(u"pieces"_s)[u"count"_s].toInt(), 8);
-    QCOMPARE(recording.value(u"pieces"_s)[u"playedWhole"_s].toArray(), QJsonArray());
+    QCOMPARE(recording.value(u"pieces"_s)[u"playedWholeBecause"_s].toArray(), QJsonArray());
     QCOMPARE(recording.value(u"pieces"_s)[u"repaired"_s].toArray(), QJsonArray());
     const QJsonObject joined = piecedResults.value(u"joined.ts"_s);
-    QCOMPARE(joined.value(u"pieces"_s)[u"playedWhole"_s].toArray(),
+    QCOMPARE(joined.value(u"pieces"_s)[u"playedWholeBecause"_s].toArray(),
         QJsonArray {u"idet: the frames of piece 2 of 2 do not follow each other"_s});
     QCOMPARE(joined.value(u"pieces"_s)[u"repaired"_s].toArray(),
         QJsonArray {u"pass 1: the seam at frame 110"_s});

@@ -279,7 +279,7 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
         QJsonObject object = piecedObjects.at(i).toObject();
         // 24 seconds: two shares of at least ten; 30 seconds: three
         QCOMPARE(object.value(u"pieces"_s)[u"count"_s].toInt(), counts.at(i));
-        QCOMPARE(object.value(u"pieces"_s)[u"playedWhole"_s].toArray(), playedWhole.at(i));
+        QCOMPARE(object.value(u"pieces"_s)[u"playedWholeBecause"_s].toArray(), playedWhole.at(i));
         object.remove(u"pieces"_s);
         QCOMPARE(object, wholeObjects.at(i).toObject());
     }

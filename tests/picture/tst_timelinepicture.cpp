@@ -490,7 +490,9 @@ void TimelinePictureTest::summaryMark()
     QFETCH(QColor, right);
 
     Insight insight = threeSections();
-    insight.answer.family = summary;
+    const std::optional<Summary> family = summaryNamed(summary);
+    QVERIFY(family);
+    insight.answer.family = *family;
     QImage mark(30, 10, QImage::Format_RGB32);
     mark.fill(Qt::white);
     QPainter painter(&mark);

@@ -236,4 +236,13 @@ QString outCommand(QByteArrayView bytes)
     return command + QLatin1Char('\n');
 }
 
+QString packetIndexScript(int frames, int keyframeEvery)
+{
+    using namespace Qt::StringLiterals;
+    QString index = u"out stream,25/1\\n\n"_s;
+    for (int frame = 0; frame < frames; frame += keyframeEvery)
+        index += u"out packet,%1,%2,K_\\n\n"_s.arg(frame / 25.0, 0, 'f', 3).arg(frame * 100);
+    return index + u"out packet,%1,%2,__\\n\n"_s.arg(frames / 25.0, 0, 'f', 3).arg(frames * 100);
+}
+
 } // namespace TestSupport

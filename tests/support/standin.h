@@ -93,4 +93,8 @@ int crashCode(QByteArrayView signalName);
 // A stand-in script command that writes bytes exactly as given ("out" with escapes)
 QString outCommand(QByteArrayView bytes);
 
+// The stand-in ffprobe's packet index of frames at 25 a second, a keyframe every so many, a
+// hundred bytes a frame, and a last packet at the end
+QString packetIndexScript(int frames, int keyframeEvery);
+
 } // namespace TestSupport
