@@ -17,13 +17,16 @@ Vantrel::Vantrel(QWidget *parent)
     connect(&m_watchdog, &PlayerWatchdog::stalled, this, &Vantrel::playerStalled);
 
     m_fieldOrder = new FieldOrderCheck(this);
-    connect(m_fieldOrder, &FieldOrderCheck::finished, this,
-        [this] { finishInsight(&m_fieldOrder->evidence(), QString()); });
+    connect(m_fieldOrder, &FieldOrderCheck::finished, this, [this] {
+        if (m_run)
+            fieldOrderEnded(m_run->fieldOrderTold(m_fieldOrder->evidence()));
+    });
     connect(m_fieldOrder, &FieldOrderCheck::streamRead, this, &Vantrel::streamRead);
     m_fieldOrderDeadline.setSingleShot(true);
     connect(&m_fieldOrderDeadline, &QTimer::timeout, this, [this] {
         m_fieldOrder->abort();
-        finishInsight(nullptr, RunLog::fieldOrderTimedOut(m_fieldOrderGrace));
+        if (m_run)
+            fieldOrderEnded(m_run->fieldOrderTimedOut());
     });
     // A double click on a row, or Enter
     connect(ui->listWidget, &QListWidget::itemActivated, this, &Vantrel::showDetails);
@@ -69,4 +72,10 @@ void Vantrel::appendLog(const QString &text)
 
     if (atBottom)
         scrollBar->setValue(scrollBar->maximum());
+}
+
+void Vantrel::appendLog(const QStringList &entries)
+{
+    for (const QString &entry : entries)
+        appendLog(entry);
 }

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "app/sourcedetails.h"
-#include "cadence/passframes.h"
 #include "cadence/pullupcapture.h"
 #include "run/fieldordercheck.h"
 #include "run/player.h"
 #include "run/playercommand.h"
 #include "run/playerrefusal.h"
 #include "run/playerwatchdog.h"
-#include "run/probereader.h"
-#include "run/sourceanalysis.h"
+#include "run/sourcerun.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -81,14 +79,15 @@ private:
     void playerStalled();
     void showCrash(int exitCode, QProcess::ExitStatus exitStatus);
     void appendLog(const QString &text);
+    void appendLog(const QStringList &entries);
 
     // The insight of each source, beside the run and out of its log: the frames of its passes,
     // FFmpeg's field order beside its passes, a mark on its row and a details window
-    // (src/insight/vantrel_insight.cpp)
+    // (vantrel_insight.cpp)
     void sourceStarted();
-    void keepFirstPassFrames();
-    void checkFieldOrder();
-    void finishInsight(const FieldOrderEvidence *evidence, const QString &evidenceNote);
+    void checkFieldOrder(SourceRun::Step step);
+    void fieldOrderEnded(SourceRun::Step step);
+    void finishInsight();
     void sourceFailed(const QString &source, const QString &why);
     void setOutcome(const QString &source, const SourceOutcome &outcome);
     void showDetails(QListWidgetItem *item);
@@ -114,10 +113,6 @@ private:
     void showProbeProgress();
     void showFieldOrderWait();
 
-    // What the window keeps of a source for its export, as vantrel-cli has it
-    void keepFirstPassResult();
-    void keepVerdictResult(const CadenceStats &second, const Classification &classification);
-
     std::unique_ptr<Ui::VantrelClass> ui;
     QProcess *m_process = nullptr;
     bool m_busy = false;
@@ -142,34 +137,22 @@ private:
     QHash<QString, double> m_sourceLengths;
 
     Player m_player; // found by checkMPlayer when Analyse is pressed
-    ProbeReader m_probeOutput; // the duration probe's output, assembled into whole lines
     QHash<QString, double> m_sourceStarts; // the first timestamps the probes found
     PlayerWatchdog m_watchdog; // gives up on a player that writes nothing any more
-    PlayerCommand m_passCommand; // as the pass's player is started, mended where it refused
     PlayerErrors m_playerErrors; // what the pass's player writes on its standard error
     QSet<QString> m_stalledSources; // of this run, whose probe gave up: they get no passes
+    std::optional<SourceRun> m_probeRun; // the probe that runs or ran last
+    std::optional<SourceRun> m_run; // of m_currentSource: its passes, field order and insight
 
-    PassFrames m_firstPassFrames; // of the current source, until its insight is made
-    PassFrames m_secondPassFrames;
-    std::optional<double> m_fps; // from the player's header line
-    QSize m_picture; // the picture the player's decoder made, from its header
-    QList<InsightWarning> m_passNotes; // what was done to get the current source played
-    QString m_verdict; // of the current source, for its insight
-    // The current source's classification, made once for its report and kept for its result
-    std::optional<Classification> m_classification;
-    qint64 m_passesMs = 0; // how long the current source's passes took
     // One tool at a time, beside the passes; a child, so that its tools end with the window
     FieldOrderCheck *m_fieldOrder;
     QTimer m_fieldOrderDeadline;
-    std::chrono::milliseconds m_fieldOrderGrace {0}; // what FFmpeg gets after the passes
     bool m_fieldOrderStarted = false; // with the current source's pass 1: FFmpeg was found
-    bool m_awaitingFieldOrder = false;
     bool m_awaitingStream = false; // pass 1's player waits for ffprobe's codec
     QHash<QString, SourceOutcome> m_outcomes; // by source path
     QHash<QString, QPointer<SourceDetails>> m_details; // the open details windows, by source path
 
     QHash<QString, SourceResult> m_results; // by source path, for the export
-    std::optional<CadenceStats> m_firstPassStats; // of the current source, whole
     bool m_running = false; // from an accepted Analyse to the run's end, its crash or Stop
     int m_runSources = 0; // the sources of the run
     QAction *m_analyseAction = nullptr;

@@ -201,7 +201,6 @@ void Vantrel::stopRun()
     stopPlayer(m_process);
     m_fieldOrder->abort();
     m_fieldOrderDeadline.stop();
-    m_awaitingFieldOrder = false;
     m_awaitingStream = false;
     m_busy = false;
     m_pendingSources.clear();
@@ -296,19 +295,4 @@ void Vantrel::showFieldOrderWait()
                                 .arg(QFileInfo(m_currentSource).fileName())
                                 .arg(m_runSources - int(m_pendingSources.size()))
                                 .arg(m_runSources));
-}
-
-void Vantrel::keepFirstPassResult()
-{
-    m_firstPassStats = m_pullupLines.stats();
-}
-
-void Vantrel::keepVerdictResult(const CadenceStats &second, const Classification &classification)
-{
-    SourceResult result;
-    result.source = m_currentSource;
-    result.firstPass = m_firstPassStats;
-    result.secondPass = second;
-    result.classification = classification;
-    m_results.insert(m_currentSource, result);
 }

@@ -12,7 +12,6 @@
 #include "report/answertext.h"
 #include "rowanswer.h"
 #include "run/analysedshare.h"
-#include "run/insightinputs.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "ui_vantrel.h"
@@ -60,12 +59,6 @@ QIcon checkingMark()
 // player at a time is still one)
 void Vantrel::sourceStarted()
 {
-    m_firstPassFrames.clear();
-    m_secondPassFrames.clear();
-    m_fps.reset();
-    m_picture = QSize();
-    m_passNotes.clear();
-    m_firstPassStats.reset();
     m_results.remove(m_currentSource);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysing;
@@ -75,79 +68,44 @@ void Vantrel::sourceStarted()
     if (m_fieldOrderStarted)
         m_fieldOrder->start(m_currentSource,
             endPosition(m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0)));
+    else
+        m_run->fieldOrderTold(FieldOrderEvidence());
 }
 
-void Vantrel::keepFirstPassFrames()
+// After pass 2, which classified the source: the insight, at once where FFmpeg has told already
+// or is not there; else once it tells, before the next source's pass
+void Vantrel::checkFieldOrder(SourceRun::Step step)
 {
-    m_fps = m_pullupLines.header().fps;
-    m_picture = m_pullupLines.header().picture;
-    m_passesMs = m_passTimer.elapsed();
-    keepFirstPassResult();
-    m_firstPassFrames = m_pullupLines.takeFrames();
-}
-
-// After pass 2: the insight, at once where FFmpeg has told already or is not there; else once it
-// tells, before the next source's pass
-void Vantrel::checkFieldOrder()
-{
-    if (!m_fps)
-        m_fps = m_pullupLines.header().fps;
-    if (!m_picture.isValid())
-        m_picture = m_pullupLines.header().picture;
-    m_passesMs += m_passTimer.elapsed();
-    m_secondPassFrames = m_pullupLines.takeFrames();
-    // The report after pass 2 classified the source
-    m_verdict = m_classification->decision.verdict;
-    keepVerdictResult(m_pullupLines.stats(), *m_classification);
-    if (!m_fieldOrderStarted) {
-        finishInsight(nullptr, QString());
-        return;
-    }
-    m_awaitingFieldOrder = true;
-    if (m_fieldOrder->isDone()) {
-        finishInsight(&m_fieldOrder->evidence(), QString());
+    m_results.insert(m_currentSource, m_run->result());
+    if (step == SourceRun::Step::Done) {
+        finishInsight();
         return;
     }
     // Analyse waits for the tools as it waits for a pass; the row shows that they run
     SourceOutcome checking;
     checking.state = SourceOutcome::State::CheckingFieldOrder;
-    checking.verdict = m_verdict;
+    checking.verdict = m_run->result().classification->decision.verdict;
     setOutcome(m_currentSource, checking);
     showFieldOrderWait();
     m_busy = true;
-    // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
-    // grace
-    m_fieldOrderGrace = fieldOrderGrace(
-        std::chrono::milliseconds(m_passesMs), playedSeconds(m_firstPassFrames.frames(), m_fps));
-    m_fieldOrderDeadline.start(m_fieldOrderGrace);
+    m_fieldOrderDeadline.start(m_run->fieldOrderGrace());
 }
 
-// evidence: what FFmpeg told, none when it was not there or gave up; evidenceNote: why it gave up
-void Vantrel::finishInsight(const FieldOrderEvidence *evidence, const QString &evidenceNote)
+// What FFmpeg told, or that it was given up on, for the source whose passes run or ran last
+void Vantrel::fieldOrderEnded(SourceRun::Step step)
 {
-    if (evidence && !m_awaitingFieldOrder)
-        return;
-    m_awaitingFieldOrder = false;
+    if (step == SourceRun::Step::Done)
+        finishInsight();
+}
+
+void Vantrel::finishInsight()
+{
     m_fieldOrderDeadline.stop();
-    GatheredRun run;
-    run.fps = m_fps.value_or(0.0);
-    run.picture = m_picture;
-    run.evidence = evidence;
-    if (m_classification)
-        run.verdict = m_classification->decision;
-    run.notes = m_passNotes;
-    run.percent = m_analysePercent;
-    run.length = m_sourceLengths.value(m_currentSource, 0.0);
     SourceOutcome outcome;
     outcome.state = SourceOutcome::State::Analysed;
-    outcome.verdict = m_verdict;
-    outcome.insight = insightOf(m_firstPassFrames, m_secondPassFrames, insightInputsOf(run));
-    const QString note = fieldOrderEvidenceNote(evidence, evidenceNote);
-    if (!note.isEmpty())
-        outcome.insight.fieldOrder.evidence = note;
-    m_firstPassFrames.clear();
-    m_secondPassFrames.clear();
-    m_results[m_currentSource].insight = outcome.insight;
+    outcome.verdict = m_run->result().classification->decision.verdict;
+    outcome.insight = *m_run->result().insight;
+    m_results.insert(m_currentSource, m_run->result());
     setOutcome(m_currentSource, outcome);
     m_busy = false;
     continueRun(false);
@@ -162,12 +120,12 @@ void Vantrel::sourceFailed(const QString &source, const QString &why)
     outcome.state = SourceOutcome::State::Failed;
     outcome.error = why;
     setOutcome(source, outcome);
+    // A source whose pass 2 failed keeps what pass 1 found, as vantrel-cli shows it
     SourceResult result;
+    if (m_run && source == m_run->source())
+        result = m_run->result();
     result.source = source;
     result.error = why;
-    // A source whose pass 2 failed keeps what pass 1 found, as vantrel-cli shows it
-    if (source == m_currentSource && m_pass == 2)
-        result.firstPass = m_firstPassStats;
     m_results.insert(source, result);
 }
 

@@ -3,7 +3,6 @@
 #include "vantrel.h"
 
 #include "cadence/cadencestats.h"
-#include "classification/classification.h"
 #include "classification/report.h"
 
 QString Vantrel::buildReport(int secondLightAffinity01, int secondLightAffinity12,
@@ -25,9 +24,8 @@ QString Vantrel::buildReport(int secondLightAffinity01, int secondLightAffinity1
     second.fullLight = secondFullLight;
     second.fullStrong = secondFullStrong;
 
-    const CadenceStats first = firstPassStats();
-    m_classification = classify(first, second);
-    return reportText(first, second, *m_classification);
+    // The run classified the source once, as its pass 2 ended
+    return reportText(firstPassStats(), second, *m_run->result().classification);
 }
 
 CadenceStats Vantrel::firstPassStats() const

@@ -4,7 +4,6 @@
 
 #include "vantrel.h"
 
-#include "run/passend.h"
 #include "run/playercommand.h"
 #include "run/runlog.h"
 #include "run/sourcepaths.h"
@@ -66,13 +65,16 @@ void Vantrel::startAnalyse()
     if (m_pass == 0) {
         if (m_pendingSources.isEmpty())
             return;
-        m_currentSource = m_pendingSources.takeFirst();
         // A source that no player may open gets its line and no player, one whose probe gave up
         // has had its line; the run goes on
         for (;;) {
-            if (const std::optional<QString> why = unplayableSource(m_currentSource)) {
-                appendLog(*why);
-                sourceFailed(m_currentSource, *why);
+            m_currentSource = m_pendingSources.takeFirst();
+            m_run.emplace(
+                m_currentSource, m_analysePercent, m_sourceLengths.value(m_currentSource, 0.0));
+            m_run->setStreamStart(m_sourceStarts.value(m_currentSource, 0.0));
+            if (!m_run->admit()) {
+                appendLog(m_run->takeLog());
+                sourceFailed(m_currentSource, m_run->result().error);
             } else if (!m_stalledSources.contains(m_currentSource)) {
                 break;
             }
@@ -81,18 +83,13 @@ void Vantrel::startAnalyse()
                 runEnded(tr("Done"));
                 return;
             }
-            m_currentSource = m_pendingSources.takeFirst();
         }
     }
     ++m_pass;
     if (m_pass == 1)
         sourceStarted();
-    appendLog(RunLog::passStarted(m_pass, m_currentSource));
-
-    m_passCommand = analyseCommand(m_currentSource, m_pass, m_analysePercent,
-        m_sourceLengths.value(m_currentSource, 0.0), decoderThreadCount());
-    m_passCommand.streamStart = m_sourceStarts.value(m_currentSource, 0.0);
-    appendLog(m_passCommand.text());
+    m_run->startPass(m_pass);
+    appendLog(m_run->takeLog());
     m_busy = true;
     m_passTimer.start();
     // The player's decoder threads follow the codec, which ffprobe tells first
@@ -110,18 +107,20 @@ void Vantrel::streamRead()
         return;
     m_awaitingStream = false;
     m_passTimer.start();
+    m_run->passWaited(m_pass);
     launchPass();
 }
 
 // The pass's player, started anew when it refused the source in a way that can be mended
 void Vantrel::launchPass()
 {
-    m_passCommand.decoderThreads = decoderThreadsFor(
+    PlayerCommand command = m_run->command(m_pass);
+    command.decoderThreads = decoderThreadsFor(
         m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
     m_pullupLines.clear();
     m_playerErrors.clear();
-    launch(m_passCommand, ErrorOutput::Kept);
+    launch(command, ErrorOutput::Kept);
 }
 
 void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -133,41 +132,38 @@ void Vantrel::mplayerFinished(int exitCode, QProcess::ExitStatus exitStatus)
     m_playerErrors.feed(m_process->readAllStandardError());
     m_playerErrors.finish();
 
-    const PassEnd end = passEndOf(
-        m_passCommand, exitCode, exitStatus, m_pullupLines, m_playerErrors, m_currentSource);
-    if (end.step == PassEnd::Step::Again) {
+    const SourceRun::Step step
+        = m_run->passEnded(m_pass, exitCode, exitStatus, m_pullupLines, m_playerErrors);
+    if (step == SourceRun::Step::Again) {
         // A player that refused the source in a way that can be mended is started again, mended
-        m_passCommand = end.mend->command;
-        if (!m_passNotes.contains(end.mend->note))
-            m_passNotes.append(end.mend->note);
         launchPass();
         return;
     }
-    appendLog(RunLog::passFinished(m_pass, m_passTimer.elapsed()));
+    appendLog(m_run->takeLog());
     m_busy = false;
 
-    switch (end.step) {
-    case PassEnd::Step::Crashed:
-        sourceFailed(m_currentSource, end.failure);
+    switch (step) {
+    case SourceRun::Step::Crashed:
+        sourceFailed(m_currentSource, m_run->result().error);
         showCrash(exitCode, exitStatus);
         return;
-    case PassEnd::Step::Refused:
+    case SourceRun::Step::Failed:
         // Without filter lines there is nothing to compare, and no verdict to give
-        appendLog(end.failure);
-        sourceFailed(m_currentSource, end.failure);
+        sourceFailed(m_currentSource, m_run->result().error);
         continueRun(false);
         return;
-    case PassEnd::Step::Evaluated:
+    case SourceRun::Step::NextPass:
         evaluatePullupLog();
-        if (m_pass == 2) {
-            // The run goes on once the field order is known
-            checkFieldOrder();
-            return;
-        }
-        keepFirstPassFrames();
         continueRun(true);
         return;
-    case PassEnd::Step::Again:
+    case SourceRun::Step::AwaitFieldOrder:
+    case SourceRun::Step::Done:
+        evaluatePullupLog();
+        // The run goes on once the field order is known
+        checkFieldOrder(step);
+        return;
+    case SourceRun::Step::Again:
+    case SourceRun::Step::Waiting:
         return;
     }
 }
@@ -190,7 +186,7 @@ void Vantrel::continueRun(bool startSecondPass)
 void Vantrel::grabLength()
 {
     // A source that no player may open is not probed; its turn for passes says why
-    while (unplayableSource(m_pendingSources.at(m_probeIndex))) {
+    while (SourceRun::turnedAway(m_pendingSources.at(m_probeIndex), SourceRun::Gate::Playable)) {
         if (m_probeIndex + 1 == m_pendingSources.size()) {
             startAnalyse();
             return;
@@ -198,37 +194,36 @@ void Vantrel::grabLength()
         ++m_probeIndex;
     }
     replaceProcess(&Vantrel::handleMPlayerAnalyseOutput, &Vantrel::mplayerAnalyseFinished);
-    const PlayerCommand command = grabLengthCommand(m_pendingSources.at(m_probeIndex));
-    appendLog(RunLog::grabbingLength(command.text()));
-    m_probeOutput.clear();
+    m_probeRun.emplace(m_pendingSources.at(m_probeIndex), m_analysePercent);
+    const PlayerCommand command = m_probeRun->probeCommand();
+    appendLog(m_probeRun->takeLog());
     launch(command);
     showProbeProgress();
 }
 
 void Vantrel::handleMPlayerAnalyseOutput()
 {
-    recordLength(m_probeOutput.feed(m_process->readAllStandardOutput()));
+    m_probeRun->probeRead(m_process->readAllStandardOutput());
+    recordLength(m_probeRun->probedLength());
 }
 
 void Vantrel::recordLength(std::optional<double> length)
 {
-    if (!length)
-        return;
-    appendLog(RunLog::lengthFound(*length));
+    appendLog(m_probeRun->takeLog());
     // A probe left running by a run that found an empty list has no source to store it for
-    if (m_probeIndex >= 0 && m_probeIndex < m_pendingSources.size())
+    if (length && m_probeIndex >= 0 && m_probeIndex < m_pendingSources.size())
         m_sourceLengths.insert(m_pendingSources.at(m_probeIndex), *length);
 }
 
 void Vantrel::mplayerAnalyseFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     handleMPlayerAnalyseOutput();
-    recordLength(m_probeOutput.finish());
+    const SourceRun::Step step = m_probeRun->probeEnded(exitCode, exitStatus);
+    recordLength(m_probeRun->probedLength());
     if (m_probeIndex >= 0 && m_probeIndex < m_pendingSources.size())
-        m_sourceStarts.insert(
-            m_pendingSources.at(m_probeIndex), m_probeOutput.startTime().value_or(0.0));
+        m_sourceStarts.insert(m_pendingSources.at(m_probeIndex), m_probeRun->streamStart());
 
-    if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed) {
+    if (step == SourceRun::Step::Crashed) {
         showCrash(exitCode, exitStatus);
         return;
     }
@@ -266,13 +261,19 @@ void Vantrel::handleProcessError(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
-    const QString message = RunLog::playerNotStarted(m_process->errorString());
-    appendLog(message);
-    if (m_busy)
-        sourceFailed(m_currentSource, message);
+    const QString reason = m_process->errorString();
+    if (m_busy) {
+        m_run->passNotStarted(m_pass, reason);
+        appendLog(m_run->takeLog());
+        sourceFailed(m_currentSource, m_run->result().error);
+    } else if (m_probeRun) {
+        m_probeRun->probeNotStarted(reason);
+        appendLog(m_probeRun->takeLog());
+    }
     m_busy = false;
     runEnded(tr("Stopped: the player could not be started"));
-    QMessageBox::warning(this, RunLog::errorTitle(), message, QMessageBox::Ok);
+    QMessageBox::warning(
+        this, RunLog::errorTitle(), RunLog::playerNotStarted(reason), QMessageBox::Ok);
 }
 
 // A player that writes nothing any more is given up on: its source gets no verdict, and the run
@@ -284,9 +285,9 @@ void Vantrel::playerStalled()
         // A probe that Analyse left running, with no source left to probe, just goes
         if (m_probeIndex >= m_pendingSources.size())
             return;
-        const QString &source = m_pendingSources.at(m_probeIndex);
-        appendLog(RunLog::probeStalled(source, PlayerWatchdog::stallTimeout()));
-        m_stalledSources.insert(source);
+        m_probeRun->probeStalled();
+        appendLog(m_probeRun->takeLog());
+        m_stalledSources.insert(m_pendingSources.at(m_probeIndex));
         if (m_probeIndex + 1 < m_pendingSources.size()) {
             ++m_probeIndex;
             grabLength();
@@ -295,10 +296,9 @@ void Vantrel::playerStalled()
         }
         return;
     }
-    const QString stalled
-        = RunLog::passStalled(m_pass, m_currentSource, PlayerWatchdog::stallTimeout());
-    appendLog(stalled);
-    sourceFailed(m_currentSource, stalled);
+    m_run->passStalled(m_pass);
+    appendLog(m_run->takeLog());
+    sourceFailed(m_currentSource, m_run->result().error);
     m_busy = false;
     continueRun(false);
 }

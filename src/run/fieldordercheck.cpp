@@ -129,7 +129,7 @@ void FieldOrderCheck::abort()
 void FieldOrderCheck::stopPieces()
 {
     // The runs stay: this may be called within a signal of one of theirs
-    for (const std::unique_ptr<PieceRun> &piece : m_pieces) {
+    for (const std::unique_ptr<IdetPieceProcess> &piece : m_pieces) {
         stopProcessGroup(piece->process);
         piece->ended = true;
     }
@@ -148,8 +148,8 @@ void FieldOrderCheck::startPieces(const QString &ffmpeg)
 // One piece over the check's source, with the FFmpeg startPieces found
 void FieldOrderCheck::startPiece(const IdetPieceRange &range)
 {
-    auto run = std::make_unique<PieceRun>();
-    PieceRun &piece = *run;
+    auto run = std::make_unique<IdetPieceProcess>();
+    IdetPieceProcess &piece = *run;
     m_pieces.push_back(std::move(run));
     piece.frames.keepTimestamps();
     piece.process = new QProcess(this);
@@ -172,7 +172,7 @@ void FieldOrderCheck::startPiece(const IdetPieceRange &range)
     piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
 }
 
-void FieldOrderCheck::readPiece(PieceRun &piece)
+void FieldOrderCheck::readPiece(IdetPieceProcess &piece)
 {
     if (piece.ended || !piece.process)
         return;
@@ -184,7 +184,7 @@ void FieldOrderCheck::readPiece(PieceRun &piece)
     }
 }
 
-void FieldOrderCheck::pieceEnded(PieceRun &piece, bool good)
+void FieldOrderCheck::pieceEnded(IdetPieceProcess &piece, bool good)
 {
     if (piece.ended)
         return;
@@ -205,7 +205,7 @@ void FieldOrderCheck::joinPieces()
 {
     if (m_rangesOnly) {
         m_piecesJoined = true;
-        for (const std::unique_ptr<PieceRun> &piece : m_pieces)
+        for (const std::unique_ptr<IdetPieceProcess> &piece : m_pieces)
             m_evidence.idetRanges.push_back(piece->good ? std::move(piece->frames) : IdetFrames());
         return;
     }
@@ -239,7 +239,7 @@ void FieldOrderCheck::runNext()
 {
     if (m_next >= m_steps.size()) {
         m_stepsIdle = true;
-        for (const std::unique_ptr<PieceRun> &piece : m_pieces) {
+        for (const std::unique_ptr<IdetPieceProcess> &piece : m_pieces) {
             if (!piece->ended)
                 return; // the last piece's end comes back here
         }

@@ -112,7 +112,7 @@ private:
     };
 
     // One piece of idet and its FFmpeg
-    struct PieceRun
+    struct IdetPieceProcess
     {
         QProcess *process = nullptr;
         IdetFrames frames;
@@ -127,8 +127,8 @@ private:
     void readErrors();
     void startPieces(const QString &ffmpeg);
     void startPiece(const IdetPieceRange &range);
-    void readPiece(PieceRun &piece);
-    void pieceEnded(PieceRun &piece, bool good);
+    void readPiece(IdetPieceProcess &piece);
+    void pieceEnded(IdetPieceProcess &piece, bool good);
     void joinPieces();
     void stopPieces();
 
@@ -144,7 +144,7 @@ private:
     bool m_stepsIdle = false; // the steps have run, and only the pieces may still run
     std::vector<IdetPieceRange> m_pieceRanges;
     // Kept till the next start: one may still be ending while another's signal is handled
-    std::vector<std::unique_ptr<PieceRun>> m_pieces;
+    std::vector<std::unique_ptr<IdetPieceProcess>> m_pieces;
     bool m_piecesJoined = false;
     bool m_rangesOnly = false; // the pieces are ranges, kept and not joined
     std::size_t m_rangesAtOnce = 1;

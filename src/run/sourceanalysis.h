@@ -15,6 +15,8 @@
 #include "run/playerwatchdog.h"
 #include "run/probereader.h"
 #include "run/runnote.h"
+#include "run/sourceresult.h"
+#include "run/sourcerun.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,36 +27,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// What the analysis of one source found: its log entries as the window writes them, the
-// statistics of its passes and its classification, or why it has none.
-struct SourceResult
-{
-    QString source;
-    QStringList probeLog; // the duration probe's entries
-    QStringList passLog; // the passes' entries, the report last
-    std::optional<CadenceStats> firstPass;
-    std::optional<CadenceStats> secondPass;
-    std::optional<Classification> classification;
-    std::optional<Insight> insight; // with the classification: the timeline, field order, next step
-    QString error;
-    QString picture; // where vantrel-cli --plot drew its timeline, if it did
-    // Where the passes were played in pieces (setPieces): how many, and why a pass was played
-    // whole after all (a piece that failed, a seam whose overlap did not line up)
-    int pieces = 1;
-    QList<RunNote> pieceFallbacks;
-    // The seams that lined up once the piece before them was played further
-    QList<RunNote> pieceRepairs;
-    // Where the share was asked to be spread across the source (setSpread): the ranges it was
-    // taken as (0: from the start after all), and why not, or which ranges were left out
-    int spreadRanges = 0;
-    QList<RunNote> spreadNotes;
-
-    bool hasVerdict() const { return classification.has_value(); }
-    // The verdict names a family other than the answer's; never where the answer names none
-    // (too little video or motion to tell, the signals undetermined)
-    bool verdictDiffers() const;
-};
 
 // One source, analysed from start to end with player processes of its own: its duration probe
 // when only a share of it is analysed, then its two passes, with FFmpeg's look at its field
@@ -81,7 +53,7 @@ public:
     // shows the command with decoderThreadCount(), whatever is started.
     void setPassOrder(PassOrder order) { m_passOrder = order; }
     // The source's first timestamp, when a probe before has found it
-    void setStreamStart(double seconds) { m_streamStart = seconds; }
+    void setStreamStart(double seconds) { m_run.setStreamStart(seconds); }
     // Plays each pass of a long source as up to so many pieces at once, started on keyframes of
     // ffprobe's packet index and stitched by frame; without ffprobe, or where a piece fails or a
     // seam does not line up, the pass is played whole. The log and the result are the whole
@@ -109,12 +81,12 @@ public:
     // Kills every player that still runs; no signal follows.
     void abort();
 
-    const SourceResult &result() const { return m_result; }
-    SourceResult takeResult() { return std::move(m_result); }
+    const SourceResult &result() const { return m_run.result(); }
+    SourceResult takeResult() { return m_run.takeResult(); }
     // The duration the probe found, 0 when it found none
-    double length() const { return m_length; }
+    double length() const { return m_run.length(); }
     // The first timestamp the probe found, 0 when it found none
-    double streamStart() const { return m_streamStart; }
+    double streamStart() const { return m_run.streamStart(); }
 
 signals:
     void probeFinished();
@@ -134,7 +106,7 @@ private:
     };
 
     // One piece of a pass and its player
-    struct PieceRun
+    struct PiecePlayer
     {
         QProcess *process = nullptr;
         PlayerWatchdog watchdog;
@@ -143,30 +115,19 @@ private:
         bool good = false; // it ended by itself and its filter wrote lines
     };
 
-    // One pass and its player, from its start to its outcome
+    // One pass and its player, from its start to its end; what it gave goes to the run
     struct Pass
     {
         int number = 0;
         QProcess *process = nullptr;
         PlayerWatchdog watchdog;
-        PlayerCommand command; // as it is started, mended where its player refused the source
         PullupCapture output;
         PlayerErrors errors;
-        QElapsedTimer timer; // of its own player, whatever else runs
-        QStringList log; // its entries up to its end, as the window writes them
-        bool started = false;
         bool ended = false;
-        std::optional<QString> failure; // why the source gets no verdict from it
-        // What it leaves once it has ended well; its retained lines go at once
-        std::optional<CadenceStats> stats;
-        PassFrames frames;
-        std::optional<double> fps; // from the player's header line
-        QSize picture; // the size the player's decoder gave, from its header
-        QList<InsightWarning> notes; // what was done to get the source played
-        std::vector<std::unique_ptr<PieceRun>> pieces; // while it is played in pieces
+        std::vector<std::unique_ptr<PiecePlayer>> pieces; // while it is played in pieces
         // Pieces played again further, kept till the pass starts again: one may have ended
         // within a signal of its own
-        std::vector<std::unique_ptr<PieceRun>> replacedPieces;
+        std::vector<std::unique_ptr<PiecePlayer>> replacedPieces;
         // By piece: left out, because the piece before was played on over its share
         std::vector<bool> dropped;
         std::size_t nextRange = 0; // of a spread share: the next range to start
@@ -184,32 +145,30 @@ private:
     void launchPiece(Pass &pass, std::size_t k, qint32 playedFrames);
     bool repairSeams(
         Pass &pass, const StitchedPass &stitched, const std::vector<std::size_t> &planIndex);
-    void pieceEnded(Pass &pass, PieceRun &piece, bool ranToItsEnd);
+    void pieceEnded(Pass &pass, PiecePlayer &piece, bool ranToItsEnd);
     void piecesEnded(Pass &pass);
     void rangesEnded();
     void takeIdetRanges(InsightInputs &inputs);
     bool landedOnKeyframe(const PullupLines &lines, std::size_t k) const;
-    void finishPass(Pass &pass, const PassEnd &end);
+    void passDone(Pass &pass, SourceRun::Step step);
+    void passesTold();
+    void insightEnded(SourceRun::Step step);
+    void adjustInputs(InsightInputs &inputs, const FieldOrderEvidence *evidence);
     QProcess *newPlayer(PlayerWatchdog &watchdog);
     void readPass(Pass &pass);
     void passEnded(Pass &pass, int exitCode, QProcess::ExitStatus exitStatus);
     void passNotStarted(Pass &pass);
     void passStalled(Pass &pass);
-    void settle();
-    void fail(const QString &message);
+    void stopAll();
     void readProbe();
-    void recordLength(std::optional<double> length);
     void probeEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void probeNotStarted();
     void probeStalled();
     void fieldOrderChecked();
-    void finishInsight();
     void stopPlayers();
 
     double m_percent;
     Player m_player;
-    double m_length;
-    double m_streamStart = 0.0;
     PassOrder m_passOrder = PassOrder::OneAfterTheOther;
     int m_decoderThreads = frameThreadedDecoderThreads;
     int m_pieceCount = 1;
@@ -232,12 +191,9 @@ private:
     Stage m_stage = Stage::Idle;
     QProcess *m_probe = nullptr;
     PlayerWatchdog m_probeWatchdog;
-    ProbeReader m_probeOutput;
     Pass m_passes[2];
-    int m_passesTold = 0; // the passes whose entries are in the result's log
     FieldOrderCheck m_fieldOrder;
     QTimer m_fieldOrderDeadline; // FFmpeg is not waited for long once the passes are done
-    std::chrono::milliseconds m_fieldOrderGrace {0};
 
-    SourceResult m_result;
+    SourceRun m_run; // the sequence, the log and the result
 };

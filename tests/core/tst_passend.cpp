@@ -1,6 +1,7 @@
 // What follows the end of a pass's player, as the window and SourceAnalysis both take it: the
 // player again with a mended command, the lines evaluated, or the source failed.
 
+#include "playedpass.h"
 #include "run/passend.h"
 #include "run/runlog.h"
 
@@ -19,15 +20,7 @@ private slots:
     void step();
 };
 
-namespace {
-
-const QByteArray oddHeight
-    = "VDec: vo config request - 720 x 466 (preferred colorspace: Planar YV12)\n";
-const QByteArray heightError = "height must be divisible by four\n";
-const QByteArray filterLines
-    = "V:   1.3   40/ 40\naffinity: .0+.1..2..3.\nbreaks:   .0..1..2..3.\n";
-
-} // namespace
+using namespace PlayedPassFixture;
 
 void TestPassEnd::step_data()
 {
@@ -57,12 +50,9 @@ void TestPassEnd::step()
     QFETCH(bool, mendedBefore);
     QFETCH(PassEnd::Step, step);
 
-    PullupCapture capture;
-    capture.feed(output);
-    capture.finish();
-    PlayerErrors errorLines;
-    errorLines.feed(errors);
-    errorLines.finish();
+    const PlayedPass pass = played(output, errors);
+    const PullupCapture &capture = pass.output;
+    const PlayerErrors &errorLines = pass.errors;
     PlayerCommand command;
     if (mendedBefore)
         command.filteredPicture = QSize(720, 464);
