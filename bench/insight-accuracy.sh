@@ -3,7 +3,8 @@
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
-# --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order.
+# --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -29,6 +30,11 @@ elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
+elif [ "${1:-}" = --kinds-heldout ]; then
+    # intra-only codecs, stop-motion and high-speed cameras
+    shift
+    clips=$VANTREL_BUILD/kinds-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
 fi
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null
@@ -40,6 +46,32 @@ analyse() {
     local base=${1%.truth} file clip
     file=$(awk '$1 == "file" {print $2}' "$1")
     clip=$(dirname "$1")/${file:-$(basename "$base").mpg}
+    # The codec's name, on which the player's pairing of the fields depends; for the clips of
+    # earlier runs too
+    [ -s "$base.codec" ] || ffprobe -v error -select_streams v:0 -show_entries stream=codec_name \
+        -of default=nw=1:nk=1 "$clip" >"$base.codec"
+    # idet over the first 30 s scaled back to the interlaced standards' heights well below the
+    # picture's, as the field-order check looks for interlace scaled after weaving
+    if [ ! -e "$base.height" ]; then
+        local height graph="" outputs=() heights=()
+        height=$(ffprobe -v error -select_streams v:0 -show_entries stream=height \
+            -of default=nw=1:nk=1 "$clip" | head -n 1)
+        height=${height:-0}
+        for lines in 480 576 1080; do
+            [ $((lines * 12)) -lt $((height * 10)) ] && heights+=("$lines")
+        done
+        if [ ${#heights[@]} -gt 0 ]; then
+            graph="[0:v]split=${#heights[@]}"
+            for k in "${!heights[@]}"; do graph+="[in$k]"; done
+            for k in "${!heights[@]}"; do
+                graph+=";[in$k]scale=-2:${heights[k]},idet@lines${heights[k]}[out$k]"
+                outputs+=(-map "[out$k]" -f null -)
+            done
+            ffmpeg -nostdin -hide_banner -t 30 -i "$clip" -an -sn -filter_complex "$graph" \
+                "${outputs[@]}" 2>"$base.scaled" >/dev/null
+        fi
+        echo "$height" >"$base.height"
+    fi
     [ -s "$base.idetframes" ] && return 0
     local demuxer=()
     case $clip in

@@ -47,6 +47,7 @@ struct Truth
         FieldOrder order = FieldOrder::Unknown;
     };
     QList<OrderRange> orders;
+    QStringList warnings; // the warnings the insight should give
 };
 
 FieldOrder orderNamed(const QString &name)
@@ -76,6 +77,9 @@ Truth truthOf(const QString &path)
                 truth.segments.append({*type, words[2].toInt(), words[3].toInt()});
                 truth.patterns.append(words.value(4));
             }
+        } else if (words.size() >= 2 && words[0] == u"warning") {
+            if (!truth.warnings.contains(words[1]))
+                truth.warnings.append(words[1]);
         } else if (words.size() >= 2 && words[0] == u"break")
             truth.breaks.append(words[1].toInt());
         else if (words.size() >= 2 && words[0] == u"order")
@@ -193,7 +197,8 @@ ScanType labelBy(const WindowFigures &w, Witness witness)
 QString truthSummaryOf(const Truth &truth)
 {
     if (!truth.segments.isEmpty() && truth.fps > 0.0
-        && truth.segments.last().endFrame / truth.fps < minimumSeconds)
+        && truth.segments.last().endFrame / truth.fps < minimumSeconds
+        && truth.segments.last().endFrame < minimumFrames)
         return u"too-short"_s;
     std::map<ScanType, int> frames;
     for (const Segment &s : truth.segments) {
@@ -452,7 +457,7 @@ void twoHourCost(QTextStream &out, const QString &folder)
 // The kind of material a clip is of, from its name: the table's rows per kind
 QString kindOf(QString name)
 {
-    for (const QString &prefix : {u"h-"_s, u"s-"_s}) {
+    for (const QString &prefix : {u"h-"_s, u"s-"_s, u"k-"_s}) {
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
     }
@@ -460,6 +465,14 @@ QString kindOf(QString name)
         return u"NTSC D1 (720x486)"_s;
     if (name.startsWith(u"order-changes"_s))
         return u"field order changes"_s;
+    if (name.startsWith(u"intra"_s))
+        return u"intra-only codecs"_s;
+    if (name.startsWith(u"stopmotion"_s))
+        return u"stop-motion, held frames"_s;
+    if (name.startsWith(u"highspeed"_s))
+        return u"high-speed cameras"_s;
+    if (name.startsWith(u"scaled"_s))
+        return u"interlace scaled after weaving"_s;
     if (name.contains(u"2332"_s) || name.contains(u"50i"_s))
         return u"other pulldowns (2:3:3:2, 24p in 50i)"_s;
     if (name.contains(u"2224"_s) || name.startsWith(u"repeated"_s))
@@ -525,6 +538,9 @@ int main(int argc, char *argv[])
     Score total, passTotal, idetTotal;
     std::map<QString, std::pair<Score, Score>> byKind; // the insight's and idet's, per kind
     int headerRight = 0;
+    // The scaled-interlace warning: clips that should have it and have it, clips that should not
+    // and have it
+    int scaledFound = 0, scaledDue = 0, scaledFalse = 0;
     int verdictRight = 0;
     double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
     // The field order segment by segment, each clip's row and the totals per kind
@@ -545,6 +561,9 @@ int main(int argc, char *argv[])
             evidence.idet = idetSummaryOf(contentsOf(base + u".idet"_s));
         evidence.idetFrames = idetFramesOf(contentsOf(base + u".idetframes"_s));
         evidence.keyFrameFlags = keyFrameFlagsOf(contentsOf(base + u".keyframes"_s));
+        evidence.stream.codec = QString::fromLatin1(contentsOf(base + u".codec"_s).trimmed());
+        evidence.stream.size = QSize(0, contentsOf(base + u".height"_s).trimmed().toInt());
+        evidence.scaledIdet = scaledIdetOf(contentsOf(base + u".scaled"_s));
         GatheredRun run;
         run.fps = truth.fps;
         const QByteArray passOutput = contentsOf(base + u".pass1"_s);
@@ -605,6 +624,15 @@ int main(int argc, char *argv[])
             out << u"  (idet called %1 frames, the passes %2)\n"_s.arg(inputs.idetFrames.count())
                        .arg(insight.timeline.analysedFrames);
         }
+        const bool scaledWarned = std::any_of(insight.warnings.cbegin(), insight.warnings.cend(),
+            [](const InsightWarning &w) { return w.code == u"scaled-interlace"; });
+        const bool scaledTrue = truth.warnings.contains(u"scaled-interlace"_s);
+        scaledDue += scaledTrue;
+        scaledFound += scaledTrue && scaledWarned;
+        scaledFalse += !scaledTrue && scaledWarned;
+        if (scaledTrue != scaledWarned)
+            out << u"  (scaled-interlace warning %1)\n"_s.arg(
+                scaledWarned ? u"given"_s : u"missed"_s);
         printRow(out, truthFile.chopped(6), score);
         const OrderScore orderScore = orderScoreOf(insight, truth);
         if (orderScore.clips > 0) {
@@ -662,6 +690,11 @@ int main(int argc, char *argv[])
     out << u"| ffprobe's header | | | | | %1 of %2 |\n"_s.arg(headerRight).arg(total.clips);
     out << u"| the 20-rule verdict | | | | | %1 of %2 |\n"_s.arg(verdictRight).arg(total.clips);
     out << u"| the answer | | | | | %1 of %2 |\n"_s.arg(total.answerRight).arg(total.clips);
+    out << u"\nscaled-interlace warned: %1 of the %2 clips that are, %3 of the %4 that are not\n"_s
+               .arg(scaledFound)
+               .arg(scaledDue)
+               .arg(scaledFalse)
+               .arg(total.clips - scaledDue);
     out << u"\nPulldown patterns named right: %1 of %2\n"_s.arg(total.patternsRight)
                .arg(total.patterns);
     out << u"\n| kind | clips | windows inside a section: the insight right / wrong | the plain "

@@ -16,6 +16,7 @@
 #   break FRAME                                      (a new 3:2 phase starts here)
 #   fieldorder FIRST END ORDER                       (the content's field order of the combed
 #                                                     section of frames [FIRST, END))
+#   warning CODE                                     (the insight should warn so)
 # Sections are made at the clip's coded rate from FFmpeg's generated sources and joined with the
 # concat filter, so that every boundary is known to the frame.
 
@@ -73,7 +74,9 @@ source_of() {
 
 # make_clip NAME STANDARD DECLARED ORDER SECTION...
 # STANDARD: ntsc (720x480, 29.97), pal (720x576, 25), hd30 (1920x1080, 29.97), hd25 (1920x1080,
-# 25), d1 (NTSC D1, 720x486, 29.97: a height the pullup filter refuses, so the run crops it). CODEC (mpeg2, h264) and CONTAINER (ps, ts, m2ts, mkv, mp4) come from the environment;
+# 25), d1 (NTSC D1, 720x486, 29.97: a height the pullup filter refuses, so the run crops it).
+# CODEC (mpeg2, h264, ffv1, ffv1-422, prores) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
+# come from the environment;
 # MPEG-2 in MPEG-PS unless they are set.
 # A section is TYPE:SOURCE:FRAMES[:OFFSET], TYPE one of
 #   p      progressive at the coded rate
@@ -90,6 +93,11 @@ source_of() {
 #   still  the source's first picture, repeated
 #   stilli one woven frame of moving interlaced video, repeated: combed, but still
 #   blend  field-blended: 50 frames per second blended to 59.94 by frame rate conversion, woven
+#   up576  interlaced top first, woven at 720x576 and scaled to the clip's size without
+#          deinterlacing (scaled-interlace); up480 the same at 720x480, up1080 at 1920x1080
+#          (the clip's size may be smaller: scaled down)
+#   hold   stop-motion before a still camera: each picture held OFFSET frames (12 unless given),
+#          progressive pictures but next to no motion
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
     shift 4
@@ -102,6 +110,7 @@ make_clip() {
     m2ts) extension=m2ts format=(-f mpegts -mpegts_m2ts_mode 1) ;;
     mkv) extension=mkv format=(-f matroska) ;;
     mp4) extension=mp4 format=(-f mp4) ;;
+    mov) extension=mov format=(-f mov) ;;
     *) echo "unknown container $container" >&2; exit 1 ;;
     esac
     [ -s "$folder/$name.$extension" ] && [ -s "$folder/$name.truth" ] && return 0
@@ -112,6 +121,12 @@ make_clip() {
     hd25) rate=25 double=50 slow=50/3 size=1920x1080 ;;
     hd30) rate=30000/1001 double=60000/1001 slow=20000/1001 size=1920x1080 ;;
     d1) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x486 ;;
+    hd720) rate=25 double=50 slow=50/3 size=1280x720 ;;
+    hd1440) rate=25 double=50 slow=50/3 size=2560x1440 ;;
+    # High-speed cameras, progressive only
+    hs120) rate=120 double=240 slow=80 size=640x360 ;;
+    hs187) rate=187 double=374 slow=374/3 size=640x360 ;;
+    hs240) rate=240 double=480 slow=160 size=640x360 ;;
     *) echo "unknown standard $standard" >&2; exit 1 ;;
     esac
     local graph="" inputs="" truth="" position=0 index=0 previous_phase=""
@@ -136,6 +151,12 @@ make_clip() {
         still) chain="$(source_of "$src" "$rate" "$size"),trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         stilli) chain="$(source_of "$src" "$double" "$size"),trim=start_frame=10,tinterlace=interleave_top,setfield=tff,trim=end_frame=1,loop=loop=$((frames - 1)):size=1" label=no-motion ;;
         blend) chain="$(source_of "$src" 50 "$size"),framerate=fps=$double,tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        up576 | up480 | up1080)
+            local woven=720x${type#up}
+            [ "$type" = up1080 ] && woven=1920x1080
+            chain="$(source_of "$src" "$double" "$woven"),tinterlace=interleave_top,setfield=tff,scale=$size,setfield=prog" label=progressive
+            truth+="warning scaled-interlace"$'\n' ;;
+        hold) chain="$(source_of "$src" "$rate" "$size"),framestep=$((offset > 0 ? offset : 12)),fps=$rate" label=no-motion ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac
         chain=${chain//%/$index}
@@ -147,13 +168,13 @@ make_clip() {
         previous_phase=$phase
         truth+="segment $label $position $((position + frames))${pattern:+ $pattern}"$'\n'
         # The order the fields of a combed section were woven in
-        local woven=""
+        local combed_order=""
         case $type in
-        tff | tc | tc2332 | tc50 | blend) woven=top-first ;;
-        bff | tcb) woven=bottom-first ;;
+        tff | tc | tc2332 | tc50 | blend) combed_order=top-first ;;
+        bff | tcb) combed_order=bottom-first ;;
         esac
-        if [ -n "$woven" ]; then
-            truth+="fieldorder $position $((position + frames)) $woven"$'\n'
+        if [ -n "$combed_order" ]; then
+            truth+="fieldorder $position $((position + frames)) $combed_order"$'\n'
         fi
         position=$((position + frames))
         index=$((index + 1))
@@ -174,6 +195,11 @@ make_clip() {
         tt) coding+=(-flags +ilme+ildct -top 1 -x264-params tff=1) ;;
         bb) coding+=(-flags +ilme+ildct -top 0 -x264-params bff=1) ;;
         esac ;;
+    # Intra-only codecs: FFmpeg's own flags the frames from the filters' fields, and the header
+    # from them (tb for top-first)
+    ffv1) coding=(-c:v ffv1 -pix_fmt yuv420p) ;;
+    ffv1-422) coding=(-c:v ffv1 -pix_fmt yuv422p) ;;
+    prores) coding=(-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le) ;;
     *) echo "unknown codec $codec" >&2; exit 1 ;;
     esac
     ffmpeg -nostdin -v error -y -filter_complex "$graph" -map "[out]" -r "$rate" "${coding[@]}" \

@@ -83,6 +83,53 @@ make_clip telecine-50i-pal-gradients pal tt top-first tc50:gradients:300 &
 CODEC=h264 CONTAINER=mkv make_clip telecine-hd-gradients-h264-mkv hd30 tt top-first \
     tc:gradients:240 &
 wait
+# Intra-only codecs, which the player weaves bottom-first whatever their header says
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-tff-pal-mandelbrot pal tt top-first \
+    tff:mandelbrot:250 &
+CODEC=ffv1-422 CONTAINER=mkv make_clip intra-ffv1-422-tff-life ntsc tt top-first tff:life:300 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-tff-testsrc2 ntsc tt top-first \
+    tff:testsrc2:300 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-tff-hd-bars hd25 tt top-first tff:bars:150 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-bff-pal-noise pal bb bottom-first bff:noise:250 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-bff-pan ntsc bb bottom-first bff:pan:300 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-progressive-pal-pan pal progressive progressive \
+    p:pan:250 &
+CODEC=prores CONTAINER=mov make_clip intra-prores-progressive-gradients ntsc progressive \
+    progressive p:gradients:300 &
+CODEC=ffv1-422 CONTAINER=mkv make_clip intra-ffv1-422-telecine-testsrc2 ntsc tt top-first \
+    tc:testsrc2:360 &
+CODEC=ffv1 CONTAINER=mkv make_clip intra-ffv1-mixed ntsc tt top-first p:testsrc2:150 \
+    tff:mandelbrot:150 &
+wait
+# Stop-motion before a still camera about a stretch of one family, and high-speed cameras' short
+# clips, whose frames are enough where their seconds are not
+make_clip stopmotion-progressive-pal pal progressive progressive hold:life:300:12 p:pan:75 \
+    hold:mandelbrot:400:25 &
+make_clip stopmotion-interlaced ntsc tt top-first hold:testsrc2:450:15 tff:mandelbrot:90 \
+    hold:bars:300:30 &
+make_clip stopmotion-held-start ntsc progressive progressive hold:gradients:600:20 \
+    p:testsrc2:80 &
+CODEC=h264 CONTAINER=mkv make_clip stopmotion-telecine-h264-mkv ntsc tt top-first \
+    hold:life:500:24 tc:pan:120 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-187-pan hs187 progressive progressive p:pan:295 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-240-mandelbrot hs240 progressive progressive \
+    p:mandelbrot:200 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-120-life hs120 progressive progressive p:life:150 &
+CODEC=h264 CONTAINER=mkv make_clip highspeed-187-too-short hs187 progressive progressive \
+    p:testsrc2:90 &
+wait
+# Interlace woven, then scaled up (or down) without deinterlacing: progressive frames with the
+# scaled-interlace warning
+make_clip scaled-576-to-1080-mandelbrot hd25 progressive progressive up576:mandelbrot:150 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-576-to-720-life hd720 progressive progressive \
+    up576:life:200 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-480-to-1080-testsrc2 hd30 progressive progressive \
+    up480:testsrc2:150 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-1080-to-1440-pan hd1440 progressive progressive \
+    up1080:pan:100 &
+CODEC=h264 CONTAINER=mkv make_clip scaled-down-1080-to-720-bars hd720 progressive progressive \
+    up1080:bars:200 &
+wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*
 

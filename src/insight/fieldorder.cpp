@@ -41,6 +41,14 @@ QString endArgument(int seconds)
     return QString::number(qMax(seconds, 1));
 }
 
+// idet, and the metadata filter printing its calls on each frame to standard output
+QString idetFilters()
+{
+    return u"idet,metadata=mode=print:file='pipe\\:1'"_s;
+}
+
+} // namespace
+
 // FFmpeg reads a name as an option when it begins with "-", and as a protocol when it begins
 // with one and a colon ("concat:", "pipe:", "subfile,,…:"): a source that names no URL is always
 // given through the file protocol, so it stays a file whatever it is called
@@ -49,14 +57,6 @@ QString toolInput(const QString &source)
     static const QRegularExpression url(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
     return url.match(source).hasMatch() ? source : u"file:"_s + source;
 }
-
-// idet, and the metadata filter printing its calls on each frame to standard output
-QString idetFilters()
-{
-    return u"idet,metadata=mode=print:file='pipe\\:1'"_s;
-}
-
-} // namespace
 
 QString fieldOrderName(FieldOrder order)
 {

@@ -52,6 +52,9 @@ std::optional<IdetCounts> idetCountsOf(QByteArrayView line, bool *multi = nullpt
 // "interlaced_frame,top_field_first" (keyFrameFlagsCommand): one order per key frame.
 QList<FieldOrder> keyFrameFlagsOf(QByteArrayView ffprobeOutput);
 
+// A source as FFmpeg's tools are given it: through the file protocol unless it names a URL
+QString toolInput(const QString &source);
+
 // A program and its arguments, to start as they are (no shell)
 struct ToolCommand
 {

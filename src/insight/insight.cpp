@@ -1,5 +1,6 @@
 #include "insight.h"
 #include "insightrules.h"
+#include "playerpairing.h"
 #include "segmentorder.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,10 @@ Summary summaryOf(const Timeline &timeline)
         return timeline.clock.ranges.isEmpty() ? timeline.seconds(frame)
                                                : timeline.clock.duration(frame);
     };
-    if (timeline.segments.isEmpty() || secondsOf(frames) < minimumSeconds)
+    const auto enough = [&secondsOf](int count) {
+        return secondsOf(count) >= minimumSeconds || count >= minimumFrames;
+    };
+    if (timeline.segments.isEmpty() || !enough(frames))
         return Summary::TooShort;
     const std::map<ScanType, int> byType = framesByType(timeline);
     const auto framesOf = [&byType](ScanType type) {
@@ -137,7 +141,7 @@ Summary summaryOf(const Timeline &timeline)
         return it == byType.end() ? 0 : it->second;
     };
     const int moving = frames - framesOf(ScanType::NoMotion);
-    if (secondsOf(moving) < minimumSeconds || moving * 10 < frames)
+    if (!enough(moving))
         return Summary::NoMotion;
     int withFamily = 0;
     for (const auto &[type, summary] : {std::pair {ScanType::Progressive, Summary::Progressive},
@@ -147,6 +151,9 @@ Summary summaryOf(const Timeline &timeline)
             return summary;
         withFamily += framesOf(type);
     }
+    // A little motion in a long still source, of no one family, tells nothing
+    if (moving * 10 < frames)
+        return Summary::NoMotion;
     if (withFamily * 2 < moving)
         return Summary::Undetermined;
     return Summary::Mixed;
@@ -412,9 +419,17 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
             [](const InsightWarning &note) { return note.code == u"cropped"; }))
         insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
-    settings.pairingMisled = headerMisleadsThePasses(insight.fieldOrder);
+    // Where the codec leaves the player an order of its own, the header's word is not taken;
+    // a crop takes the flags away after the decoder, whatever the codec
+    const FieldOrder codecOrder = insight.fieldOrder.passesTook == FieldOrder::Unknown
+        ? playerPairingOrder(inputs.source.codec)
+        : FieldOrder::Unknown;
+    settings.pairingMisled = codecOrder != FieldOrder::Unknown
+        ? codecMisleadsThePairing(inputs.source.codec, insight.fieldOrder.content)
+        : headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
-    orderSegments(insight.timeline, inputs.idetFrames, passesOrderOf(insight.fieldOrder));
+    orderSegments(insight.timeline, inputs.idetFrames,
+        codecOrder != FieldOrder::Unknown ? codecOrder : passesOrderOf(insight.fieldOrder));
     insight.fieldOrder.changes = fieldOrderChangesOf(insight.timeline);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
@@ -431,6 +446,12 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
             insight.timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
     insight.warnings = warningsOf(insight.summary, insight.timeline, insight.fieldOrder,
         inputs.keyFrameFlags, inputs.verdict);
+    if (insight.summary == Summary::Progressive) {
+        const QString scaled
+            = scaledInterlaceText(inputs.source.size.height(), inputs.idet, inputs.scaledIdet);
+        if (!scaled.isEmpty())
+            insight.warnings.append({u"scaled-interlace"_s, scaled});
+    }
     insight.warnings += inputs.notes;
     if (insight.timeline.idetCallsLeftOut) {
         insight.warnings.append({u"idet-frames"_s,

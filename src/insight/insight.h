@@ -2,6 +2,7 @@
 
 #include "classification/classification.h"
 #include "fieldorder.h"
+#include "scaledinterlace.h"
 #include "sourcefacts.h"
 #include "timeline.h"
 
@@ -13,10 +14,10 @@
 
 struct InsightWarning
 {
-    QString
-        code; // for programs: header-progressive, field-order, header-interlaced,
-              // flags-change, field-order-changes, verdict, timestamps, soft-pulldown, idet-frames,
-              // partial-share; and what was done to play the source: cropped, demuxer
+    QString code; // for programs: header-progressive, field-order, header-interlaced,
+                  // flags-change, field-order-changes, verdict, timestamps, soft-pulldown,
+                  // idet-frames, partial-share, scaled-interlace;
+                  // and what was done to play the source: cropped, demuxer
     QString text; // for people
 
     friend bool operator==(const InsightWarning &a, const InsightWarning &b)
@@ -33,6 +34,7 @@ struct InsightInputs
     std::optional<IdetSummary> idet; // none when FFmpeg is missing
     IdetFrames idetFrames; // idet's call on each frame; empty when FFmpeg is missing
     QList<FieldOrder> keyFrameFlags; // the flags of the key frames, in order
+    QList<ScaledIdet> scaledIdet; // idet over the picture scaled back; empty where not looked at
     // The 20-rule verdict: its family is weighed, its text quoted; none where there is none
     std::optional<Decision> verdict;
     QList<InsightWarning> notes; // what was done to get the source played, said among the warnings
@@ -123,15 +125,19 @@ struct Insight
     SourceFacts source;
 };
 
-// The least a source must have for a summary that names a family
+// The least a source must have for a summary that names a family: so many seconds, or so many
+// frames, whichever comes first. What the passes tell by is frames: 1.6 s of a high-speed
+// camera at 187 frames a second hold more of them than 2 s at 60.
 constexpr double minimumSeconds = 2.0;
+constexpr int minimumFrames = 120;
 // The share of the moving frames that one family must cover to name the source
 constexpr double familyShare = 0.9;
 
-// "too-short" under minimumSeconds analysed (and without a frame rate); "no-motion" when less than
-// minimumSeconds (or a tenth) of it moves; a family ("progressive", "interlaced", "telecine",
-// "irregular") that covers familyShare of the moving frames; "undetermined" when less than half of
-// them have a family; "mixed" otherwise.
+// "too-short" under minimumSeconds and minimumFrames analysed (and without a frame rate);
+// "no-motion" when less than that moves; a family ("progressive", "interlaced", "telecine",
+// "irregular") that covers familyShare of the moving frames, however little of the source moves
+// besides (a still camera's held frames); "no-motion" when less than a tenth moves and no family
+// holds it; "undetermined" when less than half of them have a family; "mixed" otherwise.
 Summary summaryOf(const Timeline &timeline);
 
 QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,

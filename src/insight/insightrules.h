@@ -89,4 +89,13 @@ inline bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
         && fieldOrder.declared != fieldOrder.content && !fieldOrder.flagsChange;
 }
 
+// Interlace scaled after weaving (scaledinterlace.h): a standard's height is looked at where the
+// picture has more than scaledFromAtMost times its lines (576 in 720, not 480 in 576); the
+// picture scaled back must have idet call this share of scaledIdetFrames frames or more
+// interlaced, where at its coded size idet calls no more than scaledCodedShare of them interlaced
+inline constexpr double scaledFromAtMost = 1.2;
+inline constexpr qint64 scaledIdetFrames = 25;
+inline constexpr double scaledInterlacedShare = 0.6;
+inline constexpr double scaledCodedShare = 0.2;
+
 } // namespace insightrules

@@ -91,7 +91,8 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     const IdetFrames &idet = timeline.idetCallsLeftOut ? noCalls : givenIdet;
     timeline.withIdetCalls = !idet.isEmpty();
     timeline.repeatedFields = repeatedFields(firstAsFiltered, second);
-    const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
+    const double rate
+        = qMin(timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0, settings.windowRateCap);
     timeline.windowFrames = qMax(1, int(std::lround(settings.windowSeconds * rate)));
     timeline.hopFrames = qMax(1, int(std::lround(settings.hopSeconds * rate)));
 

@@ -92,6 +92,9 @@ struct TimelineSettings
 {
     double windowSeconds = 2.0;
     double hopSeconds = 0.5;
+    // Above this rate the windows are as many frames as they are at it: the passes' evidence
+    // comes a frame at a time, and a high-speed camera's second holds three of 60 frames
+    double windowRateCap = 60.0;
     LabelThresholds thresholds;
     // The header names another field order than the content's: the player took its word, and
     // fields that pair inside their frames prove nothing

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 QString ffmpegTool(const QString &name)
@@ -32,22 +34,27 @@ constexpr qsizetype maxProbeOutput = 16 * 1024 * 1024;
 constexpr qsizetype keptErrorOutput = 64 * 1024;
 // A call a frame: 20 hours at 60 frames a second
 constexpr int maxIdetFrames = 20 * 3600 * 60;
+// FFmpeg's deadline after the passes: one stall timeout for each so many seconds played. At
+// 60 s that is 4 s for each second, beyond idet's pace on a machine far busier than any that
+// still plays the passes.
+constexpr double playedPerStall = 15.0;
+// How much of the source idet looks at scaled back, for interlace scaled after weaving: an
+// upload's fault is the whole file's
+constexpr int scaledLookSeconds = 30;
 // ffprobe reads a stream's header in a fraction of a second; the players wait no longer than
 // this for it, and are then started as for a codec not known
 constexpr std::chrono::milliseconds maxStreamReadTime {20000};
 
 } // namespace
 
-std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, double playedSeconds)
+std::chrono::milliseconds fieldOrderGrace(double playedSeconds)
 {
     using std::chrono::milliseconds;
     // A share beyond any real source (or no number) counts as none
     const double played = playedSeconds >= 0.0 && playedSeconds < 1e7 ? playedSeconds : 0.0;
-    milliseconds grace = qMax(passes, milliseconds(10000 + qRound64(played * 4000.0)));
     const milliseconds stall = PlayerWatchdog::stallTimeout();
-    if (stall.count() > 0)
-        grace = qMin(grace, milliseconds(qRound64(stall.count() * qMax(1.0, played / 60.0))));
-    return grace;
+    const milliseconds unit = stall.count() > 0 ? stall : milliseconds(60000);
+    return milliseconds(qRound64(unit.count() * qMax(1.0, played / playedPerStall)));
 }
 
 double playedSeconds(int frames, std::optional<double> fps)
@@ -101,10 +108,8 @@ void FieldOrderCheck::start(const QString &source, std::optional<int> endSeconds
     const QString ffprobe = ffmpegTool(u"ffprobe"_s);
     const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
     if (!ffprobe.isEmpty() && !ffmpeg.isEmpty()) {
-        m_steps = {
-            {Step::DeclaredOrder, fieldOrderProbeCommand(ffprobe, source)},
-            {Step::KeyFrameFlags, keyFrameFlagsCommand(ffprobe, source, endSeconds)},
-        };
+        m_steps = {{Step::DeclaredOrder, fieldOrderProbeCommand(ffprobe, source)}};
+        startFlags(keyFrameFlagsCommand(ffprobe, source, endSeconds));
         if (m_pieceRanges.empty())
             m_steps.push_back({Step::Idet, idetCommand(ffmpeg, source, endSeconds)});
         else
@@ -121,9 +126,59 @@ void FieldOrderCheck::abort()
 {
     m_streamDeadline.stop();
     stopProcessGroup(m_process);
+    stopProcessGroup(m_flags);
+    m_flagsEnded = true;
     m_steps.clear();
     m_piecesJoined = true; // nothing is joined, started or run after all
     stopPieces();
+}
+
+void FieldOrderCheck::startFlags(const ToolCommand &command)
+{
+    m_flagsOutput.clear();
+    m_flagsEnded = false;
+    m_flags = new QProcess(this);
+    m_flags->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_flags, &QProcess::readyReadStandardOutput, this, &FieldOrderCheck::readFlags);
+    connect(
+        m_flags, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
+            readFlags();
+            flagsEnded(exitStatus == QProcess::NormalExit && exitCode == 0);
+        });
+    connect(m_flags, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            flagsEnded(false);
+    });
+    makeChildOfThisProgram(*m_flags, ProcessGroup::Own);
+    m_flags->start(command.program, command.arguments, QIODevice::ReadOnly);
+}
+
+void FieldOrderCheck::readFlags()
+{
+    if (m_flagsEnded || !m_flags)
+        return;
+    const QByteArray chunk = m_flags->readAllStandardOutput();
+    if (m_flagsOutput.size() + chunk.size() <= maxProbeOutput) {
+        m_flagsOutput.append(chunk);
+        return;
+    }
+    // A tool that writes on and on is no tool that answers: stopped, and said so
+    m_evidence.stopped = QFileInfo(m_flags->program()).fileName();
+    m_flagsOutput.clear();
+    flagsEnded(false);
+}
+
+void FieldOrderCheck::flagsEnded(bool good)
+{
+    if (m_flagsEnded)
+        return;
+    m_flagsEnded = true;
+    if (good)
+        m_evidence.keyFrameFlags = keyFrameFlagsOf(m_flagsOutput);
+    m_flagsOutput.clear();
+    stopProcessGroup(m_flags);
+    if (m_stepsIdle)
+        runNext();
 }
 
 void FieldOrderCheck::stopPieces()
@@ -239,6 +294,8 @@ void FieldOrderCheck::runNext()
 {
     if (m_next >= m_steps.size()) {
         m_stepsIdle = true;
+        if (!m_flagsEnded)
+            return; // the flags' end comes back here
         for (const std::unique_ptr<IdetPieceProcess> &piece : m_pieces) {
             if (!piece->ended)
                 return; // the last piece's end comes back here
@@ -325,11 +382,19 @@ void FieldOrderCheck::toolFinished(int exitCode, QProcess::ExitStatus exitStatus
                 if (next == Step::Idet && threads == 1)
                     command = idetCommand(ffmpegTool(u"ffmpeg"_s), m_source, m_endSeconds, 1);
             }
+            const QList<int> heights = interlacedHeightsBelow(m_evidence.stream.size.height());
+            const QString ffmpeg = ffmpegTool(u"ffmpeg"_s);
+            if (!heights.isEmpty() && !ffmpeg.isEmpty() && m_evidence.stopped.isEmpty()) {
+                const int seconds = qMin(
+                    scaledLookSeconds, m_endSeconds.value_or(std::numeric_limits<int>::max()));
+                m_steps.push_back(
+                    {Step::ScaledIdet, scaledIdetCommand(ffmpeg, m_source, heights, seconds)});
+            }
         }
         break;
-    case Step::KeyFrameFlags:
+    case Step::ScaledIdet:
         if (ended)
-            m_evidence.keyFrameFlags = keyFrameFlagsOf(m_output);
+            m_evidence.scaledIdet = scaledIdetOf(m_errors);
         break;
     case Step::Idet:
         // Its counts come on standard error, at its end; what FFmpeg could not read has none

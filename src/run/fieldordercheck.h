@@ -3,6 +3,7 @@
 #include "insight/fieldorder.h"
 #include "insight/idetframes.h"
 #include "insight/idetstitch.h"
+#include "insight/scaledinterlace.h"
 #include "insight/sourcefacts.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct FieldOrderEvidence
     std::optional<IdetSummary> idet; // none without FFmpeg
     IdetFrames idetFrames; // idet's call on each frame; empty without FFmpeg
     QList<FieldOrder> keyFrameFlags;
+    // idet over the first seconds scaled back to the interlaced standards' heights below the
+    // picture's (scaledinterlace.h); empty for a picture of SD size or where FFmpeg did not end
+    QList<ScaledIdet> scaledIdet;
     QString stopped; // the tool that wrote past its bound and was stopped, and why
     // Why idet was run over the whole source after all, where it was run in pieces
     QString piecesFailure;
@@ -44,13 +48,12 @@ struct IdetPieceRange
     int decoderThreads = 0; // 0: FFmpeg's own choice
 };
 
-// How long FFmpeg's look may go on once the passes have ended, when they took passes to play
-// playedSeconds of the source: as long again (it decodes the share once, they decoded it twice),
-// and at least 10 s and 4 s for each second played, since a busy machine can hold FFmpeg back
-// longer than it held the passes; no longer than the stall timeout, where one is set, for each
-// minute played (at least once). A tool that sleeps for ever is given up on, the longer the share
-// the later.
-std::chrono::milliseconds fieldOrderGrace(std::chrono::milliseconds passes, double playedSeconds);
+// How long FFmpeg's look may go on once the passes have ended, when they played playedSeconds
+// of the source: a deadline scaled to the share's length alone, the stall timeout (60 s where
+// none is set) for each 15 s played, and at least once. How long the passes took counts for
+// nothing: a busy machine slows FFmpeg more than it slows them, and the answer must not change
+// with the load. A tool that sleeps for ever is given up on, the longer the share the later.
+std::chrono::milliseconds fieldOrderGrace(double playedSeconds);
 // What a pass played, in seconds: its frames at its rate (0 where the rate is unknown)
 double playedSeconds(int frames, std::optional<double> fps);
 
@@ -58,12 +61,13 @@ double playedSeconds(int frames, std::optional<double> fps);
 // programs first, then on PATH; empty where it is found nowhere
 QString ffmpegTool(const QString &name);
 
-// Runs ffprobe and FFmpeg's idet over a source, one process after the other, and gathers what
-// they tell. FFmpeg is optional: where it is not on PATH the evidence stays empty, and nothing
-// fails. Each tool runs in a process group of its own, which abort() ends whole (a wrapper's
-// children too), and what it writes is read with a bound: the few lines that are needed, idet's
-// call on each frame, and the end of its standard error, which holds its counts. A tool that
-// writes more is stopped, and the evidence says so.
+// Runs ffprobe and FFmpeg's idet over a source and gathers what they tell: the header's probe,
+// then idet, and beside them the key frames' flags, whose decoding (every frame of an intra-only
+// codec) must not hold idet back. FFmpeg is optional: where it is not on PATH the evidence stays
+// empty, and nothing fails. Each tool runs in a process group of its own, which abort() ends whole
+// (a wrapper's children too), and what it writes is read with a bound: the few lines that are
+// needed, idet's call on each frame, and the end of its standard error, which holds its counts. A
+// tool that writes more is stopped, and the evidence says so.
 class FieldOrderCheck : public QObject
 {
     Q_OBJECT
@@ -107,8 +111,8 @@ private:
     enum class Step
     {
         DeclaredOrder,
-        KeyFrameFlags,
         Idet,
+        ScaledIdet,
     };
 
     // One piece of idet and its FFmpeg
@@ -121,6 +125,9 @@ private:
     };
 
     void runNext();
+    void startFlags(const ToolCommand &command);
+    void readFlags();
+    void flagsEnded(bool good);
     void markStreamRead();
     void toolFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readOutput();
@@ -138,6 +145,9 @@ private:
     QByteArray m_output; // the tool's standard output, up to its bound
     QByteArray m_errors; // the end of its standard error
     FieldOrderEvidence m_evidence;
+    QProcess *m_flags = nullptr; // ffprobe at the key frames' flags, beside the steps
+    QByteArray m_flagsOutput;
+    bool m_flagsEnded = true;
     bool m_done = false;
     bool m_streamRead = false;
     QTimer m_streamDeadline; // an ffprobe that hangs holds no player for long

@@ -12,6 +12,7 @@ InsightInputs insightInputsOf(const GatheredRun &run)
         inputs.idet = run.evidence->idet;
         inputs.idetFrames = run.evidence->idetFrames;
         inputs.keyFrameFlags = run.evidence->keyFrameFlags;
+        inputs.scaledIdet = run.evidence->scaledIdet;
     }
     inputs.verdict = run.verdict;
     inputs.notes = run.notes;

@@ -108,8 +108,6 @@ void SourceRun::logPass(int pass, const QString &entry)
 PlayerCommand SourceRun::startPass(int pass)
 {
     m_stage = Stage::Passes;
-    if (!m_passesClock.isValid())
-        m_passesClock.start();
     Pass &p = m_passes[pass - 1];
     p.started = true;
     logPass(pass, RunLog::passStarted(pass, source()));
@@ -123,8 +121,6 @@ PlayerCommand SourceRun::startPass(int pass)
 void SourceRun::passWaited(int pass)
 {
     m_passes[pass - 1].timer.start();
-    if (pass == 1)
-        m_passesClock.start();
 }
 
 SourceRun::Step SourceRun::passEnded(int pass, int exitCode, QProcess::ExitStatus exitStatus,
@@ -208,9 +204,8 @@ SourceRun::Step SourceRun::settle()
     m_result.secondPass = second.stats;
     m_result.classification = classify(*first.stats, *second.stats);
     m_stage = Stage::AwaitingFieldOrder;
-    // FFmpeg decodes the share once, where the passes decoded it twice: after them it gets its
-    // grace
-    m_grace = ::fieldOrderGrace(std::chrono::milliseconds(m_passesClock.elapsed()),
+    // After the passes FFmpeg gets a deadline scaled to the share alone
+    m_grace = ::fieldOrderGrace(
         playedSeconds(first.frames.frames(), first.fps ? first.fps : second.fps));
     if (m_evidence)
         return finishInsight(&*m_evidence, QString());

@@ -161,7 +161,6 @@ private:
     std::optional<double> m_probedLength;
     Pass m_passes[2];
     int m_told = 0; // the passes whose entries are in the log
-    QElapsedTimer m_passesClock; // from the first pass's start
     QList<InsightWarning> m_notes; // what was done to get the source played
     std::optional<FieldOrderEvidence> m_evidence; // as FFmpeg told it, till the insight
     std::chrono::milliseconds m_grace {0};

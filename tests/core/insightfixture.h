@@ -51,6 +51,7 @@ struct SyntheticSource
     QList<QByteArray> secondPass;
     std::vector<IdetFrame> idet; // what idet calls each frame, as it calls clean video
     int frames = 0;
+    double rate = ntsc; // of the status lines' clock
 
     // A stretch of a type; for telecine, phase is the decoded frame of the 3:2 cycle where it
     // starts
@@ -61,7 +62,7 @@ struct SyntheticSource
         int runStart = 0; // the first field of the film frame that pass 1 is in, in the piece
         for (int i = 0; i < count; ++i) {
             const int frame = frames++;
-            const QByteArray status = QByteArray("V:") + QByteArray::number(frame / ntsc, 'f', 1)
+            const QByteArray status = QByteArray("V:") + QByteArray::number(frame / rate, 'f', 1)
                 + ' ' + QByteArray::number(frame + 2) + "/ " + QByteArray::number(frame + 2)
                 + " ??% ??% ??,?% 0 0 100.00x \x1b[J";
             firstPass << status;
@@ -113,7 +114,7 @@ struct SyntheticSource
 
     Timeline timeline(bool withIdet = false) const
     {
-        return timelineOf(framesOf(firstPass), framesOf(secondPass), ntsc, {},
+        return timelineOf(framesOf(firstPass), framesOf(secondPass), rate, {},
             withIdet ? IdetFrames::of(idet) : IdetFrames());
     }
 };

@@ -22,6 +22,8 @@ private slots:
     void warnings();
     void misleadingHeaderVoidsPairing_data();
     void misleadingHeaderVoidsPairing();
+    void codecsPairedBottomFirst_data();
+    void codecsPairedBottomFirst();
     void answer_data();
     void answer();
     void partOfTheSource_data();
@@ -52,6 +54,17 @@ void TestInsight::summary_data()
         << QList<Segment> {{S::NoMotion, 0, 850}, {S::Telecine, 850, 900}} << u"no-motion"_s;
     QTest::newRow("under two seconds")
         << QList<Segment> {{S::Progressive, 0, 59}} << u"too-short"_s;
+    // A still camera's held frames about a stretch that is firmly one family: that family
+    QTest::newRow("held frames about a progressive stretch") << QList<Segment> {
+        {S::NoMotion, 0, 1500}, {S::Progressive, 1500, 1700},
+        {S::NoMotion, 1700, 2900}} << u"progressive"_s;
+    QTest::newRow("held frames, then interlaced")
+        << QList<Segment> {{S::NoMotion, 0, 2700}, {S::Interlaced, 2700, 2900}} << u"interlaced"_s;
+    QTest::newRow("a little motion of two families in a long still") << QList<Segment> {
+        {S::NoMotion, 0, 2700}, {S::Progressive, 2700, 2800},
+        {S::Interlaced, 2800, 2900}} << u"no-motion"_s;
+    QTest::newRow("a little undetermined motion in a long still")
+        << QList<Segment> {{S::NoMotion, 0, 2700}, {S::Undetermined, 2700, 2900}} << u"no-motion"_s;
     QTest::newRow("nothing") << QList<Segment> {} << u"too-short"_s;
 }
 
@@ -194,6 +207,59 @@ void TestInsight::misleadingHeaderVoidsPairing()
     inputs.idet = IdetSummary {std::nullopt, IdetCounts {3, 0, 290, 7}};
     QCOMPARE(insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs).summary,
         Summary::Progressive);
+}
+
+void TestInsight::codecsPairedBottomFirst_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<FieldOrder>("declared");
+    QTest::addColumn<FieldOrder>("content"); // idet's call on every frame
+    QTest::addColumn<QString>("summary");
+
+    using O = FieldOrder;
+    // The player weaves these bottom-first whatever their header says: top-first fields pair
+    // across frames, and the passes' progressive frames prove nothing
+    QTest::newRow("FFV1, top-first") << u"ffv1"_s << O::TopFirst << O::TopFirst << u"interlaced"_s;
+    QTest::newRow("ProRes, top-first")
+        << u"prores"_s << O::TopFirst << O::TopFirst << u"interlaced"_s;
+    QTest::newRow("FFV1 flagged progressive, top-first")
+        << u"ffv1"_s << O::Progressive << O::TopFirst << u"interlaced"_s;
+    // Paired in the content's own order: the passes' word stands, even against the header
+    QTest::newRow("FFV1, bottom-first")
+        << u"ffv1"_s << O::TopFirst << O::BottomFirst << u"progressive"_s;
+    // Other codecs pair as the header says
+    QTest::newRow("MPEG-2, top-first as declared")
+        << u"mpeg2video"_s << O::TopFirst << O::TopFirst << u"progressive"_s;
+    QTest::newRow("no codec known") << QString() << O::TopFirst << O::TopFirst << u"progressive"_s;
+    QTest::newRow("H.264 flagged progressive, top-first")
+        << u"h264"_s << O::Progressive << O::TopFirst << u"interlaced"_s;
+}
+
+// Passes that pair every frame's fields, as top-first video of an intra-only codec gives them,
+// against idet's interlaced call on every frame
+void TestInsight::codecsPairedBottomFirst()
+{
+    QFETCH(QString, codec);
+    QFETCH(FieldOrder, declared);
+    QFETCH(FieldOrder, content);
+
+    SyntheticSource source;
+    source.add(ScanType::Progressive, 300);
+    const IdetCall call
+        = content == FieldOrder::TopFirst ? IdetCall::TopFirst : IdetCall::BottomFirst;
+    for (IdetFrame &frame : source.idet)
+        frame = {call, call, IdetRepeat::Neither};
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.declared = declared;
+    inputs.source.codec = codec;
+    inputs.idet = IdetSummary {std::nullopt,
+        content == FieldOrder::TopFirst ? IdetCounts {300, 0, 0, 0} : IdetCounts {0, 300, 0, 0}};
+    inputs.idetFrames = IdetFrames::of(source.idet);
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    QTEST(summaryName(insight.summary), "summary");
+    QCOMPARE(insight.fieldOrder.content, content);
 }
 
 void TestInsight::answer_data()

@@ -634,31 +634,31 @@ void TestPlayerCommand::elapsedTime()
 
 void TestPlayerCommand::fieldOrderGrace_data()
 {
-    QTest::addColumn<int>("passesMs");
     QTest::addColumn<double>("playedSeconds");
     QTest::addColumn<int>("stallMs"); // 0: no stall timeout
     QTest::addColumn<int>("graceMs");
 
-    // A short clip on a busy machine: its passes quick, FFmpeg held back well beyond 10 s
-    QTest::newRow("5 s played, quick passes") << 800 << 5.0 << 60000 << 30000;
-    QTest::newRow("nothing known played") << 800 << 0.0 << 60000 << 10000;
-    QTest::newRow("passes longer than the share's due") << 45000 << 5.0 << 60000 << 45000;
-    QTest::newRow("capped at the stall timeout") << 800 << 20.0 << 60000 << 60000;
-    // The longer the share, the later: the cap grows with each minute played
-    QTest::newRow("an hour played") << 600000 << 3600.0 << 60000 << 3600000;
-    QTest::newRow("two hours, passes longer still") << 9000000 << 7200.0 << 60000 << 7200000;
-    QTest::newRow("a short stall timeout, short clip") << 800 << 5.0 << 2000 << 2000;
-    QTest::newRow("no stall timeout") << 800 << 3600.0 << 0 << 14410000;
-    QTest::newRow("no number played") << 800 << std::nan("") << 60000 << 10000;
+    // A short clip: FFmpeg held back on a busy machine still has the whole stall timeout
+    QTest::newRow("5 s played") << 5.0 << 60000 << 60000;
+    QTest::newRow("nothing known played") << 0.0 << 60000 << 60000;
+    QTest::newRow("15 s played, once the stall timeout") << 15.0 << 60000 << 60000;
+    // Beyond that it grows with the share, 4 s for each second played, with no cap
+    QTest::newRow("20 s played") << 20.0 << 60000 << 80000;
+    QTest::newRow("a minute played") << 60.0 << 60000 << 240000;
+    QTest::newRow("an hour played") << 3600.0 << 60000 << 14400000;
+    QTest::newRow("two hours played") << 7200.0 << 60000 << 28800000;
+    QTest::newRow("a short stall timeout, short clip") << 5.0 << 2000 << 2000;
+    QTest::newRow("a short stall timeout, a minute played") << 60.0 << 2000 << 8000;
+    QTest::newRow("no stall timeout: 60 s the unit") << 3600.0 << 0 << 14400000;
+    QTest::newRow("no number played") << std::nan("") << 60000 << 60000;
     QTest::newRow("a share beyond any source")
-        << 800 << std::numeric_limits<double>::infinity() << 60000 << 10000;
+        << std::numeric_limits<double>::infinity() << 60000 << 60000;
 }
 
-// How long FFmpeg is waited for after the passes grows with the share played, as the passes'
-// own time does, and ends at the stall timeout for each minute played
+// How long FFmpeg is waited for after the passes grows with the share played alone, never with
+// how long the passes took, so that a busy machine gives the answer a quiet one gives
 void TestPlayerCommand::fieldOrderGrace()
 {
-    QFETCH(int, passesMs);
     QFETCH(double, playedSeconds);
     QFETCH(int, stallMs);
     QFETCH(int, graceMs);
@@ -666,8 +666,7 @@ void TestPlayerCommand::fieldOrderGrace()
     const std::chrono::milliseconds before = PlayerWatchdog::stallTimeout();
     const auto restore = qScopeGuard([&] { PlayerWatchdog::setStallTimeout(before); });
     PlayerWatchdog::setStallTimeout(std::chrono::milliseconds(stallMs));
-    QCOMPARE(::fieldOrderGrace(std::chrono::milliseconds(passesMs), playedSeconds).count(),
-        qint64(graceMs));
+    QCOMPARE(::fieldOrderGrace(playedSeconds).count(), qint64(graceMs));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerCommand)

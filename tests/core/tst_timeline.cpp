@@ -28,6 +28,8 @@ private slots:
     void segments_data();
     void segments();
     void tooFewFrames();
+    void enoughIsFrames_data();
+    void enoughIsFrames();
     void cadenceBreaks_data();
     void cadenceBreaks();
     void recordedMixedClip_data();
@@ -356,6 +358,37 @@ void TestTimeline::tooFewFrames()
 
     QCOMPARE(timelineOf(PassFrames(), PassFrames(), ntsc).analysedFrames, 0);
     QCOMPARE(summaryOf(timelineOf(PassFrames(), PassFrames(), ntsc)), Summary::TooShort);
+}
+
+void TestTimeline::enoughIsFrames_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("windowFrames");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("1.6 s of a high-speed camera") << 187.0 << 295 << 120 << u"progressive"_s;
+    QTest::newRow("0.5 s of it") << 187.0 << 100 << 120 << u"too-short"_s;
+    QTest::newRow("2 s at 60 frames a second") << 60.0 << 120 << 120 << u"progressive"_s;
+    QTest::newRow("1.7 s at 60 frames a second") << 60.0 << 100 << 120 << u"too-short"_s;
+    QTest::newRow("2 s at 25 frames a second") << 25.0 << 50 << 50 << u"progressive"_s;
+    QTest::newRow("1.8 s at 25 frames a second") << 25.0 << 45 << 50 << u"too-short"_s;
+}
+
+// Windows hold seconds up to 60 frames a second and frames beyond, and a source is long enough
+// by either: a high-speed camera's short clip holds as many frames as 2 s of video
+void TestTimeline::enoughIsFrames()
+{
+    QFETCH(double, rate);
+    QFETCH(int, frames);
+
+    SyntheticSource source;
+    source.rate = rate;
+    source.add(ScanType::Progressive, frames);
+    const Timeline timeline = source.timeline();
+    QCOMPARE(timeline.analysedFrames, frames);
+    QTEST(timeline.windowFrames, "windowFrames");
+    QTEST(summaryName(summaryOf(timeline)), "summary");
 }
 
 void TestTimeline::cadenceBreaks_data()

@@ -35,6 +35,7 @@
 //   <source>.keyframes    ffprobe -show_entries frame=interlaced_frame,top_field_first
 //   <source>.idet         ffmpeg -vf idet; what it writes goes to standard error, as idet's
 //                         counts do
+//   <source>.scaled       ffmpeg -filter_complex (idet over the picture scaled back), the same
 //   <source>.packets      ffprobe -show_entries
 //   stream=codec_name,r_frame_rate:packet=pts_time,pos,flags
 // and no other; without its script it exits with 0 and writes nothing. These invocations are
@@ -390,6 +391,8 @@ int playTool(const std::string &tool, const std::vector<std::string> &args)
         for (size_t i = 0; i + 1 < args.size(); ++i) {
             if (args[i] == "-i")
                 source = toolSource(args[i + 1]);
+            if (args[i] == "-filter_complex")
+                mode = "scaled";
         }
 #ifdef _WIN32
         ::_dup2(standardError, standardOutput);

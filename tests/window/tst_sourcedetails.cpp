@@ -242,7 +242,9 @@ void SourceDetailsTest::checkRunsBesideThePasses()
     rig.driver.analyse(100.0);
 
     QVERIFY(rig.waitForTool(3));
-    QCOMPARE(rig.player.invocations().size(), 1);
+    // The key frames' flags run beside the header's probe, and idet starts as soon as the probe
+    // ends, as pass 1 does: the player may come just after the third tool
+    QVERIFY(runUntil([&] { return rig.player.invocations().size() == 1; }, runTimeout));
     QVERIFY(!rig.driver.log().contains(u" => "_s));
 
     // The second run holds idet instead: the passes end first, and the next source waits

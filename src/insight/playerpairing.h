@@ -1,0 +1,17 @@
+#pragma once
+
+#include "insight/fieldorder.h"
+
+#include <QString>
+
+// The order in which the player's filter pairs a codec's fields, where it is not the header's:
+// MPlayer's FFmpeg decoders of these intra-only codecs (FFV1, ProRes, HuffYUV, Ut Video, MJPEG,
+// v210) hand it pictures without the top-first flag, whatever the stream or its frames say,
+// and the filter then takes every frame bottom field first. MPEG-2 and H.264, even coded intra
+// only, DV and raw video pair as their headers say. Unknown elsewhere.
+FieldOrder playerPairingOrder(const QString &codec);
+
+// Fields that the player paired in another order than the content's, for this codec and this
+// content order (idet's): top-first video of these codecs woven bottom-first pairs across
+// frames, which the passes take for progressive or telecined frames
+bool codecMisleadsThePairing(const QString &codec, FieldOrder content);
