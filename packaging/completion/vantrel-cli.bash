@@ -32,9 +32,13 @@ _vantrel_cli()
         -h | --help | -v | --version)
             return
             ;;
-        --plot)
-            # the folder the pictures go to
+        --plot | --fix)
+            # the folder the pictures, or the progressive copies, go to
             _filedir -d
+            return
+            ;;
+        --fix-codec)
+            COMPREPLY=($(compgen -W 'x264 ffv1 x265' -- "$cur"))
             return
             ;;
     esac
@@ -53,7 +57,8 @@ _vantrel_cli()
         # One output format at most, --window-figures (or its old name --windows) only with a
         # JSON one, no option twice
         local options='--percent --jobs --pieces --spread --stall-timeout --log --json --jsonl --csv --explain
-            --window-figures --windows --plot -h --help -v --version' format= word
+            --window-figures --windows --plot --fix --fix-codec --fix-anyway --overwrite -h --help
+            -v --version' format= word
         for word in "${words[@]:1:cword-1}"; do
             case $word in
                 --log | --json | --jsonl | --csv | --explain) format=$word ;;

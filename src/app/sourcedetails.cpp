@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -98,6 +100,9 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     layout->addWidget(m_state);
     m_answer = wrappedLabel(u"answer"_s, this);
     layout->addWidget(m_answer);
+    m_copyResult = wrappedLabel(u"copyResult"_s, this);
+    m_copyResult->hide();
+    layout->addWidget(m_copyResult);
     m_share = wrappedLabel(u"share"_s, this);
     layout->addWidget(m_share);
 
@@ -133,6 +138,35 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     analysis->addWidget(m_warnings);
     m_note = wrappedLabel(u"note"_s, m_analysis);
     analysis->addWidget(m_note);
+    // The copy's row scrolls with the rest: the command's row keeps the window's least width
+    auto *copyRow = new QWidget(m_analysis);
+    auto *copyLayout = new QHBoxLayout(copyRow);
+    copyLayout->setContentsMargins(0, 0, 0, 0);
+    m_makeCopy = new QPushButton(tr("Make a progressive copy\u2026"), copyRow);
+    m_makeCopy->setObjectName(u"makeCopy"_s);
+    connect(m_makeCopy, &QPushButton::clicked, this, &SourceDetails::chooseCopy);
+    copyLayout->addWidget(m_makeCopy);
+    m_copyProgress = new QProgressBar(copyRow);
+    m_copyProgress->setObjectName(u"copyProgress"_s);
+    m_copyProgress->setRange(0, 1000);
+    m_copyProgress->hide();
+    copyLayout->addWidget(m_copyProgress);
+    m_cancelCopy = new QPushButton(tr("Cancel"), copyRow);
+    m_cancelCopy->setObjectName(u"cancelCopy"_s);
+    m_cancelCopy->hide();
+    connect(m_cancelCopy, &QPushButton::clicked, this, [this] {
+        if (!m_copyJob)
+            return;
+        m_copyJob->abort();
+        m_copyJob.reset();
+        m_copyProgress->hide();
+        m_cancelCopy->hide();
+        m_makeCopy->setEnabled(true);
+        m_copyResult->setText(tr("copy: cancelled; nothing was written"));
+    });
+    copyLayout->addWidget(m_cancelCopy);
+    copyLayout->addStretch(1);
+    analysis->addWidget(copyRow);
 
     m_commandRow = new QWidget(this);
     auto *commandRow = new QHBoxLayout(m_commandRow);
@@ -239,6 +273,9 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
     m_command->setText(suggestedCommand(m_source, insight.suggestion));
     m_command->setCursorPosition(0);
     m_copy->setEnabled(!m_command->text().isEmpty());
+    m_insight = insight;
+    m_makeCopy->setEnabled(
+        !m_copyJob && fixDecisionOf(insight, false).kind != FixDecision::Kind::Skip);
 }
 
 // Escape, the platform's close keys and Ctrl+W close the window: the keys that its parts leave
@@ -251,6 +288,84 @@ void SourceDetails::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void SourceDetails::chooseCopy()
+{
+    if (!m_copyDialog) {
+        m_copyDialog = new QFileDialog(this, tr("Make a progressive copy"));
+        m_copyDialog->setObjectName(u"copyDialog"_s);
+        m_copyDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_copyDialog->setNameFilter(tr("Matroska (*.mkv)"));
+        m_copyDialog->setOption(QFileDialog::DontUseNativeDialog);
+        connect(m_copyDialog, &QFileDialog::fileSelected, this, &SourceDetails::makeCopy);
+    }
+    const QFileInfo proposed(fixOutputPath(m_source, QFileInfo(m_source).absolutePath()));
+    m_copyDialog->setDirectory(proposed.absolutePath());
+    m_copyDialog->selectFile(proposed.fileName());
+    m_copyDialog->open();
+}
+
+void SourceDetails::makeCopy(const QString &path)
+{
+    if (path.isEmpty() || m_copyJob)
+        return;
+    FixSettings settings;
+    settings.output = path;
+    settings.folder = QFileInfo(path).absolutePath();
+    // The dialog asked before a file was chosen over another
+    settings.overwrite = true;
+    m_copyJob = std::make_unique<FixJob>(m_source, m_insight, settings, findPlayer());
+    connect(m_copyJob.get(), &FixJob::progressed, this, &SourceDetails::copyProgressed);
+    connect(
+        m_copyJob.get(), &FixJob::finished, this, &SourceDetails::copyEnded, Qt::QueuedConnection);
+    m_makeCopy->setEnabled(false);
+    m_copyProgress->setValue(0);
+    m_copyProgress->setFormat(tr("encoding %p%"));
+    m_copyProgress->show();
+    m_cancelCopy->show();
+    m_copyResult->setText(tr("copy: being made as %1\u2026").arg(QDir::toNativeSeparators(path)));
+    m_copyResult->show();
+    m_copyJob->start();
+}
+
+// The encode fills the bar's first nine tenths, the copy's analysis the rest
+void SourceDetails::copyProgressed(FixJob::Stage stage, double position, double total)
+{
+    if (total <= 0.0)
+        return;
+    const double share = qBound(0.0, position / total, 1.0);
+    const bool encoding = stage == FixJob::Stage::Encoding;
+    m_copyProgress->setFormat(encoding ? tr("encoding %p%") : tr("checking the copy %p%"));
+    m_copyProgress->setValue(int((encoding ? share * 0.9 : 0.9 + share * 0.1) * 1000.0));
+}
+
+void SourceDetails::copyEnded()
+{
+    const FixOutcome outcome = m_copyJob->outcome();
+    m_copyJob.reset();
+    m_copyProgress->hide();
+    m_cancelCopy->hide();
+    m_makeCopy->setEnabled(true);
+    const QString output = QDir::toNativeSeparators(outcome.output);
+    QStringList failed;
+    for (const FixCheck &check : outcome.checks) {
+        if (!check.passed)
+            failed.append(check.text);
+    }
+    switch (outcome.status) {
+    case FixOutcome::Status::Verified:
+        m_copyResult->setText(tr("copy: %1 (verified)").arg(output));
+        break;
+    case FixOutcome::Status::NotVerified:
+        m_copyResult->setText(tr("copy: %1 (not verified: %2)").arg(output, failed.join(u"; "_s)));
+        break;
+    case FixOutcome::Status::Skipped:
+    case FixOutcome::Status::Refused:
+    case FixOutcome::Status::Failed:
+        m_copyResult->setText(tr("copy: not made, %1").arg(outcome.reason));
+        break;
+    }
 }
 
 void SourceDetails::copyCommand()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fix/fixjob.h"
 #include "insight/insight.h"
 #include "run/shellcommand.h"
 
@@ -7,7 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+class QFileDialog;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -33,8 +38,10 @@ struct SourceOutcome
 // The details of one source, in a window of its own beside the main window: the answer, what of
 // the source it rests on, its timeline picture, its segments with frames, timecodes, patterns and
 // chains, the cadence breaks, the field order, the warnings and the suggested FFmpeg command, which
-// can be edited, with a button that copies it; before its analysis, a line that says so. Escape and
-// the platform's close key (Ctrl+W) close it; Tab leaves the table.
+// can be edited, with a button that copies it, and one that makes a progressive copy of the whole
+// source through FFmpeg, analyses the copy and says below the answer whether it is verified;
+// before its analysis, a line that says so. Escape and the platform's close key (Ctrl+W) close
+// it; Tab leaves the table.
 class SourceDetails : public QWidget
 {
     Q_OBJECT
@@ -43,12 +50,19 @@ public:
     SourceDetails(const QString &source, QWidget *parent = nullptr);
 
     void setOutcome(const SourceOutcome &outcome);
+    // The copy being made; none before "Make a progressive copy…" and once it has ended
+    const FixJob *copyJob() const { return m_copyJob.get(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void copyCommand();
+    // Proposes NAME.progressive.mkv beside the source in a save dialog, without blocking
+    void chooseCopy();
+    void makeCopy(const QString &path);
+    void copyProgressed(FixJob::Stage stage, double position, double total);
+    void copyEnded();
 
     QString m_source;
     QLabel *m_state;
@@ -65,4 +79,11 @@ private:
     QLineEdit *m_command;
     QPushButton *m_copy;
     QTimer m_copiedShown;
+    QPushButton *m_makeCopy;
+    QProgressBar *m_copyProgress;
+    QPushButton *m_cancelCopy;
+    QLabel *m_copyResult; // below the answer: the copy's verification
+    QFileDialog *m_copyDialog = nullptr;
+    Insight m_insight; // the answer the copy is made from
+    std::unique_ptr<FixJob> m_copyJob;
 };

@@ -1,6 +1,7 @@
 #include "output.h"
 #include "report/explaintext.h"
 
+#include "fix/fixjob.h"
 #include "run/shellcommand.h"
 #include "run/sourceanalysis.h"
 #include "terminaltext.h"
@@ -19,7 +20,16 @@ class Explanation : public ResultOutput
 public:
     using ResultOutput::ResultOutput;
 
-    void sourceReady(const SourceResult &result) override
+    void sourceReady(const SourceResult &result) override { write(result, nullptr); }
+
+    // The fix's section after the rest
+    void sourceFixed(const SourceResult &result, const FixOutcome &fix) override
+    {
+        write(result, &fix);
+    }
+
+private:
+    void write(const SourceResult &result, const FixOutcome *fix)
     {
         if (m_sources++ > 0)
             m_out << '\n';
@@ -34,10 +44,14 @@ public:
             m_out << source << "\n  " << tr("error:") << ' ' << escapedForTerminal(result.error)
                   << '\n';
         }
+        // A line at a time: a name may hold what drives the terminal, never a line end
+        if (fix) {
+            for (const QString &line : fixExplainText(*fix).split(u'\n', Qt::SkipEmptyParts))
+                m_out << escapedForTerminal(line) << '\n';
+        }
         m_out << Qt::flush;
     }
 
-private:
     static QString tr(const char *text) { return QCoreApplication::translate("Vantrel", text); }
 
     int m_sources = 0;

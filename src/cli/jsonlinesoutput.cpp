@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "fix/fixjob.h"
 #include "options.h"
 #include "report/sourcejson.h"
 
@@ -21,13 +22,23 @@ public:
 
     void sourceReady(const SourceResult &result) override
     {
-        m_out << QString::fromUtf8(
-            QJsonDocument(sourceJson(result, m_withWindows)).toJson(QJsonDocument::Compact))
-              << '\n'
-              << Qt::flush;
+        write(sourceJson(result, m_withWindows));
+    }
+
+    void sourceFixed(const SourceResult &result, const FixOutcome &fix) override
+    {
+        QJsonObject object = sourceJson(result, m_withWindows);
+        object.insert(QStringLiteral("fix"), fixJson(fix));
+        write(object);
     }
 
 private:
+    void write(const QJsonObject &object)
+    {
+        m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n'
+              << Qt::flush;
+    }
+
     bool m_withWindows;
 };
 

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "fix/fixjob.h"
 #include "options.h"
 #include "report/sourcejson.h"
 
@@ -24,6 +25,13 @@ public:
     void sourceReady(const SourceResult &result) override
     {
         m_out << m_array.element(sourceJson(result, m_withWindows)) << Qt::flush;
+    }
+
+    void sourceFixed(const SourceResult &result, const FixOutcome &fix) override
+    {
+        QJsonObject object = sourceJson(result, m_withWindows);
+        object.insert(u"fix"_s, fixJson(fix));
+        m_out << m_array.element(object) << Qt::flush;
     }
 
     void runEnded() override { m_out << m_array.closing() << Qt::flush; }

@@ -121,6 +121,13 @@ int main(int argc, char *argv[])
         return OutputFailed;
     }
 
+    if (!options.fixFolder.isEmpty() && !QDir().mkpath(options.fixFolder)) {
+        err << QCoreApplication::applicationName()
+            << ": the folder for the progressive copies cannot be made: "
+            << escapedForTerminal(options.fixFolder) << "\n";
+        return OutputFailed;
+    }
+
     PlayerWatchdog::setStallTimeout(options.stallTimeout);
     CliRunner run(options, sources.paths(), player, out, err);
     return run.exec(allGathered);

@@ -99,6 +99,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "the source; where each went is said on standard error. Goes with any output."_s,
         u"DIR"_s);
     parser.addOption(plotOption);
+    const QCommandLineOption fixOption(u"fix"_s,
+        u"Write a progressive copy of each source that is not progressive into DIR (made if "
+        "missing) as NAME.progressive.mkv, through its answer's chain over the whole source, "
+        "audio, subtitles and chapters copied; then analyse the copy whole and say whether it "
+        "is verified. Goes with any output."_s,
+        u"DIR"_s);
+    const QCommandLineOption fixCodecOption(u"fix-codec"_s,
+        u"The encoder of the copies: x264 (-crf 16 -preset medium, the default), ffv1 "
+        "(lossless) or x265."_s,
+        u"CODEC"_s, u"x264"_s);
+    const QCommandLineOption fixAnywayOption(u"fix-anyway"_s,
+        u"With --fix: copy sources whose answer rests on doubtful evidence too (an order only "
+        "one witness names, undetermined stretches, blended fields)."_s);
+    const QCommandLineOption overwriteOption(
+        u"overwrite"_s, u"With --fix: replace a copy that is there already."_s);
+    parser.addOptions({fixOption, fixCodecOption, fixAnywayOption, overwriteOption});
     const QCommandLineOption helpOption(
         {u"h"_s, u"help"_s}, u"Displays help on commandline options."_s);
     parser.addOption(helpOption);
@@ -114,7 +130,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!parser.parse(arguments)) {
         // Qt takes "-dash.mpg" for the short options d, a, s...: the argument is named whole
         QList<QCommandLineOption> options {percentOption, jobsOption, piecesOption, spreadOption,
-            stallOption, windowsOption, plotOption, helpOption, versionOption};
+            stallOption, windowsOption, plotOption, fixOption, fixCodecOption, fixAnywayOption,
+            overwriteOption, helpOption, versionOption};
         for (const OutputFormat *format : chosenBy)
             options.append(QCommandLineOption(format->option));
         const QString unknown = unknownOptionIn(arguments, options);
@@ -192,6 +209,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.plotFolder = parser.value(plotOption);
         if (options.plotFolder.isEmpty())
             return usageError(u"--plot needs a folder"_s);
+    }
+
+    if (parser.isSet(fixOption)) {
+        options.fixFolder = parser.value(fixOption);
+        if (options.fixFolder.isEmpty())
+            return usageError(u"--fix needs a folder"_s);
+    }
+    const std::optional<FixCodec> codec = fixCodecNamed(parser.value(fixCodecOption));
+    if (!codec)
+        return usageError(u"--fix-codec must be x264, ffv1 or x265"_s);
+    options.fixCodec = *codec;
+    options.fixAnyway = parser.isSet(fixAnywayOption);
+    options.overwrite = parser.isSet(overwriteOption);
+    for (const QCommandLineOption *option : {&fixCodecOption, &fixAnywayOption, &overwriteOption}) {
+        if (parser.isSet(*option) && options.fixFolder.isEmpty())
+            return usageError(u"--%1 goes with --fix"_s.arg(option->names().constFirst()));
     }
 
     options.paths = parser.positionalArguments();

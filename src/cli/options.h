@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fix/fixplan.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,10 @@ struct CliOptions
     const OutputFormat *format = nullptr;
     bool windows = false; // the JSON outputs give the figures of every window of the timeline
     QString plotFolder; // where each source's timeline picture goes; empty: none are drawn
+    QString fixFolder; // where each source's progressive copy goes; empty: none are made
+    FixCodec fixCodec = FixCodec::X264;
+    bool fixAnyway = false; // a copy of what rests on doubtful evidence too
+    bool overwrite = false; // a copy replaces one that is there already
     QStringList paths; // files and folders, in the order given
 };
 

@@ -7,6 +7,7 @@
 
 class QTextStream;
 struct CliOptions;
+struct FixOutcome;
 struct SourceResult;
 
 // One way of writing the results of a run. Each source's result comes when its turn comes, in
@@ -24,6 +25,13 @@ public:
     virtual void runStarted(double percent) { Q_UNUSED(percent) }
     virtual void probeReady(const SourceResult &result) { Q_UNUSED(result) }
     virtual void sourceReady(const SourceResult &result) = 0;
+    // With --fix: the source's result and what became of its fix; formats that show no fix
+    // write the result alone
+    virtual void sourceFixed(const SourceResult &result, const FixOutcome &fix)
+    {
+        Q_UNUSED(fix)
+        sourceReady(result);
+    }
     virtual void runEnded() { }
 
 protected:

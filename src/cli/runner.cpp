@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include "fix/fixqueue.h"
+#include "fixprogress.h"
 #include "options.h"
 #include "output.h"
 #include "plotter.h"
@@ -22,6 +24,37 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     m_batch.setSpread(options.spread, !options.spreadAsked);
     if (!options.plotFolder.isEmpty())
         m_plotter = std::make_unique<TimelinePlotter>(options.plotFolder);
+    if (!options.fixFolder.isEmpty()) {
+        FixSettings settings;
+        settings.folder = options.fixFolder;
+        settings.codec = options.fixCodec;
+        settings.anyway = options.fixAnyway;
+        settings.overwrite = options.overwrite;
+        m_fixes = std::make_unique<FixQueue>(settings, options.jobs, player);
+        m_fixProgress = std::make_unique<FixProgressLine>(err, isTerminal(2));
+        connect(m_fixes.get(), &FixQueue::progressed, this,
+            [this](int index, FixJob::Stage stage, double position, double total,
+                const QString &source) {
+                m_fixProgress->show(index, m_batch.size(), stage, position, total, source);
+            });
+        // The results go out in their order, each once its fix has ended
+        connect(m_fixes.get(), &FixQueue::ready, this,
+            [this](int index, const SourceResult &result, const FixOutcome *fix) {
+                m_progress->clear();
+                m_fixProgress->forget(index);
+                if (fix) {
+                    m_output->sourceFixed(result, *fix);
+                    m_allFixesClean = m_allFixesClean && fix->clean();
+                } else {
+                    m_output->sourceReady(result);
+                }
+                checkOutput();
+            });
+        connect(m_fixes.get(), &FixQueue::drained, this, [this] {
+            if (m_batchFinished)
+                endWhenDone();
+        });
+    }
     connect(&m_batch, &BatchAnalysis::probeReady, this, [this](const SourceResult &result) {
         m_progress->clear();
         m_output->probeReady(result);
@@ -30,11 +63,12 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
     connect(&m_batch, &BatchAnalysis::sourceReady, this, [this](const SourceResult &result) {
         m_progress->forget(m_sourcesHandedOn++);
         m_progress->clear();
-        if (m_plotter && result.insight)
-            m_output->sourceReady(withPicture(result));
-        else
-            m_output->sourceReady(result);
+        const SourceResult drawn = m_plotter && result.insight ? withPicture(result) : result;
         m_allVerdicts = m_allVerdicts && result.hasVerdict();
+        if (m_fixes)
+            m_fixes->add(drawn);
+        else
+            m_output->sourceReady(drawn);
         checkOutput();
     });
     connect(&m_batch, &BatchAnalysis::positionChanged, this,
@@ -43,18 +77,17 @@ CliRunner::CliRunner(const CliOptions &options, const QStringList &sources, cons
                 m_batch.passEnd(index));
         });
     connect(&m_batch, &BatchAnalysis::finished, this, [this] {
-        m_progress->clear();
-        m_output->runEnded();
-        checkOutput();
-        if (!m_ended)
-            QCoreApplication::exit(m_picturesFailed ? OutputFailed
-                    : m_allVerdicts                 ? AllVerdicts
-                                                    : SomethingNotAnalysed);
+        m_batchFinished = true;
+        if (!m_fixes || m_fixes->isDrained())
+            endWhenDone();
     });
     // The sources done so far keep their results, whole: a JSON document is closed
     connect(&m_interrupts, &InterruptWatch::interrupted, this, [this](int signalNumber) {
         if (!m_ended) {
             m_batch.abort();
+            // An interrupted fix leaves nothing behind
+            if (m_fixes)
+                m_fixes->abort();
             m_progress->clear();
             // A reader that went away is written nothing more
             if (signalNumber != InterruptWatch::brokenPipeSignal())
@@ -84,6 +117,8 @@ void CliRunner::checkOutput()
         return;
     m_ended = true;
     m_batch.abort();
+    if (m_fixes)
+        m_fixes->abort();
     m_progress->clear();
     // The reader has what it wanted (`| head -1`): end as the broken pipe would have, quietly
     if (InterruptWatch::pipeBroken()) {
@@ -95,6 +130,18 @@ void CliRunner::checkOutput()
           << "\n"
           << Qt::flush;
     QCoreApplication::exit(OutputFailed);
+}
+
+void CliRunner::endWhenDone()
+{
+    m_progress->clear();
+    m_output->runEnded();
+    checkOutput();
+    if (!m_ended)
+        QCoreApplication::exit(m_picturesFailed ? OutputFailed
+                : !m_allVerdicts                ? SomethingNotAnalysed
+                : !m_allFixesClean              ? FixNotVerified
+                                                : AllVerdicts);
 }
 
 // Standard output holds the results only: where a picture went, or why it did not, is said on

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "fix/fixjob.h"
 #include "report/answertext.h"
 #include "run/sourceanalysis.h"
 #include "terminaltext.h"
@@ -18,7 +19,17 @@ class VerdictLines : public ResultOutput
 public:
     using ResultOutput::ResultOutput;
 
-    void sourceReady(const SourceResult &result) override
+    void sourceReady(const SourceResult &result) override { write(result, QString()); }
+
+    // "fixed: PATH (verified)" after the answer, or why there is no copy
+    void sourceFixed(const SourceResult &result, const FixOutcome &fix) override
+    {
+        const QString line = fixLineText(fix);
+        write(result, line.isEmpty() ? line : u"; "_s + escapedForTerminal(line));
+    }
+
+private:
+    void write(const SourceResult &result, const QString &fixText)
     {
         QTextStream &stream = result.hasVerdict() ? m_out : m_err;
         // An empty argument is shown as the shell writes it
@@ -29,6 +40,7 @@ public:
             if (result.verdictDiffers())
                 m_out << u" [verdict differs: "_s << result.classification->decision.verdict
                       << u']';
+            m_out << fixText;
         } else if (result.hasVerdict()) {
             m_out << u": "_s << result.classification->decision.verdict;
         } else {
@@ -37,7 +49,6 @@ public:
         stream << '\n' << Qt::flush;
     }
 
-private:
     // An answer on a part of the source says so, "(first 2:00 of 20:00)", and a share spread
     // across it, "(2:00 of 20:00 in 10 ranges)"
     static QString partNote(const SourceResult &result)

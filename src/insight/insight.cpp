@@ -466,6 +466,7 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
         = answerOf(insight.summary, insight.timeline, insight.fieldOrder, inputs.verdict);
     insight.share = inputs.share;
     insight.source = inputs.source;
+    insight.idet = inputs.idet;
     countFrames(insight);
     notePart(insight);
     return insight;

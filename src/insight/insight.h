@@ -123,6 +123,7 @@ struct Insight
     Answer answer;
     AnalysedShare share; // what the answer rests on
     SourceFacts source;
+    std::optional<IdetSummary> idet; // idet's counts over what was analysed; none without FFmpeg
 };
 
 // The least a source must have for a summary that names a family: so many seconds, or so many

@@ -215,6 +215,15 @@ void CliTest::usageErrors_data()
     QTest::newRow("help-all") << QStringList {"--help-all"} << "help-all";
     QTest::newRow("plot without a folder") << QStringList {"a.mkv", "--plot"} << "--plot";
     QTest::newRow("plot into an empty name") << QStringList {"--plot", "", "a.mkv"} << "--plot";
+    QTest::newRow("fix into an empty name") << QStringList {"--fix", "", "a.mkv"} << "--fix";
+    QTest::newRow("fix with an unknown codec")
+        << QStringList {"--fix", "out", "--fix-codec", "h264", "a.mkv"} << "x264, ffv1 or x265";
+    QTest::newRow("fix codec without fix")
+        << QStringList {"--fix-codec", "ffv1", "a.mkv"} << "--fix-codec goes with --fix";
+    QTest::newRow("fix anyway without fix")
+        << QStringList {"--fix-anyway", "a.mkv"} << "--fix-anyway goes with --fix";
+    QTest::newRow("overwrite without fix")
+        << QStringList {"--overwrite", "a.mkv"} << "--overwrite goes with --fix";
     // Qt would list the letters of a name that starts with a dash as short options
     const QString dashName = u"vantrel-cli: unknown option '%1' (to analyse a file of that name, "
                              "write ./%1 or put -- before it)\n"_s;
