@@ -3,8 +3,8 @@
 # missing and builds as ./test does, makes the clips once (scripts/make-labelled-clips.sh, into
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
-# --second-heldout the second held-out set, --kinds-heldout that of intra-only codecs,
-# stop-motion and high-speed cameras.
+# --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -22,6 +22,10 @@ if [ "${1:-}" = --heldout ]; then
     shift
     clips=$VANTREL_BUILD/heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-heldout-clips.sh
+elif [ "${1:-}" = --fieldorder-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/fieldorder-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-fieldorder-heldout-clips.sh
 elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips
@@ -75,9 +79,17 @@ analyse() {
     esac
     local common=(-noframedrop -lavdopts threads=4 -speed 100 "${demuxer[@]}" -v "$clip" -nosound
                   -vo null -ao null -nosub -nocorrect-pts)
-    /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf pullup \
+    # A height the filter refuses is cropped at the bottom, as the run mends it
+    local crop="" width height
+    IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 \
+        -show_entries stream=width,height -of csv=p=0 "$clip")
+    if [ $((height % 4)) -ne 0 ]; then
+        crop="crop=$width:$((height - height % 4)):0:0,"
+        touch "$base.cropped"
+    fi
+    /usr/bin/time -o "$base.cpu1" -f '%U %S' mplayer "${common[@]}" -vf "${crop}pullup" \
         </dev/null >"$base.pass1" 2>/dev/null
-    /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf pp=lb,pullup \
+    /usr/bin/time -o "$base.cpu2" -f '%U %S' mplayer "${common[@]}" -vf "${crop}pp=lb,pullup" \
         </dev/null >"$base.pass2" 2>/dev/null
     cat "$base.cpu1" "$base.cpu2" | tr '\n' ' ' >"$base.cpu"
     rm -f "$base.cpu1" "$base.cpu2"

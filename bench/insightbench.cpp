@@ -9,6 +9,7 @@
 #include "cadence/pullupcapture.h"
 #include "classification/classification.h"
 #include "insight/insight.h"
+#include "report/answertext.h"
 #include "report/explaintext.h"
 #include "report/insightjson.h"
 #include "run/insightinputs.h"
@@ -38,8 +39,24 @@ struct Truth
     QList<int> breaks;
     FieldOrder order = FieldOrder::Unknown;
     bool still = false; // nothing in it moves
+    // The content's order of each combed section, where the truth gives it
+    struct OrderRange
+    {
+        int firstFrame = 0;
+        int endFrame = 0;
+        FieldOrder order = FieldOrder::Unknown;
+    };
+    QList<OrderRange> orders;
     QStringList warnings; // the warnings the insight should give
 };
+
+FieldOrder orderNamed(const QString &name)
+{
+    return name == u"top-first"_s   ? FieldOrder::TopFirst
+        : name == u"bottom-first"_s ? FieldOrder::BottomFirst
+        : name == u"progressive"_s  ? FieldOrder::Progressive
+                                    : FieldOrder::Unknown;
+}
 
 QByteArray contentsOf(const QString &path)
 {
@@ -66,10 +83,9 @@ Truth truthOf(const QString &path)
         } else if (words.size() >= 2 && words[0] == u"break")
             truth.breaks.append(words[1].toInt());
         else if (words.size() >= 2 && words[0] == u"order")
-            truth.order = words[1] == u"top-first" ? FieldOrder::TopFirst
-                : words[1] == u"bottom-first"      ? FieldOrder::BottomFirst
-                : words[1] == u"progressive"       ? FieldOrder::Progressive
-                                                   : FieldOrder::Unknown;
+            truth.order = orderNamed(words[1]);
+        else if (words.size() >= 4 && words[0] == u"fieldorder")
+            truth.orders.append({words[1].toInt(), words[2].toInt(), orderNamed(words[3])});
     }
     truth.still = !truth.segments.isEmpty()
         && std::all_of(truth.segments.cbegin(), truth.segments.cend(),
@@ -293,6 +309,92 @@ Score scoreOf(const Insight &insight, const Truth &truth, Witness witness = Witn
     return score;
 }
 
+// The content's field order segment by segment: a combed section is right where nine tenths of
+// its frames lie in segments of its order; each true change against the nearest change found
+struct OrderScore
+{
+    int clips = 0;
+    int clipsRight = 0; // every section right, and no change found that is not there
+    int ranges = 0;
+    int rangesRight = 0;
+    int changes = 0;
+    int changesFound = 0; // within a second
+    int changesFalse = 0;
+    QList<double> changeErrors;
+
+    void add(const OrderScore &o)
+    {
+        clips += o.clips;
+        clipsRight += o.clipsRight;
+        ranges += o.ranges;
+        rangesRight += o.rangesRight;
+        changes += o.changes;
+        changesFound += o.changesFound;
+        changesFalse += o.changesFalse;
+        changeErrors += o.changeErrors;
+    }
+};
+
+OrderScore orderScoreOf(const Insight &insight, const Truth &truth)
+{
+    OrderScore score;
+    const Timeline &t = insight.timeline;
+    if (truth.orders.isEmpty())
+        return score;
+    score.clips = 1;
+    for (const Truth::OrderRange &range : truth.orders) {
+        const int end = qMin(range.endFrame, t.analysedFrames);
+        if (end <= range.firstFrame)
+            continue;
+        int right = 0;
+        for (const Segment &s : t.segments) {
+            if (s.fieldOrder == range.order)
+                right += qMax(0, qMin(end, s.endFrame) - qMax(range.firstFrame, s.firstFrame));
+        }
+        ++score.ranges;
+        score.rangesRight += right * 10 >= (end - range.firstFrame) * 9;
+    }
+    QList<int> trueChanges;
+    for (qsizetype i = 1; i < truth.orders.size(); ++i) {
+        if (truth.orders[i].order != truth.orders[i - 1].order)
+            trueChanges.append(truth.orders[i].firstFrame);
+    }
+    const double rate = truth.fps > 0.0 ? truth.fps : 25.0;
+    for (const int change : trueChanges) {
+        ++score.changes;
+        double nearest = -1.0;
+        for (const FieldOrderChange &found : insight.fieldOrder.changes) {
+            const double error = std::abs(found.frame - change) / rate;
+            if (nearest < 0.0 || error < nearest)
+                nearest = error;
+        }
+        if (nearest >= 0.0 && nearest <= 1.0) {
+            ++score.changesFound;
+            score.changeErrors.append(nearest);
+        }
+    }
+    for (const FieldOrderChange &found : insight.fieldOrder.changes) {
+        score.changesFalse += std::none_of(trueChanges.cbegin(), trueChanges.cend(),
+            [&](int change) { return std::abs(found.frame - change) / rate <= 1.0; });
+    }
+    score.clipsRight = score.rangesRight == score.ranges && score.changesFound == score.changes
+        && score.changesFalse == 0;
+    return score;
+}
+
+QString orderCells(const OrderScore &s)
+{
+    double maxError = 0.0;
+    for (const double e : s.changeErrors)
+        maxError = qMax(maxError, e);
+    return u"%1/%2 | %3/%4 (+%5) | %6"_s.arg(s.rangesRight)
+        .arg(s.ranges)
+        .arg(s.changesFound)
+        .arg(s.changes)
+        .arg(s.changesFalse)
+        .arg(s.changeErrors.isEmpty() ? u"-"_s : QString::number(maxError, 'f', 2));
+}
+
 QString percent(int part, int whole)
 {
     return whole > 0 ? QString::number(100.0 * part / whole, 'f', 1) : u"-"_s;
@@ -359,6 +461,10 @@ QString kindOf(QString name)
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
     }
+    if (name.startsWith(u"d1-"_s))
+        return u"NTSC D1 (720x486)"_s;
+    if (name.startsWith(u"order-changes"_s))
+        return u"field order changes"_s;
     if (name.startsWith(u"intra"_s))
         return u"intra-only codecs"_s;
     if (name.startsWith(u"stopmotion"_s))
@@ -437,6 +543,10 @@ int main(int argc, char *argv[])
     int scaledFound = 0, scaledDue = 0, scaledFalse = 0;
     int verdictRight = 0;
     double passCpu = 0.0, insightCpu = 0.0, idetCpu = 0.0;
+    // The field order segment by segment, each clip's row and the totals per kind
+    QStringList orderRows;
+    std::map<QString, OrderScore> ordersByKind;
+    OrderScore orderTotal;
     qint64 frames = 0;
     for (const QString &truthFile : dir.entryList({u"*.truth"_s}, QDir::Files, QDir::Name)) {
         const QString base = folder + u'/' + truthFile.chopped(6);
@@ -464,6 +574,9 @@ int main(int argc, char *argv[])
             }
         }
         run.evidence = &evidence;
+        // The script cropped a height that the filter refuses, as the run does
+        if (QFile::exists(base + u".cropped"_s))
+            run.notes.append({u"cropped"_s, u"cropped at the bottom"_s});
         run.verdict = classify(first.stats(), second.stats()).decision;
         InsightInputs inputs = insightInputsOf(run);
         inputs.settings = settings;
@@ -521,6 +634,13 @@ int main(int argc, char *argv[])
             out << u"  (scaled-interlace warning %1)\n"_s.arg(
                 scaledWarned ? u"given"_s : u"missed"_s);
         printRow(out, truthFile.chopped(6), score);
+        const OrderScore orderScore = orderScoreOf(insight, truth);
+        if (orderScore.clips > 0) {
+            orderRows.append(u"| %1 | %2 | %3 |"_s.arg(
+                truthFile.chopped(6), orderCells(orderScore), answerText(insight.answer)));
+            ordersByKind[kindOf(truthFile.chopped(6))].add(orderScore);
+            orderTotal.add(orderScore);
+        }
         if (verbose) {
             out.flush();
             out << explainText(base, inputs.verdict->verdict, insight);
@@ -587,6 +707,20 @@ int main(int argc, char *argv[])
                    .arg(percent(scores.second.insideRight, scores.second.insideWindows))
                    .arg(percent(scores.second.insideWrong, scores.second.insideWindows));
     }
+    out << u"\n| clip | field order: sections right | changes found (+false) | max error s "
+           "| answer |\n|---|---|---|---|---|\n"_s;
+    for (const QString &row : std::as_const(orderRows))
+        out << row << '\n';
+    out << u"\n| kind | clips all right | sections right | changes found (+false) | max error s "
+           "|\n|---|---|---|---|---|\n"_s;
+    for (const auto &[kind, s] : ordersByKind)
+        out << u"| %1 | %2/%3 | %4 |\n"_s.arg(kind)
+                   .arg(s.clipsRight)
+                   .arg(s.clips)
+                   .arg(orderCells(s));
+    out << u"| **all** | %1/%2 | %3 |\n"_s.arg(orderTotal.clipsRight)
+               .arg(orderTotal.clips)
+               .arg(orderCells(orderTotal));
     out << u"\nCPU: passes %1 s (user + system), collector + insight %2 ms = %3 % of the passes\n"_s
                .arg(passCpu, 0, 'f', 1)
                .arg(insightCpu * 1000.0, 0, 'f', 1)

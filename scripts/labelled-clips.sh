@@ -14,16 +14,20 @@
 #   segment TYPE FIRST END [PATTERN]                 (frames [FIRST, END), TYPE as the timeline
 #                                                     names it; PATTERN of a pulldown: 3:2 ...)
 #   break FRAME                                      (a new 3:2 phase starts here)
+#   fieldorder FIRST END ORDER                       (the content's field order of the combed
+#                                                     section of frames [FIRST, END))
 #   warning CODE                                     (the insight should warn so)
 # Sections are made at the clip's coded rate from FFmpeg's generated sources and joined with the
 # concat filter, so that every boundary is known to the frame.
 
 # Whether the clip NAME is to be made: every clip when no names are given; the parts of
-# flags-change with it
+# flags-change and of order-changes-flags-change with them
 wanted() {
     [ "$wanted_names" = "  " ] && return 0
     case $1 in
     part-*) [[ $wanted_names == *" flags-change "* ]] && return 0 ;;
+    order-part-*) [[ $wanted_names == *" order-changes-flags-change "* ]] && return 0 ;;
+    order-h-part-*) [[ $wanted_names == *" order-changes-h-flags-change-pal "* ]] && return 0 ;;
     esac
     [[ $wanted_names == *" $1 "* ]]
 }
@@ -70,7 +74,8 @@ source_of() {
 
 # make_clip NAME STANDARD DECLARED ORDER SECTION...
 # STANDARD: ntsc (720x480, 29.97), pal (720x576, 25), hd30 (1920x1080, 29.97), hd25 (1920x1080,
-# 25). CODEC (mpeg2, h264, ffv1, ffv1-422, prores) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
+# 25), d1 (NTSC D1, 720x486, 29.97: a height the pullup filter refuses, so the run crops it).
+# CODEC (mpeg2, h264, ffv1, ffv1-422, prores) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
 # come from the environment;
 # MPEG-2 in MPEG-PS unless they are set.
 # A section is TYPE:SOURCE:FRAMES[:OFFSET], TYPE one of
@@ -115,6 +120,7 @@ make_clip() {
     ntsc) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x480 ;;
     hd25) rate=25 double=50 slow=50/3 size=1920x1080 ;;
     hd30) rate=30000/1001 double=60000/1001 slow=20000/1001 size=1920x1080 ;;
+    d1) rate=30000/1001 double=60000/1001 slow=20000/1001 size=720x486 ;;
     hd720) rate=25 double=50 slow=50/3 size=1280x720 ;;
     hd1440) rate=25 double=50 slow=50/3 size=2560x1440 ;;
     # High-speed cameras, progressive only
@@ -161,6 +167,15 @@ make_clip() {
         fi
         previous_phase=$phase
         truth+="segment $label $position $((position + frames))${pattern:+ $pattern}"$'\n'
+        # The order the fields of a combed section were woven in
+        local combed_order=""
+        case $type in
+        tff | tc | tc2332 | tc50 | blend) combed_order=top-first ;;
+        bff | tcb) combed_order=bottom-first ;;
+        esac
+        if [ -n "$combed_order" ]; then
+            truth+="fieldorder $position $((position + frames)) $combed_order"$'\n'
+        fi
         position=$((position + frames))
         index=$((index + 1))
     done
@@ -194,9 +209,10 @@ make_clip() {
         "$position" "$order" "$declared" "$truth" >"$folder/$name.truth"
 }
 
-# Two MPEG-PS clips joined packet by packet, each keeping its own header flags
+# Two MPEG-PS clips joined packet by packet, each keeping its own header flags; ORDER, if given,
+# is the joined clip's order line (else the second clip's)
 join_clips() {
-    local name=$1 first=$2 second=$3
+    local name=$1 first=$2 second=$3 order=${4:-}
     wanted "$name" || return 0
     [ -s "$folder/$name.mpg" ] && [ -s "$folder/$name.truth" ] && return 0
     printf "file '%s'\nfile '%s'\n" "$folder/$first.mpg" "$folder/$second.mpg" >"$folder/$name.list"
@@ -207,11 +223,13 @@ join_clips() {
     frames=$(awk '/^frames/ {print $2}' "$folder/$first.truth")
     {
         echo "file $name.mpg"
-        grep -E '^(fps|order)' "$folder/$second.truth"
+        grep -E '^fps' "$folder/$second.truth"
+        if [ -n "$order" ]; then echo "order $order"; else grep -E '^order' "$folder/$second.truth"; fi
         echo "frames $((frames + $(awk '/^frames/ {print $2}' "$folder/$second.truth")))"
         echo "declared changes"
-        grep '^segment' "$folder/$first.truth"
-        awk -v shift="$frames" '/^segment/ {$3 += shift; $4 += shift; print}' "$folder/$second.truth"
+        grep -E '^(segment|fieldorder)' "$folder/$first.truth"
+        awk -v shift="$frames" '/^segment/ {$3 += shift; $4 += shift; print}
+            /^fieldorder/ {$2 += shift; $3 += shift; print}' "$folder/$second.truth"
     } >"$folder/$name.truth"
     rm -f "$folder/$name.list"
 }

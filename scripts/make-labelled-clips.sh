@@ -132,4 +132,29 @@ CODEC=h264 CONTAINER=mkv make_clip scaled-down-1080-to-720-bars hd720 progressiv
 wait
 join_clips flags-change part-progressive part-interlaced
 rm -f "$folder/part-progressive".* "$folder/part-interlaced".*
+
+# Field order: a programme with an insert of the other order, the flags staying or changing with
+# it, and NTSC D1 (720x486), whose height the run crops for the pullup filter
+make_clip order-changes-insert-flags-same ntsc tt unknown tff:mandelbrot:240 bff:life:150 \
+    tff:mandelbrot:240 &
+make_clip order-changes-pal-flags-same pal bb unknown bff:noise:200 tff:pan:125 \
+    bff:testsrc2:200 &
+make_clip order-changes-telecine-insert ntsc tt unknown tc:pan:300 bff:testsrc2:150 \
+    tc:pan:240:2 &
+CODEC=h264 CONTAINER=ts make_clip order-changes-hd-h264-ts hd25 tt unknown tff:bars:150 \
+    bff:testsrc2:150 &
+make_clip order-changes-short-insert ntsc tt unknown tff:testsrc2:200 bff:pan:45 \
+    tff:testsrc2:200 &
+make_clip order-part-tff ntsc tt top-first tff:life:200 &
+make_clip order-part-bff ntsc bb bottom-first bff:mandelbrot:200 &
+make_clip d1-interlaced-bff-testsrc2 d1 bb bottom-first bff:testsrc2:300 &
+make_clip d1-interlaced-bff-pan d1 bb bottom-first bff:pan:300 &
+make_clip d1-interlaced-tff-mandelbrot d1 tt top-first tff:mandelbrot:300 &
+make_clip d1-telecine-bff-life d1 bb bottom-first tcb:life:360 &
+make_clip d1-telecine-tff-bars d1 tt top-first tc:bars:360 &
+make_clip d1-progressive-noise d1 progressive progressive p:noise:300 &
+make_clip d1-order-changes d1 bb unknown bff:life:200 tff:testsrc2:150 bff:life:200 &
+wait
+join_clips order-changes-flags-change order-part-tff order-part-bff unknown
+rm -f "$folder/order-part-tff".* "$folder/order-part-bff".*
 echo "$folder"

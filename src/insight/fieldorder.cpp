@@ -221,19 +221,25 @@ FieldOrderFinding fieldOrderFinding(
         finding.evidence = u"idet gave no counts"_s;
         return finding;
     }
-    const qint64 total
-        = counts->topFirst + counts->bottomFirst + counts->progressive + counts->undetermined;
     finding.evidence = QString::asprintf("%s frame detection: TFF %lld, BFF %lld, progressive "
                                          "%lld, undetermined %lld",
         idet->multiFrame ? "multi" : "single", counts->topFirst, counts->bottomFirst,
         counts->progressive, counts->undetermined);
-    const qint64 larger = qMax(counts->topFirst, counts->bottomFirst);
-    const qint64 smaller = qMin(counts->topFirst, counts->bottomFirst);
+    finding.content = fieldOrderOfCounts(*counts);
+    return finding;
+}
+
+FieldOrder fieldOrderOfCounts(const IdetCounts &counts)
+{
+    const qint64 total
+        = counts.topFirst + counts.bottomFirst + counts.progressive + counts.undetermined;
+    const qint64 larger = qMax(counts.topFirst, counts.bottomFirst);
+    const qint64 smaller = qMin(counts.topFirst, counts.bottomFirst);
     const bool enough = larger >= 10 && larger * 100 >= total;
     if (enough && larger >= 4 * smaller)
-        finding.content = counts->topFirst > counts->bottomFirst ? FieldOrder::TopFirst
-                                                                 : FieldOrder::BottomFirst;
-    else if (!enough && counts->progressive > 0)
-        finding.content = FieldOrder::Progressive;
-    return finding;
+        return counts.topFirst > counts.bottomFirst ? FieldOrder::TopFirst
+                                                    : FieldOrder::BottomFirst;
+    if (!enough && counts.progressive > 0)
+        return FieldOrder::Progressive;
+    return FieldOrder::Unknown;
 }

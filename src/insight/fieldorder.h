@@ -88,6 +88,18 @@ ToolCommand idetCommand(const QString &ffmpeg, const QString &source,
 ToolCommand idetPieceCommand(const QString &ffmpeg, const QString &source, double seekSeconds,
     double durationSeconds, int threads = 0);
 
+// Where the content's field order changes: the combed video from this frame on (of the
+// timeline) has this order
+struct FieldOrderChange
+{
+    int frame = 0;
+    FieldOrder order = FieldOrder::Unknown;
+    friend bool operator==(const FieldOrderChange &a, const FieldOrderChange &b)
+    {
+        return a.frame == b.frame && a.order == b.order;
+    }
+};
+
 // The field order of a source: what its header declares, what its content shows, how that was
 // found and the figures behind it
 struct FieldOrderFinding
@@ -102,7 +114,17 @@ struct FieldOrderFinding
     // idet names an order, but the timeline finds nothing combed that could show one: sharp
     // still edges, a star field, look combed to idet
     bool doubtful = false;
+    // The order the player gave the passes' filter the fields in, where it is not the header's:
+    // a crop loses the frames' field flags, and the filter then takes them top-first
+    FieldOrder passesTook = FieldOrder::Unknown;
+    // Where the combed segments' own orders change, in order (orderSegments); empty: one order
+    QList<FieldOrderChange> changes {};
 };
+
+// The order idet's counts name: one order must have at least four times the frames of the
+// other, and at least 1 % of the frames counted, and 10 frames; progressive where no order has
+// enough and some frames are progressive; else unknown
+FieldOrder fieldOrderOfCounts(const IdetCounts &counts);
 
 // idet's multi-frame counts decide (its single-frame counts when there are none): one order must
 // have at least four times the frames of the other, and at least 1 % of the frames counted, and

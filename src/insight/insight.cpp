@@ -1,6 +1,7 @@
 #include "insight.h"
 #include "insightrules.h"
 #include "playerpairing.h"
+#include "segmentorder.h"
 
 #include <QCoreApplication>
 
@@ -240,6 +241,30 @@ QList<InsightWarning> warningsOf(Summary summary, const Timeline &timeline,
                 .arg(flags.bottom)});
     }
 
+    if (!fieldOrder.changes.isEmpty()) {
+        QStringList orders;
+        for (const Segment &s : timeline.segments) {
+            if (s.type != ScanType::Progressive && isInterlacedOrder(s.fieldOrder)) {
+                orders.append(fieldOrderName(s.fieldOrder));
+                break;
+            }
+        }
+        for (const FieldOrderChange &change : fieldOrder.changes) {
+            orders.append(
+                tr("%1 from %2 (frame %3)")
+                    .arg(fieldOrderName(change.order), timecode(timeline.seconds(change.frame)))
+                    .arg(timeline.clock.sourceFrame(change.frame)));
+        }
+        warnings.append({u"field-order-changes"_s,
+            tr("The content's field order changes inside the file: %1. %2")
+                .arg(orders.join(u", "_s),
+                    flagCountsOf(keyFrameFlags).change()
+                        ? tr("The flags change too; each segment's chain takes its own order.")
+                        : tr("The flags do not change with it: a player that takes their word "
+                             "shows part of it in the wrong order; each segment's chain takes "
+                             "its own order."))});
+    }
+
     for (const int frame : timeline.clock.jumps) {
         warnings.append({u"timestamps"_s,
             tr("The timestamps start again at frame %1 (%2), as where two recordings were joined: "
@@ -323,7 +348,17 @@ Answer answerOf(Summary summary, const Timeline &timeline, const FieldOrderFindi
     const bool named = namesTheVideo(family);
     const bool combed = named && family != Summary::Progressive
         && hasSegment(timeline, {ScanType::Interlaced, ScanType::Telecine, ScanType::Irregular});
-    if (combed) {
+    if (combed && !fieldOrder.changes.isEmpty()) {
+        // Each stretch in its own order, from the first combed segment's on
+        for (const Segment &s : timeline.segments) {
+            if (s.type != ScanType::Progressive && isInterlacedOrder(s.fieldOrder)) {
+                answer.fieldOrder = s.fieldOrder;
+                break;
+            }
+        }
+        for (const FieldOrderChange &change : fieldOrder.changes)
+            answer.fieldOrderChanges.append({change.order, timeline.seconds(change.frame)});
+    } else if (combed) {
         answer.fieldOrder = workingOrder(fieldOrder);
         answer.fieldOrderDoubtful = !isInterlacedOrder(fieldOrder.content);
     } else if (family == Summary::Progressive) {
@@ -379,12 +414,23 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
     Insight insight;
     insight.fieldOrder = fieldOrderFinding(inputs.declared, inputs.idet);
     insight.fieldOrder.flagsChange = flagCountsOf(inputs.keyFrameFlags).change();
+    // A cropped picture reaches the passes' filter without its field flags
+    if (std::any_of(inputs.notes.cbegin(), inputs.notes.cend(),
+            [](const InsightWarning &note) { return note.code == u"cropped"; }))
+        insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
-    // Where the codec leaves the player an order of its own, the header's word is not taken
-    settings.pairingMisled = playerPairingOrder(inputs.source.codec) != FieldOrder::Unknown
+    // Where the codec leaves the player an order of its own, the header's word is not taken;
+    // a crop takes the flags away after the decoder, whatever the codec
+    const FieldOrder codecOrder = insight.fieldOrder.passesTook == FieldOrder::Unknown
+        ? playerPairingOrder(inputs.source.codec)
+        : FieldOrder::Unknown;
+    settings.pairingMisled = codecOrder != FieldOrder::Unknown
         ? codecMisleadsThePairing(inputs.source.codec, insight.fieldOrder.content)
         : headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
+    orderSegments(insight.timeline, inputs.idetFrames,
+        codecOrder != FieldOrder::Unknown ? codecOrder : passesOrderOf(insight.fieldOrder));
+    insight.fieldOrder.changes = fieldOrderChangesOf(insight.timeline);
     // Progressive frames in a stream flagged interlaced are carried 2:2
     if (isInterlacedOrder(insight.fieldOrder.declared)) {
         for (Segment &segment : insight.timeline.segments) {

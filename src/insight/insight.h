@@ -15,8 +15,8 @@
 struct InsightWarning
 {
     QString code; // for programs: header-progressive, field-order, header-interlaced,
-                  // flags-change, verdict, timestamps, soft-pulldown, idet-frames, partial-share,
-                  // scaled-interlace;
+                  // flags-change, field-order-changes, verdict, timestamps, soft-pulldown,
+                  // idet-frames, partial-share, scaled-interlace;
                   // and what was done to play the source: cropped, demuxer
     QString text; // for people
 
@@ -100,6 +100,13 @@ struct Answer
     Summary family = Summary::TooShort; // a summary's family, or the one a part of it shows
     FieldOrder fieldOrder = FieldOrder::Unknown; // the order to take the fields in
     bool fieldOrderDoubtful = false; // only idet's word, or only the header's
+    // Where the order changes inside the file: the order from that time on
+    struct OrderFrom
+    {
+        FieldOrder order = FieldOrder::Unknown;
+        double seconds = 0.0;
+    };
+    QList<OrderFrom> fieldOrderChanges;
     Pulldown pulldown = Pulldown::None; // of a telecined answer
     bool softPulldown = false; // the film's frames are stored whole, with flags
     QStringList restsOn; // "timeline" (the passes), "idet", "verdict": what agrees with it

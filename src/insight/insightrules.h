@@ -11,6 +11,29 @@
 
 namespace insightrules {
 
+// Where the content's field order changes inside combed video (orderSegments), from idet's call
+// on each frame
+struct FieldOrderThresholds
+{
+    // Windows of this many seconds (at least minWindowFrames) every quarter window name an order
+    // where it has this share of their frames and four times the other order's calls
+    double windowSeconds = 1.0;
+    int minWindowFrames = 10;
+    double windowShare = 0.2;
+    int dominance = 4;
+    // A run of windows naming one order must be this many windows long to stand: fewer are the
+    // stray calls of a sharp still picture
+    int minRunWindows = 3;
+    // A progressive stretch of at most two windows between combed segments of the two orders
+    // is theirs where idet calls this share of its frames combed, on their own fields and with
+    // the frames before
+    double stretchCombed = 0.9;
+    // A progressive segment between combed ones is an insert of the other order, its fields
+    // paired misled, where idet calls this share of its frames that order, on their own fields
+    // and with the frames before
+    double misledInsert = 0.9;
+};
+
 inline QString tr(const char *text)
 {
     return QCoreApplication::translate("Insight", text);
@@ -48,8 +71,20 @@ inline FieldOrder workingOrder(const FieldOrderFinding &f)
 // interlaced order that the header does not declare, no progressive label can stand. Flags
 // that change inside the file are taken frame by frame, and the header's first word is not
 // the whole file's.
+// The order the passes took every frame's fields in, where one is known: top-first for a
+// cropped picture, else the header's, unless its flags change inside the file
+inline FieldOrder passesOrderOf(const FieldOrderFinding &fieldOrder)
+{
+    if (fieldOrder.passesTook != FieldOrder::Unknown)
+        return fieldOrder.passesTook;
+    return isInterlacedOrder(fieldOrder.declared) && !fieldOrder.flagsChange ? fieldOrder.declared
+                                                                             : FieldOrder::Unknown;
+}
+
 inline bool headerMisleadsThePasses(const FieldOrderFinding &fieldOrder)
 {
+    if (fieldOrder.passesTook != FieldOrder::Unknown)
+        return isInterlacedOrder(fieldOrder.content) && fieldOrder.passesTook != fieldOrder.content;
     return isInterlacedOrder(fieldOrder.content) && fieldOrder.declared != FieldOrder::Unknown
         && fieldOrder.declared != fieldOrder.content && !fieldOrder.flagsChange;
 }

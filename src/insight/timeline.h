@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cadence/passframes.h"
+#include "fieldorder.h"
 #include "frameclock.h"
 #include "idetframes.h"
 
@@ -163,6 +164,10 @@ struct Segment
     // Of a telecined segment, what most of its windows show; of a progressive one, 2:2:2:4 where
     // most of them repeat a whole frame in five, 2:2 in a stream flagged interlaced
     Pulldown pulldown = Pulldown::None;
+    // The content's field order in it, and idet's multi-frame counts over its frames that tell
+    // it (orderSegments); progressive for a progressive segment, unknown without idet's calls
+    FieldOrder fieldOrder = FieldOrder::Unknown;
+    IdetCounts fieldOrderCounts {};
 
     int frames() const { return endFrame - firstFrame; }
     friend bool operator==(const Segment &a, const Segment &b)

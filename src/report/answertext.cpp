@@ -1,6 +1,7 @@
 #include "answertext.h"
 
 #include "insight/insightrules.h"
+#include "insight/segmentorder.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,5 +27,8 @@ QString answerText(const Answer &answer)
         parts.append(answer.fieldOrderDoubtful
                 ? tr("%1 (doubtful)").arg(fieldOrderName(answer.fieldOrder))
                 : fieldOrderName(answer.fieldOrder));
+    for (const Answer::OrderFrom &change : answer.fieldOrderChanges)
+        parts.append(
+            tr("%1 from %2").arg(fieldOrderName(change.order), clockTimecode(change.seconds)));
     return parts.join(u", "_s);
 }

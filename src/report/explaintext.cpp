@@ -76,6 +76,15 @@ QString explainText(
               .arg(fieldOrderName(f.declared), fieldOrderName(f.content))
         + (f.doubtful ? tr(", doubtful: the timeline finds nothing combed") : QString()) + u" ("_s
         + f.evidence + u")\n"_s;
+    if (!f.changes.isEmpty()) {
+        QStringList changes;
+        for (const FieldOrderChange &change : f.changes) {
+            changes.append(u"%1 from frame %2 (%3)"_s.arg(fieldOrderName(change.order))
+                               .arg(t.clock.sourceFrame(change.frame))
+                               .arg(timecode(t.seconds(change.frame))));
+        }
+        text += u"  "_s + tr("field order changes:") + u' ' + changes.join(u", "_s) + u'\n';
+    }
     text += u"  "_s + tr("motion:") + u' ' + QString::number(t.motion, 'f', 2) + u'\n';
     for (const InsightWarning &w : insight.warnings)
         text += u"  "_s + tr("warning:") + u' ' + w.text + u'\n';

@@ -37,6 +37,11 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
             {u"end"_s, secondsJson(row.end)}};
         if (row.pulldown != Pulldown::None)
             segment.insert(u"pattern"_s, pulldownName(row.pulldown));
+        const IdetCounts &c = row.fieldOrderCounts;
+        segment.insert(u"fieldOrder"_s,
+            QJsonObject {{u"order"_s, fieldOrderName(row.fieldOrder)}, {u"tff"_s, c.topFirst},
+                {u"bff"_s, c.bottomFirst}, {u"progressive"_s, c.progressive},
+                {u"undetermined"_s, c.undetermined}});
         segments.append(segment);
     }
     QJsonArray breaks;
@@ -105,15 +110,30 @@ QJsonObject insightJson(const Insight &insight, bool withWindows)
         {u"fieldOrderDoubtful"_s, a.fieldOrderDoubtful},
         {u"restsOn"_s, QJsonArray::fromStringList(a.restsOn)}, {u"why"_s, a.why},
         {u"text"_s, answerText(a)}};
+    if (!a.fieldOrderChanges.isEmpty()) {
+        QJsonArray changes;
+        for (const Answer::OrderFrom &change : a.fieldOrderChanges) {
+            changes.append(QJsonObject {{u"fieldOrder"_s, fieldOrderName(change.order)},
+                {u"from"_s, secondsJson(change.seconds)}});
+        }
+        answer.insert(u"fieldOrderChanges"_s, changes);
+    }
     if (a.pulldown != Pulldown::None) {
         answer.insert(u"pattern"_s, pulldownName(a.pulldown));
         answer.insert(u"softPulldown"_s, a.softPulldown);
+    }
+    // Where the combed segments' orders change
+    QJsonArray orderChanges;
+    for (const FieldOrderChange &change : f.changes) {
+        orderChanges.append(QJsonObject {{u"frame"_s, t.clock.sourceFrame(change.frame)},
+            {u"time"_s, timeJson(t, change.frame)}, {u"order"_s, fieldOrderName(change.order)}});
     }
     return {{u"answer"_s, answer}, {u"summary"_s, summaryName(insight.summary)},
         {u"fieldOrder"_s,
             QJsonObject {{u"declared"_s, fieldOrderName(f.declared)},
                 {u"content"_s, fieldOrderName(f.content)}, {u"method"_s, f.method},
-                {u"evidence"_s, f.evidence}, {u"doubtful"_s, f.doubtful}}},
+                {u"evidence"_s, f.evidence}, {u"doubtful"_s, f.doubtful},
+                {u"changes"_s, orderChanges}}},
         {u"motion"_s, t.motion}, {u"timeline"_s, timeline}, {u"warnings"_s, warnings},
         {u"suggestion"_s, suggestion}};
 }

@@ -11,7 +11,8 @@ QList<SegmentRow> segmentRows(const Insight &insight)
         // The chains, where there are any, follow the segments one by one
         const QString chain = i < chains.size() ? chains.at(i).filter : QString();
         rows.append({s.type, t.clock.sourceFrame(s.firstFrame), t.clock.sourceEnd(s.endFrame),
-            t.seconds(s.firstFrame), t.secondsAtEnd(s.endFrame), s.pulldown, chain});
+            t.seconds(s.firstFrame), t.secondsAtEnd(s.endFrame), s.pulldown, s.fieldOrder,
+            s.fieldOrderCounts, chain});
     }
     return rows;
 }

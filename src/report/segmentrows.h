@@ -15,6 +15,8 @@ struct SegmentRow
     double start = 0.0; // seconds
     double end = 0.0; // where its last frame ends, in seconds
     Pulldown pulldown = Pulldown::None;
+    FieldOrder fieldOrder = FieldOrder::Unknown; // the content's, in this segment
+    IdetCounts fieldOrderCounts; // idet's multi-frame counts over its frames
     QString chain; // the segment's FFmpeg chain; empty: nothing to do, or no chains by segment
 };
 

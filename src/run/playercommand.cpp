@@ -161,7 +161,9 @@ QStringList PlayerCommand::arguments(const Player &player) const
             // lines for less work
             if (mplayer1 && chain == u"lb,pullup"_s)
                 chain = lumaOnlyBlendChain;
-            // Cropped at the bottom, the picture keeps every line in its field
+            // Cropped at the bottom, the picture keeps every line in its field; MPlayer's crop
+            // drops the frames' field flags, and pullup then takes the fields top-first (the
+            // insight knows it from the "cropped" note)
             if (filteredPicture.isValid())
                 chain.prepend(u"crop=%1:%2:0:0,"_s.arg(filteredPicture.width())
                                   .arg(filteredPicture.height()));

@@ -135,7 +135,8 @@ std::optional<PassMend> mendOf(
         mend.command.filteredPicture = QSize(whole.width(), whole.height() - whole.height() % 4);
         mend.note = {u"cropped"_s,
             tr("The picture is %1 lines high, and the pullup filter takes only heights divisible "
-               "by four: it was given the top %2 lines, which keeps every line in its field.")
+               "by four: it was given the top %2 lines, which keeps every line in its field but "
+               "loses the frames' field flags, so the filter took the fields top-first.")
                 .arg(whole.height())
                 .arg(mend.command.filteredPicture.height())};
         return mend;

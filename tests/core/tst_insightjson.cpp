@@ -44,7 +44,8 @@ void TestInsightJson::json()
     QCOMPARE(json[u"summary"_s].toString(), u"mixed"_s);
     const QJsonObject fieldOrder = json[u"fieldOrder"_s].toObject();
     QCOMPARE(fieldOrder.keys(),
-        (QStringList {u"content"_s, u"declared"_s, u"doubtful"_s, u"evidence"_s, u"method"_s}));
+        (QStringList {
+            u"changes"_s, u"content"_s, u"declared"_s, u"doubtful"_s, u"evidence"_s, u"method"_s}));
     QCOMPARE(fieldOrder[u"content"_s].toString(), u"unknown"_s);
     QCOMPARE(fieldOrder[u"method"_s].toString(), u"none"_s);
 
@@ -60,7 +61,8 @@ void TestInsightJson::json()
     QCOMPARE(segments.size(), 2);
     const QJsonObject second = segments[1].toObject();
     QCOMPARE(second.keys(),
-        (QStringList {u"end"_s, u"endFrame"_s, u"firstFrame"_s, u"start"_s, u"type"_s}));
+        (QStringList {
+            u"end"_s, u"endFrame"_s, u"fieldOrder"_s, u"firstFrame"_s, u"start"_s, u"type"_s}));
     QCOMPARE(second[u"type"_s].toString(), u"interlaced"_s);
     QCOMPARE(second[u"endFrame"_s].toInt(), 450);
     QCOMPARE(second[u"end"_s].toObject()[u"timecode"_s].toString(), u"00:00:15.015"_s);

@@ -4,6 +4,7 @@
 
 #include "clitools.h"
 #include "insight/insight.h"
+#include "insight/segmentorder.h"
 #include "standin.h"
 
 #include <QDir>
@@ -117,7 +118,8 @@ private:
 static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-interlaced"_s,
     u"telecine-edits"_s, u"still-bars"_s, u"lie-bff-flagged-tff"_s,
     u"lie-interlaced-flagged-progressive"_s, u"lie-progressive-flagged-interlaced"_s,
-    u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s};
+    u"telecine-2332-pan"_s, u"telecine-50i-pal-pan"_s, u"telecine-2224-life"_s,
+    u"d1-interlaced-bff-testsrc2"_s, u"d1-interlaced-tff-mandelbrot"_s};
 
 void NextStepTest::initTestCase()
 {
@@ -232,6 +234,21 @@ void NextStepTest::summaries_data()
         << "field-order"
         << "setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
         << "interlaced, bottom-first";
+    // NTSC D1: the player crops 486 lines to 484 for the filter, which then takes the fields
+    // top-first whatever the frames are flagged
+    QTest::newRow("NTSC D1 bottom first")
+        << "d1-interlaced-bff-testsrc2.mpg"
+        << "interlaced"
+        << "bottom-first"
+        << "cropped"
+        << "bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"
+        << "interlaced, bottom-first";
+    QTest::newRow("NTSC D1 top first") << "d1-interlaced-tff-mandelbrot.mpg"
+                                       << "interlaced"
+                                       << "top-first"
+                                       << "cropped"
+                                       << "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"
+                                       << "interlaced, top-first";
     QTest::newRow("interlaced flagged progressive")
         << "lie-interlaced-flagged-progressive.mpg"
         << "interlaced"
@@ -277,9 +294,17 @@ void NextStepTest::summaries()
     if (truth.sections.isEmpty() || summary == u"undetermined")
         return;
     const int slack = qRound(0.2 * timeline.value(u"fps").toDouble());
-    QCOMPARE(segments.size(), truth.sections.size());
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        const QJsonObject found = segments.at(i).toObject();
+    // Sections of one type are one in the truth; the timeline splits them where the field
+    // order changes
+    QJsonArray byType;
+    for (const QJsonValue &segment : segments) {
+        const QString type = segment.toObject().value(u"type").toString();
+        if (byType.isEmpty() || byType.last().toObject().value(u"type").toString() != type)
+            byType.append(segment);
+    }
+    QCOMPARE(byType.size(), truth.sections.size());
+    for (qsizetype i = 0; i < byType.size(); ++i) {
+        const QJsonObject found = byType.at(i).toObject();
         const Segment &made = truth.sections.at(i);
         QCOMPARE(found.value(u"type").toString(), scanTypeName(made.type));
         QVERIFY2(qAbs(found.value(u"firstFrame").toInt() - made.firstFrame) <= slack,
@@ -384,6 +409,39 @@ void NextStepTest::everySuggestionRunsInFfmpeg_data()
                 addRow(name + u" segment "_s + scanTypeName(s.segment.type), u"interlaced.mpg"_s,
                     s.filter);
         }
+    }
+
+    // Field orders that change from segment to segment: each segment's chain in its own
+    const auto ordered = [](Segment segment, FieldOrder order) {
+        segment.fieldOrder = order;
+        return segment;
+    };
+    const FieldOrder top = FieldOrder::TopFirst;
+    const FieldOrder bottom = FieldOrder::BottomFirst;
+    const QList<std::pair<Summary, QList<Segment>>> changing {
+        {Summary::Interlaced,
+            {ordered({ScanType::Interlaced, 0, 50}, top),
+                ordered({ScanType::Interlaced, 50, 100}, bottom),
+                ordered({ScanType::Interlaced, 100, frames}, top)}},
+        {Summary::Telecine,
+            {ordered({ScanType::Telecine, 0, 100}, top),
+                ordered({ScanType::Telecine, 100, frames}, bottom)}},
+        {Summary::Mixed,
+            {ordered({ScanType::Telecine, 0, 50}, top),
+                ordered({ScanType::Interlaced, 50, 100}, bottom),
+                ordered({ScanType::Progressive, 100, 120}, FieldOrder::Progressive),
+                ordered({ScanType::Interlaced, 120, frames}, top)}},
+    };
+    for (const auto &[summary, segments] : changing) {
+        const Timeline timeline = timelineOfSegments(segments);
+        FieldOrderFinding finding {top, FieldOrder::Unknown, u"idet"_s, {}};
+        finding.changes = fieldOrderChangesOf(timeline);
+        const Suggestion suggestion = suggestionOf(summary, timeline, finding);
+        const QString name = u"made-up %1, the order changing"_s.arg(summaryName(summary));
+        addRow(name, u"interlaced.mpg"_s, suggestion.filter);
+        for (const SegmentFilter &s : suggestion.segments)
+            addRow(
+                name + u" segment %1"_s.arg(s.segment.firstFrame), u"interlaced.mpg"_s, s.filter);
     }
 }
 

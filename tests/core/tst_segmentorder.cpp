@@ -1,0 +1,286 @@
+// The content's field order segment by segment: where it changes inside combed video, what the
+// answer, the warnings and the chains then say, and what a crop does to the order the passes
+// take the fields in.
+
+#include "insight/segmentorder.h"
+#include "insightfixture.h"
+#include "report/answertext.h"
+#include "run/player.h"
+#include "run/playerrefusal.h"
+
+using Calls = QList<QPair<int, IdetCall>>; // so many frames called so
+Q_DECLARE_METATYPE(Calls)
+Q_DECLARE_METATYPE(QList<FieldOrder>)
+Q_DECLARE_METATYPE(QList<FieldOrderChange>)
+
+namespace {
+
+IdetFrames idetOf(const Calls &calls)
+{
+    std::vector<IdetFrame> frames;
+    for (const auto &[count, call] : calls) {
+        for (int i = 0; i < count; ++i)
+            frames.push_back({call, call, IdetRepeat::Neither});
+    }
+    return IdetFrames::of(frames);
+}
+
+// Telecined frames as idet calls them: two combed frames in five, the others whole
+Calls telecined(int frames, IdetCall combed)
+{
+    Calls calls;
+    for (int i = 0; i < frames / 5; ++i)
+        calls << qMakePair(2, combed) << qMakePair(3, IdetCall::Progressive);
+    return calls;
+}
+
+} // namespace
+
+class TestSegmentOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orders_data();
+    void orders();
+    void answerNamesEachOrder_data();
+    void answerNamesEachOrder();
+    void insertOfTheOtherOrder();
+    void chainsTakeEachSegmentsOrder();
+    void cropTakesTheFieldsTopFirst_data();
+    void cropTakesTheFieldsTopFirst();
+};
+
+void TestSegmentOrder::orders_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<Calls>("calls");
+    QTest::addColumn<QList<Segment>>("expected");
+    QTest::addColumn<QList<FieldOrder>>("orders");
+    QTest::addColumn<QList<FieldOrderChange>>("changes");
+
+    using S = ScanType;
+    using O = FieldOrder;
+    const IdetCall top = IdetCall::TopFirst;
+    const IdetCall bottom = IdetCall::BottomFirst;
+    const IdetCall progressive = IdetCall::Progressive;
+    QTest::newRow("a bottom-first insert in top-first video")
+        << QList<Segment> {{S::Interlaced, 0, 600}} << Calls {{240, top}, {150, bottom}, {210, top}}
+        << QList<Segment> {{S::Interlaced, 0, 240}, {S::Interlaced, 240, 390},
+               {S::Interlaced, 390, 600}}
+        << QList<FieldOrder> {O::TopFirst, O::BottomFirst, O::TopFirst}
+        << QList<FieldOrderChange> {{240, O::BottomFirst}, {390, O::TopFirst}};
+    // A sharp still picture gets stray calls of the other order, and a short run of them
+    Calls stray;
+    for (int i = 0; i < 60; ++i)
+        stray << qMakePair(6, top) << qMakePair(1, bottom);
+    QTest::newRow("stray calls of the other order")
+        << QList<Segment> {{S::Interlaced, 0, 440}} << (stray + Calls {{15, bottom}, {5, top}})
+        << QList<Segment> {{S::Interlaced, 0, 440}} << QList<FieldOrder> {O::TopFirst}
+        << QList<FieldOrderChange> {};
+    QTest::newRow("telecine, its order changing")
+        << QList<Segment> {{S::Telecine, 0, 600}} << (telecined(300, top) + telecined(300, bottom))
+        << QList<Segment> {{S::Telecine, 0, 300}, {S::Telecine, 300, 600}}
+        << QList<FieldOrder> {O::TopFirst, O::BottomFirst}
+        << QList<FieldOrderChange> {{300, O::BottomFirst}};
+    // Each combed segment has an order of its own; the change is where the second begins
+    QTest::newRow("orders on both sides of progressive video")
+        << QList<Segment> {{S::Interlaced, 0, 200}, {S::Progressive, 200, 300},
+               {S::Interlaced, 300, 500}}
+        << Calls {{200, top}, {100, progressive}, {200, bottom}}
+        << QList<Segment> {{S::Interlaced, 0, 200}, {S::Progressive, 200, 300},
+               {S::Interlaced, 300, 500}}
+        << QList<FieldOrder> {O::TopFirst, O::Progressive, O::BottomFirst}
+        << QList<FieldOrderChange> {{300, O::BottomFirst}};
+    Calls alternating {{100, IdetCall::Undetermined}};
+    for (int i = 0; i < 100; ++i)
+        alternating << qMakePair(1, top) << qMakePair(1, bottom);
+    QTest::newRow("no order where idet names none")
+        << QList<Segment> {{S::NoMotion, 0, 100}, {S::Interlaced, 100, 300}} << alternating
+        << QList<Segment> {{S::NoMotion, 0, 100}, {S::Interlaced, 100, 300}}
+        << QList<FieldOrder> {O::Unknown, O::Unknown} << QList<FieldOrderChange> {};
+    QTest::newRow("without idet's calls")
+        << QList<Segment> {{S::Interlaced, 0, 600}} << Calls {}
+        << QList<Segment> {{S::Interlaced, 0, 600}} << QList<FieldOrder> {O::Unknown}
+        << QList<FieldOrderChange> {};
+}
+
+void TestSegmentOrder::orders()
+{
+    QFETCH(QList<Segment>, segments);
+    QFETCH(Calls, calls);
+    QFETCH(QList<Segment>, expected);
+    QFETCH(QList<FieldOrder>, orders);
+    Timeline timeline = timelineWith(segments);
+    const IdetFrames idet = idetOf(calls);
+    timeline.withIdetCalls = !idet.isEmpty();
+    orderSegments(timeline, idet);
+    // Telecined frames matched whole vote neither way: a change lies somewhere among them
+    QCOMPARE(timeline.segments.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Segment &s = timeline.segments.at(i);
+        QCOMPARE(s.type, expected.at(i).type);
+        QVERIFY2(qAbs(s.firstFrame - expected.at(i).firstFrame) <= 2
+                && qAbs(s.endFrame - expected.at(i).endFrame) <= 2,
+            qPrintable(u"%1-%2"_s.arg(s.firstFrame).arg(s.endFrame)));
+    }
+    QList<FieldOrder> named;
+    for (const Segment &s : timeline.segments)
+        named.append(s.fieldOrder);
+    QCOMPARE(named, orders);
+    QFETCH(QList<FieldOrderChange>, changes);
+    const QList<FieldOrderChange> found = fieldOrderChangesOf(timeline);
+    QCOMPARE(found.size(), changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        QCOMPARE(found.at(i).order, changes.at(i).order);
+        QVERIFY(qAbs(found.at(i).frame - changes.at(i).frame) <= 2);
+    }
+    // The counts are idet's over each segment's own frames
+    qint64 counted = 0;
+    for (const Segment &s : timeline.segments) {
+        const IdetCounts &c = s.fieldOrderCounts;
+        counted += c.topFirst + c.bottomFirst + c.progressive + c.undetermined;
+    }
+    QCOMPARE(counted, qint64(idet.count()));
+}
+
+void TestSegmentOrder::answerNamesEachOrder_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("to the second")
+        << 723.4 << u"interlaced, top-first, bottom-first from 00:12:03"_s;
+    QTest::newRow("rounded up") << 723.6 << u"interlaced, top-first, bottom-first from 00:12:04"_s;
+    QTest::newRow("past an hour") << 3723.0
+                                  << u"interlaced, top-first, bottom-first from 01:02:03"_s;
+}
+
+void TestSegmentOrder::answerNamesEachOrder()
+{
+    QFETCH(double, seconds);
+    Answer answer;
+    answer.family = Summary::Interlaced;
+    answer.fieldOrder = FieldOrder::TopFirst;
+    answer.fieldOrderChanges = {{FieldOrder::BottomFirst, seconds}};
+    QTEST(answerText(answer), "text");
+}
+
+// Both passes of top-first interlaced video with a bottom-first insert, as idet calls it
+void TestSegmentOrder::insertOfTheOtherOrder()
+{
+    SyntheticSource source;
+    source.add(ScanType::Interlaced, 600);
+    for (int i = 240; i < 390; ++i)
+        source.idet[size_t(i)]
+            = {IdetCall::BottomFirst, IdetCall::BottomFirst, IdetRepeat::Neither};
+    InsightInputs inputs;
+    inputs.fps = ntsc;
+    inputs.declared = FieldOrder::TopFirst;
+    inputs.idet = IdetSummary {IdetCounts {450, 150, 0, 0}, IdetCounts {450, 150, 0, 0}};
+    inputs.idetFrames = IdetFrames::of(source.idet);
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+
+    QCOMPARE(insight.summary, Summary::Interlaced);
+    QCOMPARE(answerText(insight.answer),
+        u"interlaced, top-first, bottom-first from 00:00:08, top-first "
+        "from 00:00:13"_s);
+    QVERIFY(!insight.answer.fieldOrderDoubtful);
+    QVERIFY2(codesOf(insight.warnings).contains(u"field-order-changes"_s),
+        qPrintable(codesOf(insight.warnings).join(u' ')));
+    QCOMPARE(insight.fieldOrder.changes,
+        (QList<FieldOrderChange> {{240, FieldOrder::BottomFirst}, {390, FieldOrder::TopFirst}}));
+    // Every frame deinterlaced in its own order, and each segment's chain in its own
+    QCOMPARE(insight.suggestion.filter,
+        u"bwdif=mode=send_frame:parity=tff:deint=all:enable='between(n,0,239)+between(n,390,599)',"
+        "bwdif=mode=send_frame:parity=bff:deint=all:enable='between(n,240,389)',setfield=prog"_s);
+    QCOMPARE(insight.suggestion.segments.size(), 3);
+    QCOMPARE(insight.suggestion.segments.at(1).filter,
+        u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"_s);
+    QCOMPARE(insight.suggestion.segments.at(2).filter,
+        u"bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s);
+}
+
+// Telecined video with an interlaced insert of the other order: the matching takes the order of
+// most of the combed frames, the insert is deinterlaced in its own
+void TestSegmentOrder::chainsTakeEachSegmentsOrder()
+{
+    using S = ScanType;
+    Timeline timeline
+        = timelineWith({{S::Telecine, 0, 300}, {S::Interlaced, 300, 450}, {S::Telecine, 450, 700}});
+    timeline.segments[0].fieldOrder = FieldOrder::TopFirst;
+    timeline.segments[1].fieldOrder = FieldOrder::BottomFirst;
+    timeline.segments[2].fieldOrder = FieldOrder::TopFirst;
+    timeline.segments[0].pulldown = timeline.segments[2].pulldown = Pulldown::ThreeTwo;
+    FieldOrderFinding finding;
+    finding.declared = FieldOrder::TopFirst;
+    finding.changes = fieldOrderChangesOf(timeline);
+    QCOMPARE(finding.changes.size(), 2);
+    const Suggestion suggestion = suggestionOf(Summary::Mixed, timeline, finding);
+    QCOMPARE(suggestion.filter,
+        u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced:"
+        "enable='not(between(n,300,449))',bwdif=mode=send_frame:parity=bff:deint=all:"
+        "enable='between(n,300,449)',setfield=prog"_s);
+    QCOMPARE(suggestion.segments.size(), 3);
+    QCOMPARE(suggestion.segments.at(0).filter,
+        u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+        "deint=interlaced,decimate,setfield=prog"_s);
+    QCOMPARE(suggestion.segments.at(1).filter,
+        u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"_s);
+}
+
+// MPlayer's crop hands the filter pictures without their field flags, and pullup then takes
+// the fields top-first, whatever the frames said. A picture is cropped where its height is not
+// a multiple of four, at the bottom, so no line changes field.
+void TestSegmentOrder::cropTakesTheFieldsTopFirst_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<FieldOrder>("order");
+    QTest::addColumn<int>("cropped"); // the height the filter is given; 0: the whole
+
+    for (const FieldOrder order : {FieldOrder::TopFirst, FieldOrder::BottomFirst}) {
+        const char *name = order == FieldOrder::TopFirst ? "tff" : "bff";
+        for (const auto &[height, cropped] : {std::pair {480, 0}, {486, 484}, {576, 0}, {1080, 0},
+                 {1088, 0}, {481, 480}, {487, 484}, {1081, 1080}, {1083, 1080}}) {
+            QTest::addRow("%d %s", height, name) << height << order << cropped;
+        }
+    }
+}
+
+void TestSegmentOrder::cropTakesTheFieldsTopFirst()
+{
+    QFETCH(int, height);
+    QFETCH(FieldOrder, order);
+    QFETCH(int, cropped);
+
+    const PlayerCommand pass = analyseCommand(u"clip.mpg"_s, 1, 100.0, 0.0, 1);
+    PlayerHeader header;
+    header.picture = QSize(720, height);
+    const PassRefusal refusal {PassRefusal::Kind::PictureHeight, u"height must be divisible"_s};
+    const std::optional<PassMend> mend
+        = height % 4 != 0 ? mendOf(pass, refusal, header) : std::nullopt;
+    QCOMPARE(mend.has_value(), cropped > 0);
+    InsightInputs inputs;
+    inputs.declared = order;
+    inputs.idet = IdetSummary {
+        {}, order == FieldOrder::TopFirst ? IdetCounts {300, 0, 0, 0} : IdetCounts {0, 300, 0, 0}};
+    if (mend) {
+        QCOMPARE(mend->command.filteredPicture, QSize(720, cropped));
+        // Cropped at the bottom: the picture keeps its first line, and each line its field
+        const QStringList arguments = mend->command.arguments(Player {});
+        QVERIFY2(arguments.join(u' ').contains(u"crop=720:%1:0:0,"_s.arg(cropped)),
+            qPrintable(arguments.join(u' ')));
+        inputs.notes.append(mend->note);
+    }
+    SyntheticSource source;
+    source.add(ScanType::Interlaced, 300);
+    const Insight insight
+        = insightOf(framesOf(source.firstPass), framesOf(source.secondPass), inputs);
+    // The passes took the fields top-first: right for top-first video, misled by bottom-first
+    QCOMPARE(insight.fieldOrder.passesTook, mend ? FieldOrder::TopFirst : FieldOrder::Unknown);
+    QCOMPARE(insightrules::headerMisleadsThePasses(insight.fieldOrder),
+        mend && order == FieldOrder::BottomFirst);
+}
+
+QTEST_GUILESS_MAIN(TestSegmentOrder)
+#include "tst_segmentorder.moc"
