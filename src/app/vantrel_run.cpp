@@ -100,6 +100,7 @@ void Vantrel::startAnalyse()
         m_awaitingStream = true;
         return;
     }
+    m_run->streamTold(m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
     launchPass();
 }
 
@@ -110,6 +111,7 @@ void Vantrel::streamRead()
         return;
     m_awaitingStream = false;
     m_passTimer.start();
+    m_run->streamTold(m_fieldOrder->evidence().stream.codec);
     m_run->passWaited(m_pass);
     launchPass();
 }
@@ -117,9 +119,7 @@ void Vantrel::streamRead()
 // The pass's player, started anew when it refused the source in a way that can be mended
 void Vantrel::launchPass()
 {
-    PlayerCommand command = m_run->command(m_pass);
-    command.decoderThreads = decoderThreadsFor(
-        m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
+    const PlayerCommand command = m_run->command(m_pass);
     replaceProcess(&Vantrel::handleMPlayerOutput, &Vantrel::mplayerFinished);
     m_pullupLines.clear();
     m_playerErrors.clear();

@@ -71,7 +71,6 @@ void SourceAnalysis::indexEnded()
     qint32 endFrame = index.frames;
     if (const std::optional<int> end = endPosition(m_percent, m_run.length()))
         endFrame = qMin(endFrame, qint32(qMin(2e9, *end * index.fps)));
-    m_codec = index.codec;
     m_run.setIndexCodec(index.codec);
     const std::optional<int> end = endPosition(m_percent, m_run.length());
     if (m_spreadPossible) {
@@ -137,7 +136,6 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
     else
         command.startByte = m_plan[k].bytePosition;
     command.playedFrames = playedFrames;
-    command.decoderThreads = m_decoderThreads;
     command.endsByFrames = m_spreading;
     piece.process = newPlayer(piece.watchdog, &piece.output);
     piece.process->setStandardErrorFile(QProcess::nullDevice());

@@ -144,10 +144,7 @@ void SourceAnalysis::startPasses()
         m_stage = Stage::ReadingStream;
         return;
     }
-    // The index's codec where it was read, else ffprobe's of the stream (none without FFmpeg)
-    const QString codec
-        = m_codec.isEmpty() ? m_fieldOrder.evidence().stream.codec : QString::fromLatin1(m_codec);
-    m_decoderThreads = decoderThreadsFor(codec);
+    m_run.streamTold(m_fieldOrder.evidence().stream.codec);
     m_stage = Stage::Passes;
     // A player that cannot be started ends the analysis before the next one would start
     for (Pass &pass : m_passes) {
@@ -229,9 +226,7 @@ void SourceAnalysis::launchPass(Pass &pass)
             if (error == QProcess::FailedToStart)
                 passNotStarted(pass);
         });
-    PlayerCommand command = m_run.command(pass.number);
-    command.decoderThreads = m_decoderThreads;
-    startPlayer(*pass.process, command, m_player, ErrorOutput::Kept);
+    startPlayer(*pass.process, m_run.command(pass.number), m_player, ErrorOutput::Kept);
 }
 
 void SourceAnalysis::readPass(Pass &pass)

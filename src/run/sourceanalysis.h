@@ -170,12 +170,10 @@ private:
     double m_percent;
     Player m_player;
     PassOrder m_passOrder = PassOrder::OneAfterTheOther;
-    int m_decoderThreads = frameThreadedDecoderThreads;
     int m_pieceCount = 1;
     QProcess *m_indexer = nullptr; // ffprobe's packet index, for the pieces
     QByteArray m_indexOutput; // what it wrote so far, read as it comes, with a bound
     std::vector<PiecePlan> m_plan; // one piece: the passes are played whole
-    QByteArray m_codec; // the video's codec, as ffprobe's index names it
     int m_spreadCount = 0;
     int m_rangesAtOnce = 1;
     bool m_spreadPossible = false; // asked for, and this source can be spread

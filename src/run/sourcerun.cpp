@@ -113,9 +113,18 @@ PlayerCommand SourceRun::startPass(int pass)
     logPass(pass, RunLog::passStarted(pass, source()));
     p.command = analyseCommand(source(), pass, m_percent, m_length, decoderThreadCount());
     p.command.streamStart = m_streamStart;
+    p.command.decoderThreads = m_decoderThreads;
     logPass(pass, p.command.text());
     p.timer.start();
     return p.command;
+}
+
+void SourceRun::streamTold(const QString &codec)
+{
+    m_decoderThreads
+        = decoderThreadsFor(m_indexCodec.isEmpty() ? codec : QString::fromLatin1(m_indexCodec));
+    for (Pass &pass : m_passes)
+        pass.command.decoderThreads = m_decoderThreads;
 }
 
 void SourceRun::passWaited(int pass)

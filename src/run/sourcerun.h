@@ -82,7 +82,13 @@ public:
     Step probeStalled();
     Step probeNotStarted(const QString &error);
 
-    // Pass 1 or 2 starts: its command, logged; command() gives it again, mended once it was
+    // ffprobe has read the stream (its codec as ffprobe names it; empty: not known, or FFmpeg
+    // is not there): the players' decoder threads follow the keyframe index's codec where it
+    // was read, else this one (decoderThreadsFor). The players wait for it.
+    void streamTold(const QString &codec);
+    int decoderThreads() const { return m_decoderThreads; }
+    // Pass 1 or 2 starts: its command, logged; command() gives it again, mended once it was,
+    // with the decoder threads that streamTold chose
     PlayerCommand startPass(int pass);
     // The pass's player starts only now, after a wait (for ffprobe's codec): its time counts
     // from here
@@ -153,6 +159,7 @@ private:
     double m_streamStart = 0.0;
     bool m_logsCrash = false;
     QByteArray m_indexCodec;
+    int m_decoderThreads = frameThreadedDecoderThreads;
     QList<TimeSpan> m_spread;
     InputsAdjustment m_adjustInputs;
 

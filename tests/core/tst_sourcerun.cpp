@@ -24,6 +24,8 @@ private slots:
     void probe_data();
     void probe();
     void turnedAway();
+    void decoderThreadsOfTheStream_data();
+    void decoderThreadsOfTheStream();
 
 private:
     static constexpr double percent = 10.0;
@@ -272,6 +274,43 @@ void TestSourceRun::turnedAway()
     const QString missing = u"/no/such/clip.mpg"_s;
     QVERIFY(SourceRun(missing, percent).admit());
     QVERIFY(!SourceRun(missing, percent, 0.0, SourceRun::Gate::Analysable).admit());
+}
+
+void TestSourceRun::decoderThreadsOfTheStream_data()
+{
+    QTest::addColumn<QByteArray>("indexCodec"); // the keyframe index's, where it was read
+    QTest::addColumn<QString>("streamCodec"); // ffprobe's look at the stream
+    QTest::addColumn<bool>("toldBeforePass1"); // else told while pass 1 waits for it
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("MPEG-2, told first") << QByteArray() << u"mpeg2video"_s << true << 1;
+    QTest::newRow("MPEG-2, told while pass 1 waits")
+        << QByteArray() << u"mpeg2video"_s << false << 1;
+    QTest::newRow("H.264") << QByteArray() << u"h264"_s << true << frameThreadedDecoderThreads;
+    QTest::newRow("nothing told") << QByteArray() << QString() << false
+                                  << frameThreadedDecoderThreads;
+    QTest::newRow("the index's codec wins") << QByteArray("mpeg2video") << QString() << true << 1;
+}
+
+// Every player of the source, pass 1 and pass 2, starts with the threads of its codec; the log
+// shows the processors whatever is started
+void TestSourceRun::decoderThreadsOfTheStream()
+{
+    QFETCH(QByteArray, indexCodec);
+    QFETCH(QString, streamCodec);
+    QFETCH(bool, toldBeforePass1);
+    QFETCH(int, threads);
+    SourceRun run(u"clip.mpg"_s, percent);
+    run.setIndexCodec(indexCodec);
+    if (toldBeforePass1)
+        run.streamTold(streamCodec);
+    const PlayerCommand logged = run.startPass(1);
+    if (!toldBeforePass1)
+        run.streamTold(streamCodec);
+    QCOMPARE(
+        logged.text(), analyseCommand(u"clip.mpg"_s, 1, percent, 0.0, decoderThreadCount()).text());
+    QCOMPARE(run.command(1).decoderThreads, threads);
+    QCOMPARE(run.startPass(2).decoderThreads, threads);
 }
 
 QTEST_GUILESS_MAIN(TestSourceRun)
