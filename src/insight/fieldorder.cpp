@@ -6,6 +6,24 @@
 
 using namespace Qt::StringLiterals;
 
+void IdetCounts::add(IdetCall call)
+{
+    switch (call) {
+    case IdetCall::TopFirst:
+        ++topFirst;
+        break;
+    case IdetCall::BottomFirst:
+        ++bottomFirst;
+        break;
+    case IdetCall::Progressive:
+        ++progressive;
+        break;
+    case IdetCall::Undetermined:
+        ++undetermined;
+        break;
+    }
+}
+
 namespace {
 
 // Calls handle(line) for each line of text, trimmed

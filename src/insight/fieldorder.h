@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insight/idetframes.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -29,6 +31,8 @@ struct IdetCounts
     qint64 bottomFirst = 0;
     qint64 progressive = 0;
     qint64 undetermined = 0;
+    // One more frame of this call
+    void add(IdetCall call);
     friend bool operator==(const IdetCounts &a, const IdetCounts &b)
     {
         return a.topFirst == b.topFirst && a.bottomFirst == b.bottomFirst

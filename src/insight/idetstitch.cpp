@@ -45,25 +45,9 @@ IdetSummary idetSummaryFromCalls(const IdetFrames &frames)
 {
     IdetCounts single;
     IdetCounts multiple;
-    const auto count = [](IdetCounts &counts, IdetCall call) {
-        switch (call) {
-        case IdetCall::TopFirst:
-            ++counts.topFirst;
-            break;
-        case IdetCall::BottomFirst:
-            ++counts.bottomFirst;
-            break;
-        case IdetCall::Progressive:
-            ++counts.progressive;
-            break;
-        case IdetCall::Undetermined:
-            ++counts.undetermined;
-            break;
-        }
-    };
     for (const IdetFrame &frame : frames.frames()) {
-        count(single, frame.single);
-        count(multiple, frame.multiple);
+        single.add(frame.single);
+        multiple.add(frame.multiple);
     }
     return {single, multiple};
 }

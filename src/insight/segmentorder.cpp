@@ -22,22 +22,8 @@ int voteOf(const IdetFrame &frame)
 IdetCounts countsOf(const std::vector<IdetFrame> &frames, int first, int end)
 {
     IdetCounts counts;
-    for (int i = first; i < end; ++i) {
-        switch (frames[size_t(i)].multiple) {
-        case IdetCall::TopFirst:
-            ++counts.topFirst;
-            break;
-        case IdetCall::BottomFirst:
-            ++counts.bottomFirst;
-            break;
-        case IdetCall::Progressive:
-            ++counts.progressive;
-            break;
-        case IdetCall::Undetermined:
-            ++counts.undetermined;
-            break;
-        }
-    }
+    for (int i = first; i < end; ++i)
+        counts.add(frames[size_t(i)].multiple);
     return counts;
 }
 
