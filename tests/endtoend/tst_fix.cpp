@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,10 +85,8 @@ static const QStringList labelledClips {
 
 void FixTest::initTestCase()
 {
-    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
-        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
-    }
+    const QString missing = missingMediaTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_clips.isValid() && m_copies.isValid());
     QString failure = makeSampleClips(m_clips.path());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,10 +42,8 @@ private:
 
 void FixVerificationTest::initTestCase()
 {
-    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
-        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
-    }
+    const QString missing = missingMediaTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_clips.isValid());
     const QString failure = makeSampleClips(m_clips.path());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

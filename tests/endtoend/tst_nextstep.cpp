@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,10 +122,8 @@ static const QStringList labelledClips {u"short-mixed"_s, u"mixed-progressive-in
 
 void NextStepTest::initTestCase()
 {
-    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
-        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
-    }
+    const QString missing = missingMediaTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_clips.isValid());
     QString failure = makeSampleClips(m_clips.path());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

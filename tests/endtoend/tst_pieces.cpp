@@ -18,7 +18,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,10 +78,8 @@ private:
 
 void PiecesTest::initTestCase()
 {
-    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
-        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-            qPrintable(QLatin1String(tool) + u" is needed (./test installs it)"_s));
-    }
+    const QString missing = missingMediaTools();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(m_clips.isValid());
     // Long enough for four pieces of six seconds, and for two shares of vantrel-cli
     qputenv("VANTREL_CLIP_SECONDS", "24");

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace TestSupport {
 
@@ -44,6 +45,15 @@ QString runClipScript(const QString &script, const QStringList &arguments,
 }
 
 } // namespace
+
+QString missingMediaTools()
+{
+    for (const char *tool : {"mplayer", "ffmpeg", "ffprobe"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QLatin1String(tool) + QStringLiteral(" is needed (./test installs it)");
+    }
+    return QString();
+}
 
 QString makeSampleClips(const QString &folder)
 {

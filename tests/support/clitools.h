@@ -21,6 +21,10 @@ struct CliRun
 CliRun runCli(const QStringList &arguments, int timeoutMs = 60000,
     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
+// What an end-to-end suite needs on PATH (mplayer, ffmpeg, ffprobe): the first one missing, said
+// as a test failure, or an empty text when all are there
+QString missingMediaTools();
+
 // Makes the three sample clips (progressive.mpg, interlaced.mpg, telecined.mpg) in folder with
 // ffmpeg; gives an error message, or an empty text when they are there.
 QString makeSampleClips(const QString &folder);
