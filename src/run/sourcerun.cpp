@@ -60,20 +60,21 @@ PlayerCommand SourceRun::probeCommand()
 
 void SourceRun::probeRead(QByteArrayView read)
 {
-    if (const std::optional<double> length = m_probe.feed(read)) {
-        log(m_result.probeLog, RunLog::lengthFound(*length));
-        m_length = *length;
-        m_probedLength = length;
-    }
+    recordLength(m_probe.feed(read));
+}
+
+void SourceRun::recordLength(std::optional<double> length)
+{
+    if (!length)
+        return;
+    log(m_result.probeLog, RunLog::lengthFound(*length));
+    m_length = *length;
+    m_probedLength = length;
 }
 
 SourceRun::Step SourceRun::probeEnded(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    if (const std::optional<double> length = m_probe.finish()) {
-        log(m_result.probeLog, RunLog::lengthFound(*length));
-        m_length = *length;
-        m_probedLength = length;
-    }
+    recordLength(m_probe.finish());
     m_streamStart = m_probe.startTime().value_or(0.0);
     if (playerEnd(exitCode, exitStatus) == PlayerEnd::Crashed)
         return fail(m_result.probeLog, RunLog::crashed(exitCode, int(exitStatus)), true);

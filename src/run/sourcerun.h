@@ -147,6 +147,7 @@ private:
     };
 
     void log(QStringList &phase, const QString &entry);
+    void recordLength(std::optional<double> length);
     void logPass(int pass, const QString &entry);
     Step passFinished(int pass, PullupCapture &output);
     Step settle();
