@@ -133,24 +133,32 @@ void FieldOrderCheck::abort()
     stopPieces();
 }
 
+QProcess *FieldOrderCheck::startBeside(
+    const ToolCommand &command, std::function<void()> read, std::function<void(bool good)> ended)
+{
+    auto *process = new QProcess(this);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this, read);
+    connect(process, &QProcess::finished, this,
+        [read, ended](int exitCode, QProcess::ExitStatus exitStatus) {
+            read();
+            ended(exitStatus == QProcess::NormalExit && exitCode == 0);
+        });
+    connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(false);
+    });
+    makeChildOfThisProgram(*process, ProcessGroup::Own);
+    process->start(command.program, command.arguments, QIODevice::ReadOnly);
+    return process;
+}
+
 void FieldOrderCheck::startFlags(const ToolCommand &command)
 {
     m_flagsOutput.clear();
     m_flagsEnded = false;
-    m_flags = new QProcess(this);
-    m_flags->setStandardErrorFile(QProcess::nullDevice());
-    connect(m_flags, &QProcess::readyReadStandardOutput, this, &FieldOrderCheck::readFlags);
-    connect(
-        m_flags, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
-            readFlags();
-            flagsEnded(exitStatus == QProcess::NormalExit && exitCode == 0);
-        });
-    connect(m_flags, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            flagsEnded(false);
-    });
-    makeChildOfThisProgram(*m_flags, ProcessGroup::Own);
-    m_flags->start(command.program, command.arguments, QIODevice::ReadOnly);
+    m_flags = startBeside(
+        command, [this] { readFlags(); }, [this](bool good) { flagsEnded(good); });
 }
 
 void FieldOrderCheck::readFlags()
@@ -207,24 +215,11 @@ void FieldOrderCheck::startPiece(const IdetPieceRange &range)
     IdetPieceProcess &piece = *run;
     m_pieces.push_back(std::move(run));
     piece.frames.keepTimestamps();
-    piece.process = new QProcess(this);
-    piece.process->setStandardErrorFile(QProcess::nullDevice());
-    connect(piece.process, &QProcess::readyReadStandardOutput, this,
-        [this, &piece] { readPiece(piece); });
-    connect(piece.process, &QProcess::finished, this,
-        [this, &piece](int exitCode, QProcess::ExitStatus exitStatus) {
-            readPiece(piece);
-            pieceEnded(piece, exitStatus == QProcess::NormalExit && exitCode == 0);
-        });
-    connect(piece.process, &QProcess::errorOccurred, this,
-        [this, &piece](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                pieceEnded(piece, false);
-        });
-    makeChildOfThisProgram(*piece.process, ProcessGroup::Own);
-    const ToolCommand command = idetPieceCommand(
-        m_ffmpeg, m_source, range.seekSeconds, range.durationSeconds, range.decoderThreads);
-    piece.process->start(command.program, command.arguments, QIODevice::ReadOnly);
+    piece.process = startBeside(
+        idetPieceCommand(
+            m_ffmpeg, m_source, range.seekSeconds, range.durationSeconds, range.decoderThreads),
+        [this, &piece] { readPiece(piece); },
+        [this, &piece](bool good) { pieceEnded(piece, good); });
 }
 
 void FieldOrderCheck::readPiece(IdetPieceProcess &piece)

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,6 +126,10 @@ private:
     };
 
     void runNext();
+    // A tool that runs beside the steps, its standard error dropped: read as it writes, and
+    // ended (good: by itself, with exit code 0) once, also where it cannot be started
+    QProcess *startBeside(const ToolCommand &command, std::function<void()> read,
+        std::function<void(bool good)> ended);
     void startFlags(const ToolCommand &command);
     void readFlags();
     void flagsEnded(bool good);
