@@ -50,19 +50,33 @@ std::optional<double> idetInterlacedShare(const Insight &insight)
 }
 
 FixExpectation fixExpectationOf(const Insight &source, const MediaFacts &sourceFacts,
-    const QString &filter, const FixBounds &bounds)
+    const FixChain &chain, const FixBounds &bounds)
 {
     FixExpectation expected;
-    const double kept = keptShareOf(filter);
     const MediaStream *video = sourceFacts.video();
     const double rate = video && video->rate > 0.0 ? video->rate : source.source.declaredRate;
-    expected.rate = rate * kept;
     const qint64 frames = video && video->packets > 0 ? video->packets : source.source.frames;
-    expected.frames = qRound64(double(frames) * kept);
     // The breaks of the share analysed, as many again in the rest of the source
     const double fraction = source.share.fraction() > 0.0 ? source.share.fraction() : 1.0;
     const int breaks = int(std::ceil(double(source.timeline.cadenceBreaks.size()) / fraction));
-    expected.frameTolerance = bounds.frames + (kept < 1.0 ? breaks : 0);
+    if (chain.pieces.isEmpty()) {
+        const double kept = keptShareOf(chain.filter);
+        expected.rate = rate * kept;
+        expected.frames = qRound64(double(frames) * kept);
+        expected.frameTolerance = bounds.frames + (kept < 1.0 ? breaks : 0);
+    } else {
+        // Each piece keeps its own share, and may end in a cycle cut short: a frame more or
+        // less at each join
+        double kept = 0.0;
+        for (const FixPiece &piece : chain.pieces) {
+            const qint64 end = piece.endFrame >= 0 ? qMin(piece.endFrame, frames) : frames;
+            kept += double(qMax<qint64>(0, end - piece.firstFrame)) * keptShareOf(piece.filter);
+        }
+        expected.frames = qRound64(kept);
+        expected.rate = frames > 0 ? rate * kept / double(frames) : 0.0;
+        expected.variableRate = true;
+        expected.frameTolerance = bounds.frames + breaks + int(chain.pieces.size()) - 1;
+    }
     // An elementary stream gives no length, a joined one with a timestamp jump a wrong one: then
     // its frames at its rate stand for it
     expected.duration = sourceFacts.videoDuration();
@@ -137,12 +151,19 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
         // last frame's time too, a frame in a hundred of a clip of 4 s
         const double framesOverLength
             = frames > 0 && videoDuration > 0.0 ? double(frames) / videoDuration : 0.0;
-        const double rate = video && video->rate > 0.0 ? video->rate : framesOverLength;
+        // A variable rate has no one figure in the header: the frames over the length are its mean
+        const double rate
+            = video && video->rate > 0.0 && !expected.variableRate ? video->rate : framesOverLength;
         FixCheck check {u"rate"_s, false, QString(),
             {{u"expected"_s, expected.rate}, {u"actual"_s, rate},
                 {u"framesOverLength"_s, framesOverLength}}};
-        check.passed = expected.rate > 0.0
-            && std::abs(rate - expected.rate) <= expected.rate * bounds.rateShare;
+        // The mean of a variable rate moves with the frames each join may add or take
+        const double share = bounds.rateShare
+            + (expected.variableRate && expected.frames > 0
+                    ? double(expected.frameTolerance) / double(expected.frames)
+                    : 0.0);
+        check.passed
+            = expected.rate > 0.0 && std::abs(rate - expected.rate) <= expected.rate * share;
         check.text = u"%1 frames a second, %2 expected"_s.arg(figure(rate), figure(expected.rate));
         checks.append(check);
     }

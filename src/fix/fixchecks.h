@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fix/fixplan.h"
 #include "fix/mediafacts.h"
 #include "insight/insight.h"
 
@@ -21,14 +22,15 @@ struct FixBounds
 // What a copy should be, from the source's result and the chain it was made with
 struct FixExpectation
 {
-    double rate = 0.0; // frames a second; 0 when the source's is not known
+    double rate = 0.0; // frames a second (on average, of a variable rate); 0 when not known
+    bool variableRate = false; // pieces of the copy run at rates of their own
     qint64 frames = 0; // 0 when the source's count is not known
     int frameTolerance = 1; // one frame, and one more for each cadence break that drops frames
     double duration = 0.0; // the source's video; 0 when not known
     QList<double> audioDurations; // of the source's audio streams, in order
 };
 FixExpectation fixExpectationOf(const Insight &source, const MediaFacts &sourceFacts,
-    const QString &filter, const FixBounds &bounds = {});
+    const FixChain &chain, const FixBounds &bounds = {});
 
 // One condition on the copy: its name ("answer", "combed", "idet", "rate", "frames",
 // "duration", "audio"), whether it holds, the figures it compared and a line for people

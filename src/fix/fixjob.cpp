@@ -68,7 +68,7 @@ FixJob::~FixJob()
 void FixJob::start()
 {
     const FixDecision decision = fixDecisionOf(m_insight, m_settings.anyway);
-    m_outcome.filter = decision.filter;
+    m_outcome.chain = decision.chain;
     QString refusal = decision.reason;
     if (decision.kind == FixDecision::Kind::Encode) {
         const QFileInfo output(m_outcome.output);
@@ -103,7 +103,11 @@ void FixJob::verify(const QString &copy)
     m_verifyOnly = true;
     m_copy = copy;
     m_outcome.output = copy;
-    m_outcome.filter = m_insight.suggestion.filter;
+    // Held to what a fix of its own would be made with
+    const FixDecision decision = fixDecisionOf(m_insight, true);
+    m_outcome.chain = decision.kind == FixDecision::Kind::Encode
+        ? decision.chain
+        : FixChain(m_insight.suggestion.filter);
     m_stage = Stage::ProbingSource;
     run(mediaProbeCommand(ffmpegTool(u"ffprobe"_s), m_source), &FixJob::sourceProbed);
 }
@@ -185,7 +189,8 @@ void FixJob::sourceProbed(int exitCode, QProcess::ExitStatus exitStatus)
     m_progressTail.clear();
     m_timer.start();
     run({ffmpegTool(u"ffmpeg"_s),
-            fixArguments(m_source, m_temporary, m_outcome.filter, m_settings.codec, m_sourceFacts)},
+            fixArguments(
+                m_source, m_temporary, m_outcome.chain.filter, m_settings.codec, m_sourceFacts)},
         &FixJob::encoded);
     if (m_process)
         connect(m_process, &QProcess::readyReadStandardOutput, this, &FixJob::encodeOutput);
@@ -252,7 +257,7 @@ void FixJob::copyProbed(int exitCode, QProcess::ExitStatus exitStatus)
             m_outcome.checks.clear();
             const SourceResult &result = m_analysis->result();
             const FixExpectation expected
-                = fixExpectationOf(m_insight, m_sourceFacts, m_outcome.filter, m_settings.bounds);
+                = fixExpectationOf(m_insight, m_sourceFacts, m_outcome.chain, m_settings.bounds);
             if (result.insight) {
                 m_outcome.checks
                     = fixChecksOf(expected, *result.insight, copyFacts, m_settings.bounds);
@@ -342,7 +347,17 @@ QJsonObject fixJson(const FixOutcome &outcome)
     }
     fix.insert(u"output"_s, outcome.output);
     fix.insert(u"codec"_s, fixCodecName(outcome.codec));
-    fix.insert(u"filter"_s, outcome.filter);
+    fix.insert(u"filter"_s, outcome.chain.filter);
+    if (!outcome.chain.pieces.isEmpty()) {
+        QJsonArray pieces;
+        for (const FixPiece &piece : outcome.chain.pieces) {
+            QJsonObject object {{u"firstFrame"_s, piece.firstFrame}, {u"filter"_s, piece.filter}};
+            object.insert(u"endFrame"_s,
+                piece.endFrame >= 0 ? QJsonValue(piece.endFrame) : QJsonValue(QJsonValue::Null));
+            pieces.append(object);
+        }
+        fix.insert(u"pieces"_s, pieces);
+    }
     fix.insert(u"verified"_s, outcome.status == FixOutcome::Status::Verified);
     if (outcome.status == FixOutcome::Status::Failed)
         fix.insert(u"error"_s, outcome.reason);
@@ -378,7 +393,7 @@ QString fixExplainText(const FixOutcome &outcome)
         break;
     }
     text += u"\n    made with %1 through %2 in %3 s, checked in %4 s\n"_s.arg(
-        fixCodecName(outcome.codec), outcome.filter, QString::number(outcome.seconds, 'f', 1),
+        fixCodecName(outcome.codec), outcome.chain.filter, QString::number(outcome.seconds, 'f', 1),
         QString::number(outcome.verifySeconds, 'f', 1));
     for (const FixCheck &check : outcome.checks)
         text += u"    %1 %2: %3\n"_s.arg(

@@ -41,7 +41,7 @@ struct FixOutcome
     QString source;
     QString output; // the copy's path, where it was (or was to be) written
     FixCodec codec = FixCodec::X264;
-    QString filter; // the chain it was made with
+    FixChain chain; // what it was made with
     QString reason;
     QList<FixCheck> checks;
     double seconds = 0.0; // the encode's wall time

@@ -95,8 +95,61 @@ FixDecision fixDecisionOf(const Insight &insight, bool anyway)
         return decision;
     }
     decision.kind = FixDecision::Kind::Encode;
-    decision.filter = suggestion.filter;
+    decision.chain = suggestion.filter;
+    if (insight.summary == Summary::Mixed && insight.share.isWhole() && !suggestion.restsOnPart) {
+        FixChain bySegment = fixChainOfSegments(suggestion, insight.timeline.clock);
+        if (!bySegment.pieces.isEmpty())
+            decision.chain = std::move(bySegment);
+    }
     return decision;
+}
+
+FixChain fixChainOfSegments(const Suggestion &suggestion, const FrameClock &clock)
+{
+    // A segment with nothing to undo still ends in frames flagged progressive, as every chain does
+    const QString keepFrames = u"setfield=prog"_s;
+    QList<FixPiece> pieces;
+    for (const SegmentFilter &s : suggestion.segments) {
+        const QString filter = s.filter.isEmpty() ? keepFrames : s.filter;
+        const qint64 first = clock.sourceFrame(s.segment.firstFrame);
+        if (!pieces.isEmpty() && pieces.constLast().filter == filter)
+            continue;
+        // Each piece runs up to the next one's first frame: what lies between two segments of
+        // the timeline goes with the one before
+        if (!pieces.isEmpty()) {
+            if (first <= pieces.constLast().firstFrame)
+                return FixChain();
+            pieces.last().endFrame = first;
+        }
+        pieces.append({pieces.isEmpty() ? 0 : first, -1, filter});
+    }
+    const bool sharesDiffer = std::any_of(pieces.cbegin(), pieces.cend(), [&](const FixPiece &p) {
+        return keptShareOf(p.filter) != keptShareOf(pieces.first().filter);
+    });
+    if (pieces.size() < 2 || !sharesDiffer)
+        return FixChain();
+
+    // split=N[p0][p1]…;[p0]trim=…,setpts=PTS-STARTPTS,CHAIN[q0];…;[q0][q1]…concat=n=N:v=1:a=0.
+    // Each piece starts its clock again at 0, and concat lays the pieces end to end, so that the
+    // copy lasts as the source does and the audio, copied, stays in sync.
+    QStringList graph;
+    QString outputs;
+    QString inputs;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const FixPiece &piece = pieces.at(k);
+        outputs += u"[p%1]"_s.arg(k);
+        inputs += u"[q%1]"_s.arg(k);
+        QString trim = u"trim=start_frame=%1"_s.arg(piece.firstFrame);
+        if (piece.endFrame >= 0)
+            trim += u":end_frame=%1"_s.arg(piece.endFrame);
+        graph.append(u"[p%1]%2,setpts=PTS-STARTPTS,%3[q%1]"_s.arg(k).arg(trim, piece.filter));
+    }
+    graph.prepend(u"split=%1"_s.arg(pieces.size()) + outputs);
+    graph.append(inputs + u"concat=n=%1:v=1:a=0"_s.arg(pieces.size()));
+    FixChain chain;
+    chain.filter = graph.join(u';');
+    chain.pieces = std::move(pieces);
+    return chain;
 }
 
 double keptShareOf(const QString &filter)

@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(Summary)
 Q_DECLARE_METATYPE(FixDecision::Kind)
 Q_DECLARE_METATYPE(FixCodec)
+Q_DECLARE_METATYPE(QList<FixPiece>)
 
 namespace {
 
@@ -30,6 +31,17 @@ Insight insightOf(Summary summary, const QString &filter, QList<Segment> segment
     insight.answer.family = summary;
     insight.suggestion.filter = filter;
     insight.timeline.segments = segments;
+    return insight;
+}
+
+// A mixed source analysed whole, its segments' chains as the suggestion gives them
+Insight mixedOf(const QList<SegmentFilter> &segments)
+{
+    Insight insight = insightOf(Summary::Mixed, interlacedChain);
+    for (const SegmentFilter &s : segments) {
+        insight.timeline.segments.append(s.segment);
+        insight.suggestion.segments.append(s);
+    }
     return insight;
 }
 
@@ -74,6 +86,10 @@ class FixPlanTest : public QObject
 private slots:
     void decision_data();
     void decision();
+    void chainOfSegments_data();
+    void chainOfSegments();
+    void segmentedGraph();
+    void expectationOfPieces();
     void keptShare_data();
     void keptShare();
     void outputPath_data();
@@ -143,8 +159,103 @@ void FixPlanTest::decision()
     QCOMPARE(decision.kind, kind);
     QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
     QCOMPARE(decision.reason.isEmpty(), kind == FixDecision::Kind::Encode);
-    QCOMPARE(
-        decision.filter, kind == FixDecision::Kind::Encode ? insight.suggestion.filter : QString());
+    QCOMPARE(decision.chain.filter,
+        kind == FixDecision::Kind::Encode ? insight.suggestion.filter : QString());
+}
+
+void FixPlanTest::chainOfSegments_data()
+{
+    QTest::addColumn<Insight>("insight");
+    QTest::addColumn<QList<FixPiece>>("pieces"); // empty: the whole file's chain
+
+    const Segment film {ScanType::Telecine, 0, 300};
+    const Segment video {ScanType::Interlaced, 300, 540};
+    const Segment moreFilm {ScanType::Telecine, 540, 840};
+    QTest::newRow("film, video, film")
+        << mixedOf({{film, telecineChain}, {video, interlacedChain}, {moreFilm, telecineChain}})
+        << QList<FixPiece> {
+               {0, 300, telecineChain}, {300, 540, interlacedChain}, {540, -1, telecineChain}};
+    // Runs of one chain are one piece; a progressive segment keeps its frames
+    QTest::newRow("runs joined, progressive kept")
+        << mixedOf({{{ScanType::Progressive, 0, 90}, QString()},
+               {{ScanType::Progressive, 90, 100}, QString()},
+               {{ScanType::Telecine, 100, 300}, telecineChain},
+               {{ScanType::Telecine, 300, 390}, telecineChain}})
+        << QList<FixPiece> {{0, 100, u"setfield=prog"_s}, {100, -1, telecineChain}};
+    // Frames between the timeline's segments go with the one before; the first piece starts
+    // the source
+    QTest::newRow("gaps") << mixedOf({{{ScanType::Telecine, 4, 200}, telecineChain},
+        {{ScanType::Interlaced, 210, 400}, interlacedChain}})
+                          << QList<FixPiece> {{0, 210, telecineChain}, {210, -1, interlacedChain}};
+    // Nothing dropped anywhere: the whole file's chain, with its enable expressions, does it
+    QTest::newRow("every piece keeps its frames")
+        << mixedOf({{{ScanType::Progressive, 0, 300}, QString()}, {video, interlacedChain}})
+        << QList<FixPiece>();
+    QTest::newRow("one chain") << mixedOf({{film, telecineChain}, {moreFilm, telecineChain}})
+                               << QList<FixPiece>();
+    Insight part = mixedOf({{film, telecineChain}, {video, interlacedChain}});
+    part.share.kind = AnalysedShare::Kind::Start;
+    part.suggestion.restsOnPart = true;
+    QTest::newRow("a part analysed") << part << QList<FixPiece>();
+}
+
+void FixPlanTest::chainOfSegments()
+{
+    QFETCH(Insight, insight);
+    QFETCH(QList<FixPiece>, pieces);
+
+    const FixDecision decision = fixDecisionOf(insight, false);
+    QCOMPARE(decision.kind, FixDecision::Kind::Encode);
+    QCOMPARE(decision.chain.pieces, pieces);
+    if (pieces.isEmpty())
+        QCOMPARE(decision.chain.filter, insight.suggestion.filter);
+    else
+        QVERIFY(decision.chain.filter.startsWith(u"split=%1"_s.arg(pieces.size())));
+}
+
+void FixPlanTest::segmentedGraph()
+{
+    const Insight insight = mixedOf({{{ScanType::Telecine, 0, 300}, telecineChain},
+        {{ScanType::Interlaced, 300, 540}, interlacedChain}});
+    QCOMPARE(fixDecisionOf(insight, false).chain.filter,
+        u"split=2[p0][p1];"
+        "[p0]trim=start_frame=0:end_frame=300,setpts=PTS-STARTPTS,%1[q0];"
+        "[p1]trim=start_frame=300,setpts=PTS-STARTPTS,%2[q1];"
+        "[q0][q1]concat=n=2:v=1:a=0"_s.arg(telecineChain, interlacedChain));
+}
+
+void FixPlanTest::expectationOfPieces()
+{
+    // 840 frames at 29.97: 300 of film and 300 more, each to four in five, and 240 deinterlaced
+    Insight source = mixedOf({{{ScanType::Telecine, 0, 300}, telecineChain},
+        {{ScanType::Interlaced, 300, 540}, interlacedChain},
+        {{ScanType::Telecine, 540, 840}, telecineChain}});
+    source.timeline.cadenceBreaks = {100};
+    const FixChain chain = fixDecisionOf(source, false).chain;
+    const MediaFacts facts = mediaFactsOf(
+        probeJson({videoStream(u"30000/1001"_s, u"840"_s, u"28.028000"_s)}, u"28.028000"_s));
+    const FixExpectation expected = fixExpectationOf(source, facts, chain);
+    QCOMPARE(expected.frames, 720);
+    QVERIFY(expected.variableRate);
+    QVERIFY(qAbs(expected.rate - 720.0 / 28.028) < 1e-3);
+    // One frame, one at the break, one at each of the two joins
+    QCOMPARE(expected.frameTolerance, 4);
+
+    // The copy: 24p, 30p, 24p, which its header gives as the first rate only
+    Insight copy = cleanCopy();
+    const auto checksOf = [&](const QString &frames, const QString &duration) {
+        QStringList failing;
+        for (const FixCheck &check : fixChecksOf(expected, copy,
+                 mediaFactsOf(
+                     probeJson({videoStream(u"24000/1001"_s, frames, duration)}, duration)))) {
+            if (!check.passed)
+                failing.append(check.name);
+        }
+        return failing;
+    };
+    QCOMPARE(checksOf(u"719"_s, u"28.028000"_s), QStringList());
+    // The film's duplicates left in
+    QCOMPARE(checksOf(u"840"_s, u"28.028000"_s), (QStringList {u"rate"_s, u"frames"_s}));
 }
 
 void FixPlanTest::keptShare_data()

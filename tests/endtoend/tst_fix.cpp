@@ -118,8 +118,9 @@ void FixTest::everyKindVerified_data()
     QTest::newRow("telecine 3:2") << "telecined.mpg" << 24000.0 / 1001.0;
     // One field repeated in every 12 frames: a frame in 25 dropped, the film's 24 kept
     QTest::newRow("24p in 50i") << "telecine-50i-pal-pan.mpg" << 24.0;
-    // The whole file's chain keeps every frame
-    QTest::newRow("mixed") << "short-mixed.mpg" << 30000.0 / 1001.0;
+    // Each segment through its own chain: 90 frames progressive and 90 interlaced kept, 210 of
+    // film to four in five; the copy's rate varies, its mean is the frames over the length
+    QTest::newRow("mixed") << "short-mixed.mpg" << (90 + 90 + 168) / (390 * 1001.0 / 30000.0);
 }
 
 void FixTest::everyKindVerified()
@@ -137,8 +138,11 @@ void FixTest::everyKindVerified()
     for (const QJsonValue &value : fix.value(u"checks").toArray()) {
         const QJsonObject check = value.toObject();
         if (check.value(u"name").toString() == u"rate")
-            QVERIFY(qAbs(check.value(u"actual").toDouble() - rate) < rate * 0.01);
+            QVERIFY2(qAbs(check.value(u"actual").toDouble() - rate) < rate * 0.01,
+                qPrintable(check.value(u"text").toString()));
     }
+    // A mixed source is made segment by segment
+    QCOMPARE(fix.value(u"pieces").toArray().size(), source == u"short-mixed.mpg" ? 3 : 0);
     // The progressive source is skipped, and nothing else lies in the folder
     QCOMPARE(m_fixes.value(u"progressive.mpg"_s),
         (QJsonObject {{u"skipped"_s, u"already progressive"_s}}));
