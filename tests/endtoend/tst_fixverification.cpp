@@ -1,6 +1,6 @@
 // The verification of a progressive copy with the real MPlayer and FFmpeg on the sample clips:
-// copies made wrong by hand with FFmpeg are not verified, and a fix interrupted mid-encode
-// leaves nothing behind.
+// copies made wrong by hand with FFmpeg are not verified, and a fix interrupted mid-encode, or
+// stopped by a full disk, leaves nothing behind.
 
 #include "clitools.h"
 #include "fix/fixjob.h"
@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,7 @@ private slots:
     void badCopyNotVerified();
     void interruptedFixLeavesNothing_data();
     void interruptedFixLeavesNothing();
+    void fullDiskLeavesNothing();
 
 private:
     QString clip(const QString &name) const { return m_clips.filePath(name); }
@@ -152,6 +155,48 @@ void FixVerificationTest::interruptedFixLeavesNothing()
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 128 + signalNumber);
     QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void FixVerificationTest::fullDiskLeavesNothing()
+{
+    // FFmpeg as a full disk leaves it: its first encode writes part of the copy, says so as
+    // FFmpeg does, and fails; everything else is the real one
+    QTemporaryDir tools;
+    QTemporaryDir copies;
+    const QString realFfmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
+    QFile script(tools.filePath(u"ffmpeg"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(uR"(#!/bin/sh
+case " $* " in
+*" -progress "*)
+    if mkdir "%1/failed" 2>/dev/null; then
+        for last; do :; done
+        head -c 65536 /dev/zero >"${last#file:}"
+        echo "[matroska @ 0x1] Error writing packet: No space left on device" >&2
+        echo "av_interleaved_write_frame(): No space left on device" >&2
+        exit 1
+    fi ;;
+esac
+exec "%2" "$@"
+)"_s.arg(tools.path(), realFfmpeg)
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, tools.path() + u':' + environment.value(u"PATH"_s));
+
+    const CliRun run = runCli({u"--percent"_s, u"100"_s, u"--fix"_s, copies.path(),
+                                  clip(u"interlaced.mpg"_s), clip(u"telecined.mpg"_s)},
+        180000, environment);
+    // The first copy is not made, and says why; the other source's is, and the run says a fix
+    // was not clean
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.out.contains(u"interlaced.mpg: interlaced, top-first; not fixed: the disk is "
+                              "full (%1)"_s.arg(copies.path())),
+        qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(u"telecined.progressive.mkv (verified)"_s), qPrintable(run.out));
+    QCOMPARE(QDir(copies.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList {u"telecined.progressive.mkv"_s});
 }
 
 QTEST_GUILESS_MAIN(FixVerificationTest)
