@@ -85,6 +85,10 @@ FixExpectation fixExpectationOf(const Insight &source, const MediaFacts &sourceF
         if (!(expected.duration > 0.0)
             || std::abs(expected.duration - framesLength) > 0.1 * framesLength)
             expected.duration = framesLength;
+        // Else the source's own two figures of its length, its timestamps' span and its frames
+        // at its rate, may differ by a frame or two (an MPEG stream whose first frames carry no
+        // timestamp): the copy may come out at either
+        expected.durationSpread = std::abs(expected.duration - framesLength);
     }
     for (const MediaStream &audio : sourceFacts.streamsOf(u"audio"_s))
         expected.audioDurations.append(
@@ -180,7 +184,7 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     }
     // A frame more or less at each cadence break is a frame's time more or less at the copy's rate
     checks.append(durationCheck(u"duration"_s, u"the video lasts"_s, expected.duration,
-        videoDuration, frameSeconds(expected) * expected.frameTolerance));
+        videoDuration, frameSeconds(expected) * expected.frameTolerance + expected.durationSpread));
     const QList<MediaStream> audio = outputFacts.streamsOf(u"audio"_s);
     if (audio.size() != expected.audioDurations.size()) {
         checks.append({u"audio"_s, false,

@@ -27,6 +27,7 @@ struct FixExpectation
     qint64 frames = 0; // 0 when the source's count is not known
     int frameTolerance = 1; // one frame, and one more for each cadence break that drops frames
     double duration = 0.0; // the source's video; 0 when not known
+    double durationSpread = 0.0; // how far its frames at its rate make it longer or shorter
     QList<double> audioDurations; // of the source's audio streams, in order
 };
 FixExpectation fixExpectationOf(const Insight &source, const MediaFacts &sourceFacts,

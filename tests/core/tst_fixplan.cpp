@@ -104,6 +104,7 @@ private slots:
     void expectationOfTheSource();
     void checks_data();
     void checks();
+    void durationOfASourceWhoseFiguresDiffer();
     void texts();
 };
 
@@ -572,6 +573,29 @@ void FixPlanTest::checks()
     QCOMPARE(failing, failed);
     for (const char *name : {"answer", "combed", "idet", "rate", "frames", "duration", "audio"})
         QVERIFY2(names.contains(QLatin1String(name)), name);
+}
+
+// 150 frames at 29.97 are 5.005 s, where the source's timestamps span two frames less: a copy of
+// either length is the source's, one three frames longer is not
+void FixPlanTest::durationOfASourceWhoseFiguresDiffer()
+{
+    const Insight source = insightOf(Summary::Interlaced, interlacedChain);
+    const MediaFacts sourceFacts = mediaFactsOf(
+        probeJson({videoStream(u"30000/1001"_s, u"150"_s, u"4.938267"_s)}, u"4.938267"_s));
+    const FixExpectation expected = fixExpectationOf(source, sourceFacts, interlacedChain);
+    QVERIFY(qAbs(expected.duration - 4.938267) < 1e-6);
+    const auto durationHolds = [&](const QString &length) {
+        for (const FixCheck &check : fixChecksOf(expected, cleanCopy(),
+                 mediaFactsOf(
+                     probeJson({videoStream(u"30000/1001"_s, u"150"_s, length)}, length)))) {
+            if (check.name == u"duration")
+                return check.passed;
+        }
+        return false;
+    };
+    QVERIFY(durationHolds(u"5.005000"_s));
+    QVERIFY(durationHolds(u"4.938267"_s));
+    QVERIFY(!durationHolds(u"5.105000"_s));
 }
 
 void FixPlanTest::texts()
