@@ -20,6 +20,8 @@ private slots:
     void label();
     void fusedLabel_data();
     void fusedLabel();
+    void noisyFields_data();
+    void noisyFields();
     void pulldownPatterns_data();
     void pulldownPatterns();
     void idetWitness();
@@ -180,6 +182,67 @@ void TestTimeline::fusedLabel()
         f.idetRepeated = idet[3];
     }
     QTEST(fusedLabelOf(f, {}, pairingMisled), "label");
+}
+
+void TestTimeline::noisyFields_data()
+{
+    // An analog capture's fields each carry their own noise: the filter pairs them at random
+    // and marks breaks between them, idet's multi-frame call still tells them. The passes'
+    // figures: motion, 3:2 share, within, across, breaks; the pattern the durations show; idet's
+    // sure interlaced and progressive shares, its multi-frame interlaced share, its repeats
+    QTest::addColumn<QList<double>>("passes");
+    QTest::addColumn<Pulldown>("pulldown");
+    QTest::addColumn<QList<double>>("idet");
+    QTest::addColumn<ScanType>("label");
+    using L = QList<double>;
+    const L noisy {0.2, 0.0, 0.7, 0.0};
+    QTest::newRow("scattered 3:2 steps among breaks: no irregular cadence")
+        << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None << noisy << ScanType::Interlaced;
+    QTest::newRow("a pattern read off scattered 3s") << L {0.9, 0.1, 0.1, 0.05,
+        0.6} << Pulldown::TwoThreeThreeTwo << noisy << ScanType::Interlaced;
+    QTest::newRow("fields paired at random, as if progressive")
+        << L {1.0, 0.05, 1.1, 0.2, 0.5} << Pulldown::None << noisy << ScanType::Interlaced;
+    QTest::newRow("the pairing unsure amid breaks")
+        << L {1.0, 0.02, 0.7, 0.1, 0.3} << Pulldown::None << noisy << ScanType::Interlaced;
+    // What noise does not make
+    QTest::newRow("a 3:2 cadence at its rate, its repeats unseen")
+        << L {1.0, 0.5, 2.0, 0.75, 0.75} << Pulldown::ThreeTwo << noisy << ScanType::Telecine;
+    QTest::newRow("24p in 50i: combed half the time, its repeats unseen") << L {
+        1.0, 0.17, 1.0, 0.2, 0.3} << Pulldown::TwentyFourInFifty << noisy << ScanType::Telecine;
+    QTest::newRow("fields repeated: pulldown") << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None
+                                               << L {0.2, 0.0, 0.7, 0.4} << ScanType::Telecine;
+    QTest::newRow("progressive frames mark no breaks")
+        << L {1.0, 0.0, 0.5, 0.05, 0.0} << Pulldown::None << noisy << ScanType::Undetermined;
+    QTest::newRow("fields paired beyond doubt")
+        << L {1.0, 0.0, 3.0, 0.2, 0.4} << Pulldown::None << noisy << ScanType::Progressive;
+    QTest::newRow("idet's multi-frame call unsure")
+        << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None << L {0.2, 0.0, 0.4, 0.0}
+        << ScanType::Irregular;
+}
+
+void TestTimeline::noisyFields()
+{
+    QFETCH(QList<double>, passes);
+    QFETCH(Pulldown, pulldown);
+    QFETCH(QList<double>, idet);
+    WindowFigures f;
+    f.firstFrame = 0;
+    f.endFrame = 60;
+    f.firstPassEntries = 48;
+    f.secondPassEntries = 60;
+    f.motion = passes[0];
+    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
+    f.within = passes[2];
+    f.across = passes[3];
+    f.breakShare = passes[4];
+    f.pulldown = pulldown;
+    f.passLabel = labelOf(f, {});
+    f.idetFrames = 60;
+    f.idetSureInterlaced = idet[0];
+    f.idetSureProgressive = f.idetProgressive = idet[1];
+    f.idetInterlaced = idet[2];
+    f.idetRepeated = idet[3];
+    QTEST(fusedLabelOf(f, {}), "label");
 }
 
 void TestTimeline::pulldownPatterns_data()
