@@ -11,3 +11,9 @@
 // so that its label (irregular, a pattern read off scattered 3s, a weak progressive pairing or
 // none) tells nothing of the scan.
 bool showsNoisyInterlace(const WindowFigures &figures, const LabelThresholds &thresholds);
+
+// In a source where at least a share of the windows (insightrules::noisyFields.sourceShare) show
+// such fields, the noise is the source's: windows and short windows with the same witness of
+// idet and fewer breaks (a smooth picture gives the filter less to mark) are interlaced too
+void relabelNoisySource(
+    QList<WindowFigures> &windows, QList<WindowFigures> &fineWindows, const LabelThresholds &t);

@@ -1,6 +1,7 @@
 // The timeline of a source: the window signals and labels, the segments and their boundaries,
 // cadence breaks, and the timecodes that show them.
 
+#include "insight/noisyfields.h"
 #include "insightfixture.h"
 #include "report/answertext.h"
 
@@ -22,6 +23,8 @@ private slots:
     void fusedLabel();
     void noisyFields_data();
     void noisyFields();
+    void noisySource_data();
+    void noisySource();
     void pulldownPatterns_data();
     void pulldownPatterns();
     void idetWitness();
@@ -188,7 +191,8 @@ void TestTimeline::noisyFields_data()
 {
     // An analog capture's fields each carry their own noise: the filter pairs them at random
     // and marks breaks between them, idet's multi-frame call still tells them. The passes'
-    // figures: motion, 3:2 share, within, across, breaks; the pattern the durations show; idet's
+    // figures: motion, 3:2 share, within, across, breaks (and the halves' 3:2 shares, if not the
+    // window's); the pattern the durations show; idet's
     // sure interlaced and progressive shares, its multi-frame interlaced share, its repeats
     QTest::addColumn<QList<double>>("passes");
     QTest::addColumn<Pulldown>("pulldown");
@@ -209,6 +213,9 @@ void TestTimeline::noisyFields_data()
         << L {1.0, 0.5, 2.0, 0.75, 0.75} << Pulldown::ThreeTwo << noisy << ScanType::Telecine;
     QTest::newRow("24p in 50i: combed half the time, its repeats unseen") << L {
         1.0, 0.17, 1.0, 0.2, 0.3} << Pulldown::TwentyFourInFifty << noisy << ScanType::Telecine;
+    // Telecine from the middle of the window on, where idet has seen few repeats yet
+    QTest::newRow("a cadence's start") << L {0.9, 0.29, 0.2, 0.04, 0.46, 0.05, 0.5}
+                                       << Pulldown::None << noisy << ScanType::Undetermined;
     QTest::newRow("fields repeated: pulldown") << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None
                                                << L {0.2, 0.0, 0.7, 0.4} << ScanType::Telecine;
     QTest::newRow("progressive frames mark no breaks")
@@ -235,6 +242,8 @@ void TestTimeline::noisyFields()
     f.within = passes[2];
     f.across = passes[3];
     f.breakShare = passes[4];
+    f.earlyTelecineShare = passes.value(5, passes[1]);
+    f.lateTelecineShare = passes.value(6, passes[1]);
     f.pulldown = pulldown;
     f.passLabel = labelOf(f, {});
     f.idetFrames = 60;
@@ -243,6 +252,58 @@ void TestTimeline::noisyFields()
     f.idetInterlaced = idet[2];
     f.idetRepeated = idet[3];
     QTEST(fusedLabelOf(f, {}), "label");
+}
+
+void TestTimeline::noisySource_data()
+{
+    // Windows of a source: how many of them show noisy fields amid many breaks (the rest clean
+    // interlaced), then one more whose fields the filter paired weakly, with fewer breaks (a
+    // smooth picture's); and the label that window ends with
+    QTest::addColumn<int>("noisy");
+    QTest::addColumn<int>("clean");
+    QTest::addColumn<double>("breaks");
+    QTest::addColumn<ScanType>("label");
+    QTest::newRow("the noise is the source's") << 3 << 1 << 0.1 << ScanType::Interlaced;
+    QTest::newRow("a noisy stretch only") << 1 << 3 << 0.1 << ScanType::Progressive;
+    QTest::newRow("no break at all") << 3 << 1 << 0.0 << ScanType::Progressive;
+}
+
+void TestTimeline::noisySource()
+{
+    QFETCH(int, noisy);
+    QFETCH(int, clean);
+    QFETCH(double, breaks);
+    const auto window = [](double within, double across, double breakShare) {
+        WindowFigures f;
+        f.firstFrame = 0;
+        f.endFrame = 60;
+        f.firstPassEntries = 48;
+        f.secondPassEntries = 60;
+        f.motion = 1.0;
+        f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = 0.05;
+        f.within = within;
+        f.across = across;
+        f.breakShare = breakShare;
+        f.passLabel = labelOf(f, {});
+        f.idetFrames = 60;
+        f.idetSureInterlaced = 0.2;
+        f.idetInterlaced = 0.7;
+        f.label = fusedLabelOf(f, {});
+        return f;
+    };
+    QList<WindowFigures> windows;
+    for (int i = 0; i < noisy; ++i)
+        windows.append(window(0.6, 0.1, 0.6));
+    for (int i = 0; i < clean; ++i)
+        windows.append(window(0.5, 0.4, 0.0));
+    windows.append(window(1.1, 0.2, breaks));
+    QCOMPARE(windows.last().label, ScanType::Progressive);
+    QList<WindowFigures> fineWindows {windows.last()};
+    relabelNoisySource(windows, fineWindows, {});
+    QTEST(windows.last().label, "label");
+    QTEST(fineWindows.first().label, "label");
+    for (qsizetype i = 0; i + 1 < windows.size(); ++i)
+        QCOMPARE(windows[i].label, ScanType::Interlaced);
 }
 
 void TestTimeline::pulldownPatterns_data()
