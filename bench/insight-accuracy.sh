@@ -5,7 +5,8 @@
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
 # --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras; --analog the
-# clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout their held-out set.
+# clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
+# --analog-second-heldout their held-out sets.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -45,6 +46,10 @@ elif [ "${1:-}" = --analog-heldout ]; then
     shift
     clips=$VANTREL_BUILD/analog-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-analog-heldout-clips.sh
+elif [ "${1:-}" = --analog-second-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/analog-second-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-analog-second-heldout-clips.sh
 fi
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null

@@ -73,11 +73,18 @@ source_of() {
     slowzoom) echo "mandelbrot=size=$size:rate=$rate:end_pts=6000:start_scale=2.5:end_scale=0.5:start_x=-0.743643887037151:start_y=0.131825904205330" ;;
     quietroom) echo "smptebars=size=$size:rate=${rate}[room_%];color=c=0xc0a080:size=60x90:rate=${rate}[man_%];[room_%][man_%]overlay=x='200+t*12':y='$((height / 2))'" ;;
     driftgrad) echo "gradients=size=$size:rate=$rate:speed=0.01:c0=0x405060:c1=0xb09070:x0=40:y0=40:x1=$((width - 40)):y1=$((height - 40))" ;;
+    # a slow tilt: bars twice the height of the picture, one line a frame
+    tiltbars) echo "smptebars=size=${width}x$((height * 2)):rate=$rate,crop=w=$width:h=$height:x=0:y='mod(n,$height)'" ;;
     # The analog held-out set's pictures
     tiltspectrum) echo "colorspectrum=size=${width}x$((height * 2)):rate=$rate:type=all,crop=w=$width:h=$height:x=0:y='mod(n,$height)'" ;;
     slowchart) echo "colorchart=rate=$rate:preset=reference,scale=$size,rotate=a='t*0.05':fillcolor=black" ;;
     quietyuv) echo "yuvtestsrc=size=$size:rate=${rate}[hall_%];color=c=0x204080:size=50x50:rate=${rate}[ball_%];[hall_%][ball_%]overlay=x='100+60*sin(t*0.5)':y='$((height / 3))+t*4'" ;;
     slowpal) echo "pal100bars=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*2/3,$width)':y=0" ;;
+    # The second analog held-out set's pictures, made after the rule was changed on the first
+    quietgrad) echo "gradients=size=$size:rate=${rate}:speed=0.005:c0=0x605040:c1=0x90a0c0:x0=0:y0=0:x1=$width:y1=${height}[wall_%];color=c=0xe0e0e0:size=40x70:rate=${rate}[lamp_%];[wall_%][lamp_%]overlay=x='$((width / 2))+40*sin(t*0.3)':y='$((height / 2))'" ;;
+    tiltrgb) echo "rgbtestsrc=size=${width}x$((height * 2)):rate=$rate,crop=w=$width:h=$height:x=0:y='mod(n*2/3,$height)'" ;;
+    slowtest) echo "testsrc=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n/2,$width)':y=0" ;;
+    quiethald) echo "haldclutsrc=level=8:rate=$rate,scale=$size,rotate=a='t*0.02':fillcolor=gray" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
     esac
 }

@@ -26,6 +26,13 @@ wait
 ANALOG_NOISE=32 make_clip analog-interlaced-tff-strong ntsc tt top-first vhs:slowpan:360:11 &
 CODEC=h264 CONTAINER=mkv make_clip analog-interlaced-tff-h264-mkv pal tt top-first \
     vhs:quietroom:400:12 &
+# Light noise and a slow tilt: fewer breaks for the filter to mark
+ANALOG_NOISE=12 make_clip analog-interlaced-tff-quietroom-light ntsc tt top-first \
+    vhs:quietroom:500:19 &
+ANALOG_NOISE=12 make_clip analog-interlaced-bff-pal-driftgrad-light pal bb bottom-first \
+    vhsb:driftgrad:420:20 &
+make_clip analog-interlaced-tff-tiltbars ntsc tt top-first vhs:tiltbars:480:21 &
+make_clip analog-interlaced-bff-pal-tiltbars pal bb bottom-first vhsb:tiltbars:360:22 &
 make_clip analog-progressive-pal-slowpan pal progressive progressive vhsp:slowpan:400:13 &
 make_clip analog-progressive-quietroom ntsc progressive progressive vhsp:quietroom:450:14 &
 make_clip analog-progressive-pal-slowzoom-flagged pal tt progressive vhsp:slowzoom:300:15 &

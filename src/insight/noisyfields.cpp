@@ -55,7 +55,7 @@ void relabelNoisySource(
 {
     const insightrules::NoisyFieldThresholds &noisy = insightrules::noisyFields;
     const auto noisyWindows = std::count_if(windows.cbegin(), windows.cend(),
-        [&t, &noisy](const WindowFigures &w) { return hasNoisyFigures(w, t, noisy.minBreaks); });
+        [&t, &noisy](const WindowFigures &w) { return hasNoisyFigures(w, t, noisy.sourceBreaks); });
     if (windows.isEmpty() || double(noisyWindows) < noisy.sourceShare * double(windows.size()))
         return;
     for (QList<WindowFigures> *list : {&windows, &fineWindows}) {

@@ -13,7 +13,7 @@
 bool showsNoisyInterlace(const WindowFigures &figures, const LabelThresholds &thresholds);
 
 // In a source where at least a share of the windows (insightrules::noisyFields.sourceShare) show
-// such fields, the noise is the source's: windows and short windows with the same witness of
-// idet and fewer breaks (a smooth picture gives the filter less to mark) are interlaced too
+// such fields, if with fewer breaks (a smooth picture gives the filter less to mark), the noise
+// is the source's: its windows and short windows with that witness are interlaced
 void relabelNoisySource(
     QList<WindowFigures> &windows, QList<WindowFigures> &fineWindows, const LabelThresholds &t);

@@ -256,21 +256,25 @@ void TestTimeline::noisyFields()
 
 void TestTimeline::noisySource_data()
 {
-    // Windows of a source: how many of them show noisy fields amid many breaks (the rest clean
-    // interlaced), then one more whose fields the filter paired weakly, with fewer breaks (a
-    // smooth picture's); and the label that window ends with
+    // Windows of a source: how many of them show noisy fields, amid how many breaks, and how
+    // many are clean interlaced; then one more whose fields the filter paired weakly, with fewer
+    // breaks (a smooth picture's); and the label that window ends with
     QTest::addColumn<int>("noisy");
+    QTest::addColumn<double>("noisyBreaks");
     QTest::addColumn<int>("clean");
     QTest::addColumn<double>("breaks");
     QTest::addColumn<ScanType>("label");
-    QTest::newRow("the noise is the source's") << 3 << 1 << 0.1 << ScanType::Interlaced;
-    QTest::newRow("a noisy stretch only") << 1 << 3 << 0.1 << ScanType::Progressive;
-    QTest::newRow("no break at all") << 3 << 1 << 0.0 << ScanType::Progressive;
+    QTest::newRow("the noise is the source's") << 3 << 0.6 << 1 << 0.1 << ScanType::Interlaced;
+    // A smooth picture gives the filter few breaks to mark all along
+    QTest::newRow("few breaks throughout") << 3 << 0.1 << 1 << 0.1 << ScanType::Interlaced;
+    QTest::newRow("a noisy stretch only") << 1 << 0.6 << 3 << 0.1 << ScanType::Progressive;
+    QTest::newRow("no break at all") << 3 << 0.6 << 1 << 0.0 << ScanType::Progressive;
 }
 
 void TestTimeline::noisySource()
 {
     QFETCH(int, noisy);
+    QFETCH(double, noisyBreaks);
     QFETCH(int, clean);
     QFETCH(double, breaks);
     const auto window = [](double within, double across, double breakShare) {
@@ -293,7 +297,7 @@ void TestTimeline::noisySource()
     };
     QList<WindowFigures> windows;
     for (int i = 0; i < noisy; ++i)
-        windows.append(window(0.6, 0.1, 0.6));
+        windows.append(window(0.6, 0.1, noisyBreaks));
     for (int i = 0; i < clean; ++i)
         windows.append(window(0.5, 0.4, 0.0));
     windows.append(window(1.1, 0.2, breaks));
