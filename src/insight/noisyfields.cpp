@@ -5,6 +5,8 @@
 
 #include "insightrules.h"
 
+#include <algorithm>
+
 namespace {
 
 // idet's witness of noisy fields, and the filter's breaks at least minBreaks, whatever the
