@@ -4,7 +4,9 @@
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
-# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras.
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras; --analog the
+# clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
+# --analog-second-heldout their held-out sets.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -35,6 +37,19 @@ elif [ "${1:-}" = --kinds-heldout ]; then
     shift
     clips=$VANTREL_BUILD/kinds-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
+elif [ "${1:-}" = --analog ]; then
+    # analog captures: the set their rule is chosen on
+    shift
+    clips=$VANTREL_BUILD/analog-clips
+    make_clips=$VANTREL_ROOT/scripts/make-analog-clips.sh
+elif [ "${1:-}" = --analog-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/analog-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-analog-heldout-clips.sh
+elif [ "${1:-}" = --analog-second-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/analog-second-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-analog-second-heldout-clips.sh
 fi
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null

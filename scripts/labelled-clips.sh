@@ -68,8 +68,37 @@ source_of() {
     softgrad) echo "gradients=size=$size:rate=$rate:speed=0.1:c0=0x802040:c1=0x40c0a0:c2=0x2030f0:nb_colors=3:x0=20:y0=20:x1=$((width - 20)):y1=$((height / 2))" ;;
     triangle) echo "sierpinski=size=$size:rate=$rate:seed=5:jump=20:type=triangle" ;;
     rule30) echo "cellauto=size=$width""x$height:rate=$rate:rule=30:seed=7:random_fill_ratio=0.2" ;;
+    # Analog captures' pictures: low motion (slow pans and zooms, mostly still scenes)
+    slowpan) echo "smptehdbars=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n,$width)':y=0" ;;
+    slowzoom) echo "mandelbrot=size=$size:rate=$rate:end_pts=6000:start_scale=2.5:end_scale=0.5:start_x=-0.743643887037151:start_y=0.131825904205330" ;;
+    quietroom) echo "smptebars=size=$size:rate=${rate}[room_%];color=c=0xc0a080:size=60x90:rate=${rate}[man_%];[room_%][man_%]overlay=x='200+t*12':y='$((height / 2))'" ;;
+    driftgrad) echo "gradients=size=$size:rate=$rate:speed=0.01:c0=0x405060:c1=0xb09070:x0=40:y0=40:x1=$((width - 40)):y1=$((height - 40))" ;;
+    # a slow tilt: bars twice the height of the picture, one line a frame
+    tiltbars) echo "smptebars=size=${width}x$((height * 2)):rate=$rate,crop=w=$width:h=$height:x=0:y='mod(n,$height)'" ;;
+    # The analog held-out set's pictures
+    tiltspectrum) echo "colorspectrum=size=${width}x$((height * 2)):rate=$rate:type=all,crop=w=$width:h=$height:x=0:y='mod(n,$height)'" ;;
+    slowchart) echo "colorchart=rate=$rate:preset=reference,scale=$size,rotate=a='t*0.05':fillcolor=black" ;;
+    quietyuv) echo "yuvtestsrc=size=$size:rate=${rate}[hall_%];color=c=0x204080:size=50x50:rate=${rate}[ball_%];[hall_%][ball_%]overlay=x='100+60*sin(t*0.5)':y='$((height / 3))+t*4'" ;;
+    slowpal) echo "pal100bars=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n*2/3,$width)':y=0" ;;
+    # The second analog held-out set's pictures, made after the rule was changed on the first
+    quietgrad) echo "gradients=size=$size:rate=${rate}:speed=0.005:c0=0x605040:c1=0x90a0c0:x0=0:y0=0:x1=$width:y1=${height}[wall_%];color=c=0xe0e0e0:size=40x70:rate=${rate}[lamp_%];[wall_%][lamp_%]overlay=x='$((width / 2))+40*sin(t*0.3)':y='$((height / 2))'" ;;
+    tiltrgb) echo "rgbtestsrc=size=${width}x$((height * 2)):rate=$rate,crop=w=$width:h=$height:x=0:y='mod(n*2/3,$height)'" ;;
+    slowtest) echo "testsrc=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n/2,$width)':y=0" ;;
+    quiethald) echo "haldclutsrc=level=8:rate=$rate,scale=$size,rotate=a='t*0.02':fillcolor=gray" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
     esac
+}
+
+# Analog captures, as a VHS capture damages them: strong temporal noise, luma wobble, horizontal
+# jitter, now and then a dropout line, chroma blur. analog_fields SEED gives the damage done to
+# each field (or frame) on its own; analog_frame the letterbox bars and the still logo that the
+# picture had before it was taped. ANALOG_NOISE (20 unless set) is the noise's strength.
+analog_frame() {
+    echo "drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill,drawbox=x=0:y=ih*7/8:w=iw:h=ih/8:color=black:t=fill,drawbox=x=iw-130:y=ih/8+24:w=90:h=34:color=white@0.7:t=fill"
+}
+analog_fields() {
+    local seed=$1 noise=${ANALOG_NOISE:-20}
+    echo "noise=alls=$noise:allf=t:all_seed=$seed,eq=brightness='0.05*sin(t*2.1+$seed)+0.02*sin(t*13.7)':eval=frame,crop=w=iw-8:h=ih:x='4+2*sin(n*0.9+$seed)+2*random(0)-1':y=0,pad=w=iw+8:h=ih:x=4:y=0,drawbox=x=0:y='mod(t*2221+$seed*71,ih-2)':w=iw:h=2:color=white@0.9:t=fill:enable='lt(mod(n+$seed,47),2)',boxblur=luma_radius=0:chroma_radius=3"
 }
 
 # make_clip NAME STANDARD DECLARED ORDER SECTION...
@@ -98,6 +127,12 @@ source_of() {
 #          (the clip's size may be smaller: scaled down)
 #   hold   stop-motion before a still camera: each picture held OFFSET frames (12 unless given),
 #          progressive pictures but next to no motion
+#   vhs    an analog capture, interlaced top field first: low-motion pictures damaged field by
+#          field (analog_fields, OFFSET its seed) with letterbox bars and a still logo
+#   vhsb   the same, bottom field first
+#   vhsp   a progressive film transfer at the coded rate, taped: the same damage frame by frame
+#   vhstc  3:2 pulldown (top field first) of a film transfer at 23.976 frames per second damaged
+#          frame by frame, so that its repeated fields stay the same
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
     shift 4
@@ -157,6 +192,11 @@ make_clip() {
             chain="$(source_of "$src" "$double" "$woven"),tinterlace=interleave_top,setfield=tff,scale=$size,setfield=prog" label=progressive
             truth+="warning scaled-interlace"$'\n' ;;
         hold) chain="$(source_of "$src" "$rate" "$size"),framestep=$((offset > 0 ? offset : 12)),fps=$rate" label=no-motion ;;
+        vhs) chain="$(source_of "$src" "$double" "$size"),$(analog_frame),$(analog_fields "$offset"),tinterlace=interleave_top,setfield=tff" label=interlaced ;;
+        vhsb) chain="$(source_of "$src" "$double" "$size"),$(analog_frame),$(analog_fields "$offset"),tinterlace=interleave_bottom,setfield=bff" label=interlaced ;;
+        vhsp) chain="$(source_of "$src" "$rate" "$size"),$(analog_frame),$(analog_fields "$offset")" label=progressive ;;
+        vhstc) chain="$picture,$(analog_frame),$(analog_fields "$offset"),telecine=first_field=top" label=telecine pattern=3:2
+            phase=$(( position % 5 )) ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac
         chain=${chain//%/$index}
@@ -172,6 +212,10 @@ make_clip() {
         case $type in
         tff | tc | tc2332 | tc50 | blend) combed_order=top-first ;;
         bff | tcb) combed_order=bottom-first ;;
+        esac
+        case $type in
+        vhs | vhstc) combed_order=top-first ;;
+        vhsb) combed_order=bottom-first ;;
         esac
         if [ -n "$combed_order" ]; then
             truth+="fieldorder $position $((position + frames)) $combed_order"$'\n'

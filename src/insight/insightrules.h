@@ -34,6 +34,23 @@ struct FieldOrderThresholds
     double misledInsert = 0.9;
 };
 
+// Noisy interlaced fields (noisyfields.h): idet's multi-frame call names at least
+// multiInterlaced of the frames interlaced and repeats a field in at most maxRepeated of them,
+// and the filter marks breaks in at least minBreaks of its entries (progressive frames, clean or
+// noisy, show next to none: 0.14 at most on the labelled clips; noisy interlaced fields 0.1 to
+// 0.95, most above 0.3). Where at least sourceShare of a source's windows show them with breaks
+// in sourceBreaks of the entries or more, the noise is the source's, and that is enough for each
+// of its windows: smooth pictures give the filter fewer breaks to mark throughout.
+struct NoisyFieldThresholds
+{
+    double multiInterlaced = 0.5;
+    double maxRepeated = 0.02;
+    double minBreaks = 0.2;
+    double sourceShare = 0.5;
+    double sourceBreaks = 0.05;
+};
+inline constexpr NoisyFieldThresholds noisyFields {};
+
 inline QString tr(const char *text)
 {
     return QCoreApplication::translate("Insight", text);

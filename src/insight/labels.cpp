@@ -1,6 +1,7 @@
 // The names of the timeline's types and pulldowns, and the labels that a window's figures give:
 // the passes', idet's and both together
 
+#include "noisyfields.h"
 #include "timeline.h"
 
 using namespace Qt::StringLiterals;
@@ -82,6 +83,9 @@ ScanType fusedLabelOf(const WindowFigures &f, const LabelThresholds &t, bool pai
         pass = ScanType::Undetermined;
     if (!idetLabelOf(f, t))
         return pass;
+    // Fields with noise of their own: the filter pairs them at random, idet still tells them
+    if (showsNoisyInterlace(f, t))
+        return ScanType::Interlaced;
     // Fields of one frame that idet finds combed come from two moments: motion, where the
     // filter saw too little (slight motion over a large picture) to pair fields
     if (pass == ScanType::NoMotion && f.idetSureInterlaced >= t.idetSure)

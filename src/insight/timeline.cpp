@@ -4,6 +4,7 @@
 #include "timeline.h"
 
 #include "cadencecycle.h"
+#include "noisyfields.h"
 #include "windowfigures.h"
 
 #include <algorithm>
@@ -133,6 +134,7 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
         for (int at = begin; at + fineFrames <= end; at += fineHop)
             fineWindows.append(figures(at, at + fineFrames));
     }
+    relabelNoisySource(timeline.windows, fineWindows, settings.thresholds);
     timeline.segments = segmentsOf(
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
     // The filter's dropped frames tell the phase; where it drops none (smooth pictures), idet's

@@ -1,6 +1,7 @@
 // The timeline of a source: the window signals and labels, the segments and their boundaries,
 // cadence breaks, and the timecodes that show them.
 
+#include "insight/noisyfields.h"
 #include "insightfixture.h"
 #include "report/answertext.h"
 
@@ -20,6 +21,10 @@ private slots:
     void label();
     void fusedLabel_data();
     void fusedLabel();
+    void noisyFields_data();
+    void noisyFields();
+    void noisySource_data();
+    void noisySource();
     void pulldownPatterns_data();
     void pulldownPatterns();
     void idetWitness();
@@ -180,6 +185,129 @@ void TestTimeline::fusedLabel()
         f.idetRepeated = idet[3];
     }
     QTEST(fusedLabelOf(f, {}, pairingMisled), "label");
+}
+
+void TestTimeline::noisyFields_data()
+{
+    // An analog capture's fields each carry their own noise: the filter pairs them at random
+    // and marks breaks between them, idet's multi-frame call still tells them. The passes'
+    // figures: motion, 3:2 share, within, across, breaks (and the halves' 3:2 shares, if not the
+    // window's); the pattern the durations show; idet's
+    // sure interlaced and progressive shares, its multi-frame interlaced share, its repeats
+    QTest::addColumn<QList<double>>("passes");
+    QTest::addColumn<Pulldown>("pulldown");
+    QTest::addColumn<QList<double>>("idet");
+    QTest::addColumn<ScanType>("label");
+    using L = QList<double>;
+    const L noisy {0.2, 0.0, 0.7, 0.0};
+    QTest::newRow("scattered 3:2 steps among breaks: no irregular cadence")
+        << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None << noisy << ScanType::Interlaced;
+    QTest::newRow("a pattern read off scattered 3s") << L {0.9, 0.1, 0.1, 0.05,
+        0.6} << Pulldown::TwoThreeThreeTwo << noisy << ScanType::Interlaced;
+    QTest::newRow("fields paired at random, as if progressive")
+        << L {1.0, 0.05, 1.1, 0.2, 0.5} << Pulldown::None << noisy << ScanType::Interlaced;
+    QTest::newRow("the pairing unsure amid breaks")
+        << L {1.0, 0.02, 0.7, 0.1, 0.3} << Pulldown::None << noisy << ScanType::Interlaced;
+    // What noise does not make
+    QTest::newRow("a 3:2 cadence at its rate, its repeats unseen")
+        << L {1.0, 0.5, 2.0, 0.75, 0.75} << Pulldown::ThreeTwo << noisy << ScanType::Telecine;
+    QTest::newRow("24p in 50i: combed half the time, its repeats unseen") << L {
+        1.0, 0.17, 1.0, 0.2, 0.3} << Pulldown::TwentyFourInFifty << noisy << ScanType::Telecine;
+    // Telecine from the middle of the window on, where idet has seen few repeats yet
+    QTest::newRow("a cadence's start") << L {0.9, 0.29, 0.2, 0.04, 0.46, 0.05, 0.5}
+                                       << Pulldown::None << noisy << ScanType::Undetermined;
+    QTest::newRow("fields repeated: pulldown") << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None
+                                               << L {0.2, 0.0, 0.7, 0.4} << ScanType::Telecine;
+    QTest::newRow("progressive frames mark no breaks")
+        << L {1.0, 0.0, 0.5, 0.05, 0.0} << Pulldown::None << noisy << ScanType::Undetermined;
+    QTest::newRow("fields paired beyond doubt")
+        << L {1.0, 0.0, 3.0, 0.2, 0.4} << Pulldown::None << noisy << ScanType::Progressive;
+    QTest::newRow("idet's multi-frame call unsure")
+        << L {0.9, 0.15, 0.1, 0.05, 0.6} << Pulldown::None << L {0.2, 0.0, 0.4, 0.0}
+        << ScanType::Irregular;
+}
+
+void TestTimeline::noisyFields()
+{
+    QFETCH(QList<double>, passes);
+    QFETCH(Pulldown, pulldown);
+    QFETCH(QList<double>, idet);
+    WindowFigures f;
+    f.firstFrame = 0;
+    f.endFrame = 60;
+    f.firstPassEntries = 48;
+    f.secondPassEntries = 60;
+    f.motion = passes[0];
+    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
+    f.within = passes[2];
+    f.across = passes[3];
+    f.breakShare = passes[4];
+    f.earlyTelecineShare = passes.value(5, passes[1]);
+    f.lateTelecineShare = passes.value(6, passes[1]);
+    f.pulldown = pulldown;
+    f.passLabel = labelOf(f, {});
+    f.idetFrames = 60;
+    f.idetSureInterlaced = idet[0];
+    f.idetSureProgressive = f.idetProgressive = idet[1];
+    f.idetInterlaced = idet[2];
+    f.idetRepeated = idet[3];
+    QTEST(fusedLabelOf(f, {}), "label");
+}
+
+void TestTimeline::noisySource_data()
+{
+    // Windows of a source: how many of them show noisy fields, amid how many breaks, and how
+    // many are clean interlaced; then one more whose fields the filter paired weakly, with fewer
+    // breaks (a smooth picture's); and the label that window ends with
+    QTest::addColumn<int>("noisy");
+    QTest::addColumn<double>("noisyBreaks");
+    QTest::addColumn<int>("clean");
+    QTest::addColumn<double>("breaks");
+    QTest::addColumn<ScanType>("label");
+    QTest::newRow("the noise is the source's") << 3 << 0.6 << 1 << 0.1 << ScanType::Interlaced;
+    // A smooth picture gives the filter few breaks to mark all along
+    QTest::newRow("few breaks throughout") << 3 << 0.1 << 1 << 0.1 << ScanType::Interlaced;
+    QTest::newRow("a noisy stretch only") << 1 << 0.6 << 3 << 0.1 << ScanType::Progressive;
+    QTest::newRow("no break at all") << 3 << 0.6 << 1 << 0.0 << ScanType::Progressive;
+}
+
+void TestTimeline::noisySource()
+{
+    QFETCH(int, noisy);
+    QFETCH(double, noisyBreaks);
+    QFETCH(int, clean);
+    QFETCH(double, breaks);
+    const auto window = [](double within, double across, double breakShare) {
+        WindowFigures f;
+        f.firstFrame = 0;
+        f.endFrame = 60;
+        f.firstPassEntries = 48;
+        f.secondPassEntries = 60;
+        f.motion = 1.0;
+        f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = 0.05;
+        f.within = within;
+        f.across = across;
+        f.breakShare = breakShare;
+        f.passLabel = labelOf(f, {});
+        f.idetFrames = 60;
+        f.idetSureInterlaced = 0.2;
+        f.idetInterlaced = 0.7;
+        f.label = fusedLabelOf(f, {});
+        return f;
+    };
+    QList<WindowFigures> windows;
+    for (int i = 0; i < noisy; ++i)
+        windows.append(window(0.6, 0.1, noisyBreaks));
+    for (int i = 0; i < clean; ++i)
+        windows.append(window(0.5, 0.4, 0.0));
+    windows.append(window(1.1, 0.2, breaks));
+    QCOMPARE(windows.last().label, ScanType::Progressive);
+    QList<WindowFigures> fineWindows {windows.last()};
+    relabelNoisySource(windows, fineWindows, {});
+    QTEST(windows.last().label, "label");
+    QTEST(fineWindows.first().label, "label");
+    for (qsizetype i = 0; i + 1 < windows.size(); ++i)
+        QCOMPARE(windows[i].label, ScanType::Interlaced);
 }
 
 void TestTimeline::pulldownPatterns_data()
