@@ -87,13 +87,28 @@ analyse() {
         fi
         echo "$height" >"$base.height"
     fi
-    [ -s "$base.idetframes" ] && return 0
+    # The players pair the fields of a codec that gives them no flags in the order the stream
+    # declares, as the run tells them (-field-dominance); CLIP.dominance says what they were told
+    local dominance=none
+    case $(cat "$base.codec") in
+    ffv1 | prores | huffyuv | ffvhuff | utvideo | mjpeg | v210)
+        case $(ffprobe -v error -select_streams v:0 -show_entries stream=field_order \
+            -of default=nw=1:nk=1 "$clip") in
+        tt | tb) dominance=0 ;;
+        bb | bt) dominance=1 ;;
+        esac
+        ;;
+    esac
+    local told
+    told=$(cat "$base.dominance" 2>/dev/null || echo none)
+    [ -s "$base.idetframes" ] && [ "$told" = "$dominance" ] && return 0
     local demuxer=()
     case $clip in
     *.ts | *.m2ts | *.mkv) demuxer=(-demuxer lavf) ;;
     esac
     local common=(-noframedrop -lavdopts threads=4 -speed 100 "${demuxer[@]}" -v "$clip" -nosound
                   -vo null -ao null -nosub -nocorrect-pts)
+    [ "$dominance" = none ] || common+=(-field-dominance "$dominance")
     # A height the filter refuses is cropped at the bottom, as the run mends it
     local crop="" width height
     IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 \
@@ -108,6 +123,8 @@ analyse() {
         </dev/null >"$base.pass2" 2>/dev/null
     cat "$base.cpu1" "$base.cpu2" | tr '\n' ' ' >"$base.cpu"
     rm -f "$base.cpu1" "$base.cpu2"
+    echo "$dominance" >"$base.dominance"
+    [ -s "$base.idetframes" ] && return 0
     ffprobe -v error -select_streams v:0 -show_entries stream=field_order -of default=nw=1:nk=1 \
         "$clip" >"$base.fieldorder"
     ffprobe -v error -select_streams v:0 -skip_frame nokey \
