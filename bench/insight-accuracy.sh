@@ -4,7 +4,8 @@
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
-# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras; --analog the
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
+# a second one of intra-only codecs; --analog the
 # clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
 # --analog-second-heldout their held-out sets.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
@@ -37,6 +38,11 @@ elif [ "${1:-}" = --kinds-heldout ]; then
     shift
     clips=$VANTREL_BUILD/kinds-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
+elif [ "${1:-}" = --intra-heldout ]; then
+    # intra-only codecs, the players told the stream's order
+    shift
+    clips=$VANTREL_BUILD/intra-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-intra-heldout-clips.sh
 elif [ "${1:-}" = --analog ]; then
     # analog captures: the set their rule is chosen on
     shift
