@@ -4,7 +4,8 @@
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
-# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras.
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras; --anime the
+# clips of animation and hybrids, --anime-heldout their held-out set.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -30,6 +31,16 @@ elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
+elif [ "${1:-}" = --anime ]; then
+    # animation and hybrids: the set their rules are chosen on, and (--anime-heldout) its
+    # held-out set
+    shift
+    clips=$VANTREL_BUILD/anime-clips
+    make_clips=$VANTREL_ROOT/scripts/make-anime-clips.sh
+elif [ "${1:-}" = --anime-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/anime-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-anime-heldout-clips.sh
 elif [ "${1:-}" = --kinds-heldout ]; then
     # intra-only codecs, stop-motion and high-speed cameras
     shift

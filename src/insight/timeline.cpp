@@ -4,6 +4,7 @@
 #include "timeline.h"
 
 #include "cadencecycle.h"
+#include "repeatphase.h"
 #include "windowfigures.h"
 
 #include <algorithm>
@@ -137,11 +138,15 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
     // The filter's dropped frames tell the phase; where it drops none (smooth pictures), idet's
     // repeated top fields tell it
+    // Where both of idet's repeated fields hold one phase, the filter's change there is its
+    // stumbling over held drawings; they show the changes the filter misses among them
+    const RepeatPhase repeats = repeatPhaseOf(idet);
     QList<int> changes = phaseChanges(first);
-    for (const int frame : repeatPhaseChanges(idet)) {
+    changes.removeIf([&repeats](int frame) { return repeats.holdsAcross(frame); });
+    for (const int frame : repeatPhaseChanges(idet) + repeats.changes) {
         const bool known = std::any_of(changes.cbegin(), changes.cend(),
             [frame](int c) { return std::abs(c - frame) <= settlingFrames; });
-        if (!known)
+        if (!known && !repeats.holdsAcross(frame))
             changes.append(frame);
     }
     std::sort(changes.begin(), changes.end());
