@@ -101,8 +101,14 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
             }
             continue;
         }
-        const bool fits = (phases & unit.phases) != 0 && (!oneKind || unit.samePlaces(kind));
+        // Of one kind, other places fit only where they allow no phase the old ones did not: a
+        // lone repeat, then both fields, tell the phase more closely
+        const bool narrows = (unit.phases & ~phases) == 0;
+        const bool fits
+            = (phases & unit.phases) != 0 && (!oneKind || unit.samePlaces(kind) || narrows);
         if (fits) {
+            if (oneKind && !unit.samePlaces(kind))
+                oneKind = false;
             // A cycle of other places between two of the old ones: drawings held by turns
             if (waiting && (pending.phases & phases & unit.phases)) {
                 phases &= pending.phases;
