@@ -47,6 +47,9 @@ struct HeldDrawingThresholds
     // The phase of idet's repeats holds over a frame with this many cycles of it on each side:
     // a break the filter puts there is its stumbling over the held drawings
     int steadyCycles = 2;
+    // A title's end moved to the telecine's repeated fields leaves at least this many frames
+    // to each side
+    int titleFrames = 4;
 };
 inline constexpr HeldDrawingThresholds heldDrawings {};
 

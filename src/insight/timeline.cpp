@@ -5,6 +5,7 @@
 
 #include "cadencecycle.h"
 #include "repeatphase.h"
+#include "titlebounds.h"
 #include "windowfigures.h"
 
 #include <algorithm>
@@ -136,6 +137,7 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     }
     timeline.segments = segmentsOf(
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
+    refineTitleBounds(timeline.segments, idet, timeline.windowFrames);
     // The filter's dropped frames tell the phase; where it drops none (smooth pictures), idet's
     // repeated top fields tell it
     // Where both of idet's repeated fields hold one phase, the filter's change there is its
