@@ -70,8 +70,8 @@ source_of() {
     rule30) echo "cellauto=size=$width""x$height:rate=$rate:rule=30:seed=7:random_fill_ratio=0.2" ;;
     # Pictures of animation: bars, and flat boxes moving over a flat ground
     smptebars) echo "smptebars=size=$size:rate=$rate" ;;
-    cels) echo "color=c=0x3060c0:size=$size:rate=$rate[ground_%];color=c=0xe04030:size=$((width / 5))x$((height / 4)):rate=$rate[cel_%];[ground_%][cel_%]overlay=x='mod(n*37,$((width * 4 / 5)))':y='$((height / 3))+$((height / 5))*sin(n*0.7)'" ;;
-    cels2) echo "color=c=0x206020:size=$size:rate=$rate[ground_%];color=c=0xf0f0f0:size=$((width / 6))x$((height / 6)):rate=$rate[cel_%];[ground_%][cel_%]overlay=x='$((width / 3))+$((width / 4))*cos(n*0.5)':y='mod(n*29,$((height * 5 / 6)))'" ;;
+    cels) echo "color=c=0x3060c0:size=$size:rate=${rate}[ground_%];color=c=0xe04030:size=$((width / 5))x$((height / 4)):rate=${rate}[cel_%];[ground_%][cel_%]overlay=x='mod(n*37,$((width * 4 / 5)))':y='$((height / 3))+$((height / 5))*sin(n*0.7)'" ;;
+    cels2) echo "color=c=0x206020:size=$size:rate=${rate}[ground_%];color=c=0xf0f0f0:size=$((width / 6))x$((height / 6)):rate=${rate}[cel_%];[ground_%][cel_%]overlay=x='$((width / 3))+$((width / 4))*cos(n*0.5)':y='mod(n*29,$((height * 5 / 6)))'" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
     esac
 }
@@ -278,6 +278,6 @@ anime_chain() {
     # a picture twice the height, rolled up four lines a field
     title) echo "$(flat_of "$(source_of "$src" "$double" "${width}x$((height * 2))")"),crop=w=$width:h=$height:x=0:y='mod(n*4,$height)',tinterlace=interleave_top,setfield=tff" ;;
     # the box moves 12 lines and 16 columns a field, drawn on each field of the telecined frames
-    credits) echo "$twos,telecine=first_field=top,setfield=tff,separatefields[bg_%];color=c=0xf0e040:size=$((width / 4))x$((height / 8)):rate=$double[box_%];[bg_%][box_%]overlay=x='mod(n*16,$((width * 3 / 4)))':y='mod(n*6,$((height * 3 / 8)))':shortest=1,weave=first_field=top,setfield=tff" ;;
+    credits) echo "$twos,telecine=first_field=top,setfield=tff,separatefields[bg_%];color=c=0xf0e040:size=$((width / 4))x$((height / 8)):rate=${double}[box_%];[bg_%][box_%]overlay=x='mod(n*16,$((width * 3 / 4)))':y='mod(n*6,$((height * 3 / 8)))':shortest=1,weave=first_field=top,setfield=tff" ;;
     esac
 }
