@@ -76,6 +76,7 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
     // A cycle that fits none of the phases held, waiting for another
     Unit pending;
     bool waiting = false;
+    int firstUnfit = 0; // the first frame of the cycles since the last that fitted
     auto close = [&]() {
         if (phases != 0)
             result.steady.append({steadyFirst, lastFrame});
@@ -119,9 +120,12 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
             lastFrame = unit.last;
             continue;
         }
-        if (waiting && (pending.phases & unit.phases) && (!oneKind || pending.samePlaces(unit))) {
-            const int change = (lastFrame + pending.first + 1) / 2;
-            if (result.changes.isEmpty() || change - result.changes.last() > settlingFrames)
+        // Two cycles that agree on phases the old ones did not allow; or, of one kind, on new
+        // places
+        const unsigned agreed = waiting ? pending.phases & unit.phases : 0;
+        if (agreed != 0 && ((agreed & phases) == 0 || (oneKind && pending.samePlaces(unit)))) {
+            const int change = (lastFrame + firstUnfit + 1) / 2;
+            if (result.changes.isEmpty() || change - result.changes.last() > 2 * settlingFrames)
                 result.changes.append(change);
             close();
             phases = pending.phases & unit.phases;
@@ -131,6 +135,8 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
             lastFrame = unit.last;
             waiting = false;
         } else {
+            if (!waiting)
+                firstUnfit = unit.first;
             pending = unit;
             waiting = true;
         }

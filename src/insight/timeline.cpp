@@ -164,7 +164,10 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
             continue;
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
-                return s.type == ScanType::Telecine && frame > s.firstFrame && frame < s.endFrame;
+                // The cadence that starts again next to another type is no break: the filter
+                // and idet settle there as after an edit
+                return s.type == ScanType::Telecine && frame > s.firstFrame + settlingFrames
+                    && frame < s.endFrame - settlingFrames;
             });
         if (insideTelecine)
             timeline.cadenceBreaks.append(frame);
