@@ -457,10 +457,14 @@ void twoHourCost(QTextStream &out, const QString &folder)
 // The kind of material a clip is of, from its name: the table's rows per kind
 QString kindOf(QString name)
 {
-    for (const QString &prefix : {u"h-"_s, u"s-"_s, u"k-"_s}) {
+    for (const QString &prefix : {u"h-"_s, u"s-"_s, u"k-"_s, u"a-"_s}) {
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
     }
+    if (name.startsWith(u"anime"_s))
+        return u"animation, held drawings, cuts"_s;
+    if (name.startsWith(u"hybrid"_s))
+        return u"hybrids, titles made at the field rate"_s;
     if (name.startsWith(u"d1-"_s))
         return u"NTSC D1 (720x486)"_s;
     if (name.startsWith(u"order-changes"_s))
