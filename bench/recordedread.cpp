@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     const QByteArray logs[2] = {twoHourPassLog(1), twoHourPassLog(2)};
     const QByteArray idetLog = twoHourIdetLog();
 
-    double plainBest = 1e9, readBest = 1e9, captureBest = 1e9, insightBest = 1e9;
+    double plainBest = 1e9, readBest = 1e9, captureBest = 1e9, idetBest = 1e9, insightBest = 1e9;
     QString verdict;
     int segments = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -107,10 +107,12 @@ int main(int argc, char *argv[])
         inputs.verdict = classification.decision;
         inputs.idetFrames.feed(idetLog);
         inputs.idetFrames.finish();
+        const double idetAt = cpuSeconds();
         const Insight insight = insightOf(first.frames(), second.frames(), inputs);
         const double done = cpuSeconds();
         captureBest = std::min(captureBest, capturedAt - start);
-        insightBest = std::min(insightBest, done - capturedAt);
+        idetBest = std::min(idetBest, idetAt - capturedAt);
+        insightBest = std::min(insightBest, done - idetAt);
         readBest = std::min(readBest, done - start);
         verdict = classification.decision.verdict;
         segments = int(insight.timeline.segments.size()) + int(report.size() > 0 ? 0 : 1);
@@ -120,7 +122,8 @@ int main(int argc, char *argv[])
         twoHourFrames, logs[0].size() / 1e6, logs[1].size() / 1e6, idetLog.size() / 1e6, rounds);
     std::printf("  plain reader            %6.0f ms\n", plainBest * 1e3);
     std::printf("  capture, statistics, decision and report %6.0f ms\n", captureBest * 1e3);
-    std::printf("  idet and the insight    %6.0f ms\n", insightBest * 1e3);
+    std::printf("  idet's calls read       %6.0f ms\n", idetBest * 1e3);
+    std::printf("  the insight             %6.0f ms\n", insightBest * 1e3);
     std::printf("  the whole read          %6.0f ms = %.2f of the plain reader's (verdict %s, %d "
                 "segments)\n",
         readBest * 1e3, readBest / plainBest, qPrintable(verdict), segments);

@@ -113,10 +113,10 @@ SourceDetails::SourceDetails(const QString &source, QWidget *parent)
     m_timeline->setObjectName(u"timeline"_s);
     analysis->addWidget(m_timeline, 3);
 
-    m_segments = new QTableWidget(0, 7, m_analysis);
+    m_segments = new QTableWidget(0, 8, m_analysis);
     m_segments->setObjectName(u"segments"_s);
-    m_segments->setHorizontalHeaderLabels(
-        {tr("Type"), tr("Start"), tr("End"), tr("Frames"), tr("to"), tr("Pattern"), tr("Chain")});
+    m_segments->setHorizontalHeaderLabels({tr("Type"), tr("Start"), tr("End"), tr("Frames"),
+        tr("to"), tr("Pattern"), tr("Field order"), tr("Chain")});
     m_segments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_segments->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Tab moves on to the next part of the window rather than from cell to cell
@@ -250,9 +250,27 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
         m_segments->setItem(i, 3, new QTableWidgetItem(QString::number(row.firstFrame)));
         m_segments->setItem(i, 4, new QTableWidgetItem(QString::number(row.endFrame)));
         m_segments->setItem(i, 5, new QTableWidgetItem(pulldownName(row.pulldown)));
+        // The content's order where the segment has fields to take in one: a file whose order
+        // changes shows it row by row
+        const bool fielded = row.type == ScanType::Interlaced || row.type == ScanType::Telecine
+            || row.type == ScanType::Irregular;
+        const auto ordered = [](FieldOrder o) {
+            return o == FieldOrder::TopFirst || o == FieldOrder::BottomFirst;
+        };
+        // A segment idet could not tell on its own takes the file's order, as its chain does
+        const FieldOrder order
+            = ordered(row.fieldOrder) || !fielded ? row.fieldOrder : insight.answer.fieldOrder;
+        auto *orderItem
+            = new QTableWidgetItem(fielded || ordered(order) ? fieldOrderName(order) : QString());
+        if (row.fieldOrderCounts.topFirst + row.fieldOrderCounts.bottomFirst > 0)
+            orderItem->setToolTip(tr("idet, multi frame: TFF %1, BFF %2, progressive %3")
+                                      .arg(row.fieldOrderCounts.topFirst)
+                                      .arg(row.fieldOrderCounts.bottomFirst)
+                                      .arg(row.fieldOrderCounts.progressive));
+        m_segments->setItem(i, 6, orderItem);
         auto *chainItem = new QTableWidgetItem(row.chain);
         chainItem->setToolTip(row.chain);
-        m_segments->setItem(i, 6, chainItem);
+        m_segments->setItem(i, 7, chainItem);
     }
     m_segments->resizeColumnsToContents();
 

@@ -1,5 +1,13 @@
 #include "pullupcapture.h"
 
+#include <QHash>
+
+namespace {
+
+constexpr size_t hashSeed = size_t(0x9e3779b97f4a7c15ULL);
+
+} // namespace
+
 void PullupLines::append(QByteArrayView line)
 {
     m_text.append(line);
@@ -40,43 +48,60 @@ PullupLines PullupLines::fromStringList(const QStringList &lines)
 
 void OutputProgress::feed(QByteArrayView read)
 {
-    const char *data = read.data();
-    const qsizetype size = read.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= size; ++i) {
-        const bool end = i < size && (data[i] == '\r' || data[i] == '\n');
-        if (!end && i < size)
-            continue;
-        // The piece from start to i, or the unfinished rest of the read
-        const QByteArrayView part(data + start, i - start);
-        if (m_head.size() < headLength)
-            m_head.append(part.first(qMin(part.size(), headLength - m_head.size())));
-        m_hash = qHashMulti(m_hash, part);
-        m_length += part.size();
-        if (end || m_length > LineAssembler::maxKeptLength)
-            handlePiece();
-        start = i + 1;
+    const char *at = read.data();
+    const char *const end = at + read.size();
+    // The next "\n" is looked for once and kept: a run of pieces ended by "\r" alone must not
+    // search the rest of the read again for each
+    const char *newline = nullptr;
+    for (;;) {
+        if (!newline || newline < at) {
+            newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+            if (!newline)
+                newline = end;
+        }
+        const char *carriageReturn
+            = static_cast<const char *>(std::memchr(at, '\r', size_t(newline - at)));
+        // The piece up to its end, or the unfinished rest of the read
+        const char *pieceEnd = carriageReturn ? carriageReturn : newline;
+        const bool ended = pieceEnd < end;
+        const QByteArrayView part(at, pieceEnd - at);
+        if (ended && m_pending.isEmpty()) {
+            // Most pieces begin and end in one read: they are told as they lie in it
+            countPiece(part);
+        } else {
+            // The rest of a read is kept whole, so that a piece is told the same however the
+            // pipe cut it
+            m_pending.append(part);
+            if (ended || m_pending.size() > LineAssembler::maxKeptLength) {
+                countPiece(m_pending);
+                m_pending.resize(0);
+            }
+        }
+        if (!ended)
+            return;
+        at = pieceEnd + 1;
     }
 }
 
-void OutputProgress::handlePiece()
+void OutputProgress::countPiece(QByteArrayView piece)
 {
-    const QByteArrayView piece = trimmedLatin1(m_head);
-    if (beginsWith(piece, "V:")) {
-        statusFields(piece, m_fields);
+    // A status line is told by its fields, any other piece by its hash. Seeded, Qt's hash uses
+    // the processor's AES instructions where it has them, several times faster than the SipHash
+    // it falls back on
+    const QByteArrayView head = trimmedLatin1(piece.first(qMin(piece.size(), headLength)));
+    if (beginsWith(head, "V:")) {
+        statusFields(head, m_fields);
         if (m_fields != m_lastStatusFields) {
             ++m_count;
             m_lastStatusFields.swap(m_fields);
         }
-    } else if (!piece.isEmpty() || m_length > m_head.size()) {
-        if (!m_hadOther || m_hash != m_lastOther)
+    } else if (!head.isEmpty() || piece.size() > headLength) {
+        const size_t hash = qHash(piece, hashSeed);
+        if (!m_hadOther || hash != m_lastOther)
             ++m_count;
-        m_lastOther = m_hash;
+        m_lastOther = hash;
         m_hadOther = true;
     }
-    m_head.resize(0);
-    m_hash = 0;
-    m_length = 0;
 }
 
 std::optional<QString> PullupCapture::feed(QByteArrayView read)

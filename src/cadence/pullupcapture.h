@@ -52,12 +52,10 @@ public:
     quint64 count() const { return m_count; }
 
 private:
-    void handlePiece();
+    void countPiece(QByteArrayView piece);
 
     static constexpr qsizetype headLength = 64; // enough for "V:" and its two fields
-    QByteArray m_head; // the first bytes of the unfinished piece
-    size_t m_hash = 0; // of the unfinished piece so far
-    qsizetype m_length = 0; // of the unfinished piece
+    QByteArray m_pending; // the unfinished piece at the end of the last read
     QByteArray m_fields;
     QByteArray m_lastStatusFields;
     size_t m_lastOther = 0;

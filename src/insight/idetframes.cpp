@@ -74,6 +74,13 @@ void IdetFrames::feed(QByteArrayView chunk)
     while (!chunk.isEmpty()) {
         const qsizetype end = chunk.indexOf('\n');
         const QByteArrayView piece = end < 0 ? chunk : chunk.first(end);
+        // A line whole in the chunk is read where it lies; only the rest of one is kept
+        if (end >= 0 && m_partial.isEmpty()) {
+            if (piece.size() <= longestLine)
+                readLine(piece);
+            chunk = chunk.sliced(end + 1);
+            continue;
+        }
         if (m_partial.size() + piece.size() <= longestLine)
             m_partial.append(piece);
         else
@@ -82,7 +89,7 @@ void IdetFrames::feed(QByteArrayView chunk)
             return;
         if (m_partial.size() <= longestLine)
             readLine(m_partial);
-        m_partial.clear();
+        m_partial.resize(0);
         chunk = chunk.sliced(end + 1);
     }
 }

@@ -3,6 +3,8 @@
 
 #include "windowfigures.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 // Still frames at fixed places of a cycle, the other frames moving: a picture repeated in a
@@ -14,43 +16,52 @@ struct Repeats
     int strongMoving = 0; // of them, those with a strong pair
 };
 
-// The entries with an affinity at each place of the period, and those of them without a strong
-// pair; the period is a constant of each call, so that no entry costs a division
+constexpr int longestPeriod = 6;
+using PlaceCounts = int[longestPeriod + 1][longestPeriod];
+
+// An entry at its place of a period, a constant of each call so that no entry costs a division
 template<int period>
-void countPlaces(const PullupEntry *begin, const PullupEntry *end, int *still, int *total)
+inline void countPlace(unsigned frame, int unpaired, PlaceCounts &still, PlaceCounts &total)
 {
+    const unsigned place = frame % unsigned(period);
+    ++total[period][place];
+    still[period][place] += unpaired;
+}
+
+// Whether the entries show a picture repeated at fixed places of a period of 2 to 6 frames: the
+// entries with an affinity at each place of each period, and those of them without a strong pair,
+// counted in one walk over the entries
+Repeats repeatsOf(const PullupEntry *begin, const PullupEntry *end)
+{
+    PlaceCounts still = {};
+    PlaceCounts total = {};
     for (const PullupEntry *e = begin; e != end; ++e) {
         if (!e->has(PullupEntry::HasAffinity))
             continue;
-        const unsigned place = unsigned(e->frame) % unsigned(period);
-        ++total[place];
-        still[place] += !e->has(PullupEntry::StrongPair);
+        const unsigned frame = unsigned(e->frame);
+        const int unpaired = !e->has(PullupEntry::StrongPair);
+        countPlace<2>(frame, unpaired, still, total);
+        countPlace<3>(frame, unpaired, still, total);
+        countPlace<4>(frame, unpaired, still, total);
+        countPlace<5>(frame, unpaired, still, total);
+        countPlace<6>(frame, unpaired, still, total);
     }
-}
-
-Repeats repeatsOf(const PullupEntry *begin, const PullupEntry *end)
-{
-    constexpr int longestPeriod = 6;
-    using Count = void (*)(const PullupEntry *, const PullupEntry *, int *, int *);
-    constexpr Count countsOfPeriod[longestPeriod + 1] = {nullptr, nullptr, countPlaces<2>,
-        countPlaces<3>, countPlaces<4>, countPlaces<5>, countPlaces<6>};
     for (int period = 2; period <= longestPeriod; ++period) {
-        int still[longestPeriod] = {};
-        int total[longestPeriod] = {};
-        countsOfPeriod[period](begin, end, still, total);
         Repeats repeats {period, 0, 0};
         int stillPlaces = 0;
         bool clear = true;
         for (int place = 0; place < period && clear; ++place) {
             // Each place must be seen twice, and be still most of the time or move nearly
             // every time
-            if (total[place] < 2)
+            const int seen = total[period][place];
+            const int unmoved = still[period][place];
+            if (seen < 2)
                 clear = false;
-            else if (still[place] * 5 >= total[place] * 3)
+            else if (unmoved * 5 >= seen * 3)
                 ++stillPlaces;
-            else if (still[place] * 4 <= total[place]) {
-                repeats.moving += total[place];
-                repeats.strongMoving += total[place] - still[place];
+            else if (unmoved * 4 <= seen) {
+                repeats.moving += seen;
+                repeats.strongMoving += seen - unmoved;
             } else
                 clear = false;
         }
@@ -68,7 +79,7 @@ Pulldown pulldownBetween(const PullupEntry *firstBegin, const PullupEntry *first
     int threes = 0;
     int pairedThrees = 0; // a 3 right after a 3
     int steps32 = 0;
-    QList<int> threeAt; // the places of the 3s among the durations
+    QVarLengthArray<int, 256> threeAt; // the places of the 3s among the durations
     int previous = 0;
     for (const PullupEntry *e = firstBegin; e != firstEnd; ++e) {
         if (e->duration <= 0)

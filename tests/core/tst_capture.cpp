@@ -462,6 +462,10 @@ void TestCapture::progress_data()
     QTest::newRow("one warning again and again")
         << QList<QByteArray> {"ds_fill_buffer: EOF reached\n", "ds_fill_buffer: EOF reached\n"}
         << 1;
+    // However the pipe cuts them
+    QTest::newRow("one warning again, cut across reads") << QList<QByteArray> {
+        "ds_fill_buffer: EOF reached\n", "ds_fill", "_buffer: EOF ",
+        "reached\n"} << 1;
     QTest::newRow("blank pieces") << QList<QByteArray> {"\r\n\n  \r"} << 0;
     QTest::newRow("a piece without end, past what a line may hold")
         << QList<QByteArray> {QByteArray(LineAssembler::maxKeptLength + 1, 'x')} << 1;

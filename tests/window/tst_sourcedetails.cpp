@@ -158,6 +158,7 @@ private slots:
     void detailsFollowARerun();
     void detailsMapFramesThroughTheClock_data();
     void detailsMapFramesThroughTheClock();
+    void detailsGiveEachSegmentsFieldOrder();
 };
 
 void SourceDetailsTest::rowAfterTheSecondPass_data()
@@ -352,17 +353,17 @@ void SourceDetailsTest::detailsOfAnAnalysedSource()
     const QString telecineChain = u"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:"
                                   "parity=tff:deint=interlaced,decimate,setfield=prog"_s;
     QCOMPARE(tableRows(part<QTableWidget>(details, "segments")),
-        (QStringList {u"progressive 00:00:00.000 00:00:03.003 0 90 2:2 "_s,
-            u"interlaced 00:00:03.003 00:00:06.006 90 180  "
+        (QStringList {u"progressive 00:00:00.000 00:00:03.003 0 90 2:2  "_s,
+            u"interlaced 00:00:03.003 00:00:06.006 90 180  top-first "
             "bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s,
-            u"telecine 00:00:06.006 00:00:12.946 180 388 3:2 "_s + telecineChain}));
+            u"telecine 00:00:06.006 00:00:12.946 180 388 3:2 top-first "_s + telecineChain}));
     // No chain is cut short, in a window narrower than the table: it scrolls sideways
     auto *segments = part<QTableWidget>(details, "segments");
     details->resize(500, details->height());
     QCoreApplication::processEvents();
-    const int chainWidth = static_cast<QAbstractItemView *>(segments)->sizeHintForColumn(6);
-    QVERIFY2(segments->columnWidth(6) >= chainWidth,
-        qPrintable(u"%1 < %2"_s.arg(segments->columnWidth(6)).arg(chainWidth)));
+    const int chainWidth = static_cast<QAbstractItemView *>(segments)->sizeHintForColumn(7);
+    QVERIFY2(segments->columnWidth(7) >= chainWidth,
+        qPrintable(u"%1 < %2"_s.arg(segments->columnWidth(7)).arg(chainWidth)));
     QCOMPARE(
         part<QLabel>(details, "breaks")->text(), u"cadence breaks: frame 300 (00:00:10.010)"_s);
     QCOMPARE(part<QLabel>(details, "fieldOrder")->text(),
@@ -621,6 +622,8 @@ void SourceDetailsTest::detailsMapFramesThroughTheClock()
             QStringList {s[u"type"_s].toString(), s[u"start"_s][u"timecode"_s].toString(),
                 s[u"end"_s][u"timecode"_s].toString(), QString::number(s[u"firstFrame"_s].toInt()),
                 QString::number(s[u"endFrame"_s].toInt()), s[u"pattern"_s].toString(),
+                // Fields, but no order known for them or the file
+                s[u"type"_s].toString() == u"telecine" ? u"unknown"_s : QString(),
                 s[u"type"_s].toString() == u"telecine" ? u"decimate"_s : QString()}
                 .join(u' '));
     }
@@ -629,6 +632,35 @@ void SourceDetailsTest::detailsMapFramesThroughTheClock()
     QCOMPARE(part<QLabel>(&details, "breaks")->text(),
         u"cadence breaks: frame %1 (%2)"_s.arg(cadenceBreak[u"frame"_s].toInt())
             .arg(cadenceBreak[u"time"_s][u"timecode"_s].toString()));
+}
+
+// A programme whose order changes shows it row by row; a segment idet could not tell takes the
+// file's order, as its chain does, and a progressive one shows none
+void SourceDetailsTest::detailsGiveEachSegmentsFieldOrder()
+{
+    SourceOutcome outcome;
+    outcome.state = SourceOutcome::State::Analysed;
+    outcome.verdict = u"interlaced (2)"_s;
+    outcome.insight.summary = Summary::Interlaced;
+    outcome.insight.answer.fieldOrder = FieldOrder::TopFirst;
+    Timeline &t = outcome.insight.timeline;
+    t.clock.fps = 25.0;
+    t.windowFrames = 50;
+    t.hopFrames = 12;
+    t.analysedFrames = 400;
+    t.segments = {{ScanType::Interlaced, 0, 100, Pulldown::None, FieldOrder::TopFirst},
+        {ScanType::Interlaced, 100, 200, Pulldown::None, FieldOrder::BottomFirst},
+        {ScanType::Interlaced, 200, 300, Pulldown::None, FieldOrder::Unknown},
+        {ScanType::Progressive, 300, 400, Pulldown::None, FieldOrder::Progressive}};
+    SourceDetails details(u"clip.mpg"_s);
+    details.setOutcome(outcome);
+
+    auto *table = part<QTableWidget>(&details, "segments");
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), u"Field order"_s);
+    QStringList orders;
+    for (int row = 0; row < table->rowCount(); ++row)
+        orders.append(table->item(row, 6)->text());
+    QCOMPARE(orders, (QStringList {u"top-first"_s, u"bottom-first"_s, u"top-first"_s, QString()}));
 }
 
 QTEST_MAIN(SourceDetailsTest)
