@@ -48,6 +48,9 @@ PullupLines PullupLines::fromStringList(const QStringList &lines)
 
 void OutputProgress::feed(QByteArrayView read)
 {
+    // An empty read may have no data at all, which memchr must not be given
+    if (read.isEmpty())
+        return;
     const char *at = read.data();
     const char *const end = at + read.size();
     // The next "\n" is looked for once and kept: a run of pieces ended by "\r" alone must not
