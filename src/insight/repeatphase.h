@@ -24,6 +24,6 @@ struct RepeatPhase
 // In each 3:2 cycle of phase P (the frame that holds one film frame's two fields) the first
 // field to repeat falls at P+2 or, where a drawing is held, P+3; the other field at P+4 or P+3.
 // Each cycle's pair of repeats thus allows one or two phases; a new phase counts once two
-// cycles in a row allow none of the old ones. Animation on twos shows one pair of places shot
-// after shot: a new pair of places, twice, is a new phase too.
+// cycles that fit none of the old phases agree on one. Animation on twos shows one pair of
+// places shot after shot: a new pair of places, twice, is a new phase too.
 RepeatPhase repeatPhaseOf(const IdetFrames &idet);
