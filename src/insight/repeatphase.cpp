@@ -82,6 +82,15 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
             result.steady.append({steadyFirst, lastFrame});
         phases = 0;
     };
+    // The waiting cycle and this one, which agree, begin a stretch of their phases
+    auto beginWith = [&](const Unit &unit) {
+        phases = pending.phases & unit.phases;
+        oneKind = pending.samePlaces(unit);
+        kind = unit;
+        steadyFirst = pending.first;
+        lastFrame = unit.last;
+        waiting = false;
+    };
     for (const Unit &unit : unitsOf(idet)) {
         if (phases != 0 && unit.first - lastFrame > cycleGapFrames) {
             close();
@@ -90,12 +99,7 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
         if (phases == 0) {
             if (waiting && (pending.phases & unit.phases)
                 && unit.first - pending.last <= cycleGapFrames) {
-                phases = pending.phases & unit.phases;
-                oneKind = pending.samePlaces(unit);
-                kind = unit;
-                steadyFirst = pending.first;
-                lastFrame = unit.last;
-                waiting = false;
+                beginWith(unit);
             } else {
                 pending = unit;
                 waiting = true;
@@ -128,12 +132,7 @@ RepeatPhase repeatPhaseOf(const IdetFrames &idet)
             if (result.changes.isEmpty() || change - result.changes.last() > 2 * settlingFrames)
                 result.changes.append(change);
             close();
-            phases = pending.phases & unit.phases;
-            oneKind = pending.samePlaces(unit);
-            kind = unit;
-            steadyFirst = pending.first;
-            lastFrame = unit.last;
-            waiting = false;
+            beginWith(unit);
         } else {
             if (!waiting)
                 firstUnfit = unit.first;
