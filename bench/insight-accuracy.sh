@@ -7,7 +7,8 @@
 # --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
 # a second one of intra-only codecs; --analog the
 # clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
-# --analog-second-heldout their held-out sets.
+# --analog-second-heldout their held-out sets; --anime the clips of animation and hybrids,
+# --anime-heldout their held-out set.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -33,6 +34,16 @@ elif [ "${1:-}" = --second-heldout ]; then
     shift
     clips=$VANTREL_BUILD/second-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
+elif [ "${1:-}" = --anime ]; then
+    # animation and hybrids: the set their rules are chosen on, and (--anime-heldout) its
+    # held-out set
+    shift
+    clips=$VANTREL_BUILD/anime-clips
+    make_clips=$VANTREL_ROOT/scripts/make-anime-clips.sh
+elif [ "${1:-}" = --anime-heldout ]; then
+    shift
+    clips=$VANTREL_BUILD/anime-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-anime-heldout-clips.sh
 elif [ "${1:-}" = --kinds-heldout ]; then
     # intra-only codecs, stop-motion and high-speed cameras
     shift

@@ -471,6 +471,10 @@ QString kindOf(QString name)
     }
     if (name.startsWith(u"analog-"_s))
         return u"analog capture, "_s + name.section(u'-', 1, 1);
+    if (name.startsWith(u"anime"_s))
+        return u"animation, held drawings, cuts"_s;
+    if (name.startsWith(u"hybrid"_s))
+        return u"hybrids, titles made at the field rate"_s;
     if (name.startsWith(u"d1-"_s))
         return u"NTSC D1 (720x486)"_s;
     if (name.startsWith(u"order-changes"_s))

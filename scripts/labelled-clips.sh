@@ -85,6 +85,10 @@ source_of() {
     tiltrgb) echo "rgbtestsrc=size=${width}x$((height * 2)):rate=$rate,crop=w=$width:h=$height:x=0:y='mod(n*2/3,$height)'" ;;
     slowtest) echo "testsrc=size=$((width * 2))x$height:rate=$rate,crop=w=$width:h=$height:x='mod(n/2,$width)':y=0" ;;
     quiethald) echo "haldclutsrc=level=8:rate=$rate,scale=$size,rotate=a='t*0.02':fillcolor=gray" ;;
+    # Pictures of animation: bars, and flat boxes moving over a flat ground
+    smptebars) echo "smptebars=size=$size:rate=$rate" ;;
+    cels) echo "color=c=0x3060c0:size=$size:rate=${rate}[ground_%];color=c=0xe04030:size=$((width / 5))x$((height / 4)):rate=${rate}[cel_%];[ground_%][cel_%]overlay=x='mod(n*37,$((width * 4 / 5)))':y='$((height / 3))+$((height / 5))*sin(n*0.7)'" ;;
+    cels2) echo "color=c=0x206020:size=$size:rate=${rate}[ground_%];color=c=0xf0f0f0:size=$((width / 6))x$((height / 6)):rate=${rate}[cel_%];[ground_%][cel_%]overlay=x='$((width / 3))+$((width / 4))*cos(n*0.5)':y='mod(n*29,$((height * 5 / 6)))'" ;;
     *) echo "unknown source $name" >&2; exit 1 ;;
     esac
 }
@@ -133,6 +137,13 @@ analog_fields() {
 #   vhsp   a progressive film transfer at the coded rate, taped: the same damage frame by frame
 #   vhstc  3:2 pulldown (top field first) of a film transfer at 23.976 frames per second damaged
 #          frame by frame, so that its repeated fields stay the same
+#   an2    animation on twos: flat-coloured drawings, each held two film frames, in 3:2
+#          pulldown (top field first), OFFSET frames skipped as for tc; an3 on threes; an2b on
+#          twos, bottom field first; an2332 on twos in 2:3:3:2 pulldown (no phase kept)
+#   title  a title made at the field rate: a flat picture rolled up the screen, interlaced
+#          top field first (60i-native among telecined stretches)
+#   credits a telecined drawing on twos with a flat box moving over it field by field:
+#          interlaced, top field first
 make_clip() {
     local name=$1 standard=$2 declared=$3 order=$4
     shift 4
@@ -197,6 +208,15 @@ make_clip() {
         vhsp) chain="$(source_of "$src" "$rate" "$size"),$(analog_frame),$(analog_fields "$offset")" label=progressive ;;
         vhstc) chain="$picture,$(analog_frame),$(analog_fields "$offset"),telecine=first_field=top" label=telecine pattern=3:2
             phase=$(( position % 5 )) ;;
+        # Animation and hybrids: see anime_chain below
+        an2 | an3 | an2b | an2332 | title | credits)
+            chain=$(anime_chain "$type" "$src" "$size" "$film" "$double" "$offset")
+            label=telecine pattern=3:2
+            case $type in
+            an2 | an3 | an2b) phase=$(( ((position - offset) % 5 + 5) % 5 )) ;;
+            an2332) pattern=2:3:3:2 ;;
+            title | credits) label=interlaced pattern="" ;;
+            esac ;;
         *) echo "unknown section type $type" >&2; exit 1 ;;
         esac
         chain=${chain//%/$index}
@@ -212,6 +232,8 @@ make_clip() {
         case $type in
         tff | tc | tc2332 | tc50 | blend) combed_order=top-first ;;
         bff | tcb) combed_order=bottom-first ;;
+        an2 | an3 | an2332 | title | credits) combed_order=top-first ;;
+        an2b) combed_order=bottom-first ;;
         esac
         case $type in
         vhs | vhstc) combed_order=top-first ;;
@@ -285,4 +307,30 @@ join_clips() {
             /^fieldorder/ {$2 += shift; $3 += shift; print}' "$folder/$second.truth"
     } >"$folder/$name.truth"
     rm -f "$folder/$name.list"
+}
+
+# Animation and hybrids. A picture made flat: few levels of brightness and colour, hard edges
+flat_of() {
+    echo "$1,lutyuv=y='trunc(val/48)*48+24':u='trunc(val/64)*64+32':v='trunc(val/64)*64+32'"
+}
+
+# anime_chain TYPE SOURCE SIZE FILM DOUBLE OFFSET: the chain of one section of animation or of a
+# title over it (make_clip's types an2, an3, an2b, an2332, title, credits). Drawings on twos are
+# the source at half the film rate, each frame shown twice at the film rate; on threes a third.
+anime_chain() {
+    local type=$1 src=$2 size=$3 film=$4 double=$5 offset=$6
+    local width=${size%x*} height=${size#*x}
+    local twos threes
+    twos="$(flat_of "$(source_of "$src" 12000/1001 "$size")"),fps=$film"
+    threes="$(flat_of "$(source_of "$src" 8000/1001 "$size")"),fps=$film"
+    case $type in
+    an2) echo "$twos,telecine=first_field=top,trim=start_frame=$offset" ;;
+    an3) echo "$threes,telecine=first_field=top,trim=start_frame=$offset" ;;
+    an2b) echo "$twos,telecine=first_field=bottom,trim=start_frame=$offset" ;;
+    an2332) echo "$twos,telecine=first_field=top:pattern=2332,trim=start_frame=$offset" ;;
+    # a picture twice the height, rolled up four lines a field
+    title) echo "$(flat_of "$(source_of "$src" "$double" "${width}x$((height * 2))")"),crop=w=$width:h=$height:x=0:y='mod(n*4,$height)',tinterlace=interleave_top,setfield=tff" ;;
+    # the box moves 12 lines and 16 columns a field, drawn on each field of the telecined frames
+    credits) echo "$twos,telecine=first_field=top,setfield=tff,separatefields[bg_%];color=c=0xf0e040:size=$((width / 4))x$((height / 8)):rate=${double}[box_%];[bg_%][box_%]overlay=x='mod(n*16,$((width * 3 / 4)))':y='mod(n*6,$((height * 3 / 8)))':shortest=1,weave=first_field=top,setfield=tff" ;;
+    esac
 }

@@ -51,6 +51,25 @@ struct NoisyFieldThresholds
 };
 inline constexpr NoisyFieldThresholds noisyFields {};
 
+// Animation: drawings held two or three film frames give the filter next to no motion, and
+// idet's repeated fields are the pulldown's witness
+struct HeldDrawingThresholds
+{
+    // A window the passes find still is telecine where idet finds a field repeated in this
+    // share of its frames (the plain idet rule's share): a still picture repeats none alone
+    double repeated = 0.2;
+    // ... and tells this share of them, combed or not (its multi-frame call): on a still
+    // picture, whose coding can repeat fields in a pattern, it calls every frame undetermined
+    double told = 0.5;
+    // The phase of idet's repeats holds over a frame with this many cycles of it on each side:
+    // a break the filter puts there is its stumbling over the held drawings
+    int steadyCycles = 2;
+    // A title's end moved to the telecine's repeated fields leaves at least this many frames
+    // to each side
+    int titleFrames = 4;
+};
+inline constexpr HeldDrawingThresholds heldDrawings {};
+
 inline QString tr(const char *text)
 {
     return QCoreApplication::translate("Insight", text);

@@ -1,6 +1,7 @@
 // The names of the timeline's types and pulldowns, and the labels that a window's figures give:
 // the passes', idet's and both together
 
+#include "insightrules.h"
 #include "noisyfields.h"
 #include "timeline.h"
 
@@ -86,6 +87,10 @@ ScanType fusedLabelOf(const WindowFigures &f, const LabelThresholds &t, bool pai
     // Fields with noise of their own: the filter pairs them at random, idet still tells them
     if (showsNoisyInterlace(f, t))
         return ScanType::Interlaced;
+    // Drawings held over film frames: the filter sees them still, idet the pulldown's repeats
+    if (pass == ScanType::NoMotion && f.idetRepeated >= insightrules::heldDrawings.repeated
+        && f.idetInterlaced + f.idetProgressive >= insightrules::heldDrawings.told)
+        return ScanType::Telecine;
     // Fields of one frame that idet finds combed come from two moments: motion, where the
     // filter saw too little (slight motion over a large picture) to pair fields
     if (pass == ScanType::NoMotion && f.idetSureInterlaced >= t.idetSure)

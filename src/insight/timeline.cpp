@@ -5,6 +5,8 @@
 
 #include "cadencecycle.h"
 #include "noisyfields.h"
+#include "repeatphase.h"
+#include "titlebounds.h"
 #include "windowfigures.h"
 
 #include <algorithm>
@@ -137,13 +139,18 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
     relabelNoisySource(timeline.windows, fineWindows, settings.thresholds);
     timeline.segments = segmentsOf(
         timeline.windows, first, second, frames, idet, fineWindows, settings.thresholds);
+    refineTitleBounds(timeline.segments, idet, timeline.windowFrames);
     // The filter's dropped frames tell the phase; where it drops none (smooth pictures), idet's
     // repeated top fields tell it
+    // Where both of idet's repeated fields hold one phase, the filter's change there is its
+    // stumbling over held drawings; they show the changes the filter misses among them
+    const RepeatPhase repeats = repeatPhaseOf(idet);
     QList<int> changes = phaseChanges(first);
-    for (const int frame : repeatPhaseChanges(idet)) {
+    changes.removeIf([&repeats](int frame) { return repeats.holdsAcross(frame); });
+    for (const int frame : repeatPhaseChanges(idet) + repeats.changes) {
         const bool known = std::any_of(changes.cbegin(), changes.cend(),
             [frame](int c) { return std::abs(c - frame) <= settlingFrames; });
-        if (!known)
+        if (!known && !repeats.holdsAcross(frame))
             changes.append(frame);
     }
     std::sort(changes.begin(), changes.end());
@@ -159,7 +166,10 @@ Timeline timelineOf(const PassFrames &firstAsFiltered, const PassFrames &second,
             continue;
         const bool insideTelecine = std::any_of(
             timeline.segments.cbegin(), timeline.segments.cend(), [frame](const Segment &s) {
-                return s.type == ScanType::Telecine && frame > s.firstFrame && frame < s.endFrame;
+                // The cadence that starts again next to another type is no break: the filter
+                // and idet settle there as after an edit
+                return s.type == ScanType::Telecine && frame > s.firstFrame + settlingFrames
+                    && frame < s.endFrame - settlingFrames;
             });
         if (insideTelecine)
             timeline.cadenceBreaks.append(frame);

@@ -37,6 +37,8 @@ private slots:
     void enoughIsFrames();
     void cadenceBreaks_data();
     void cadenceBreaks();
+    void heldDrawings_data();
+    void heldDrawings();
     void recordedMixedClip_data();
     void recordedMixedClip();
     void timecodes_data();
@@ -543,6 +545,95 @@ void TestTimeline::cadenceBreaks()
     const Timeline timeline = source.timeline();
     QCOMPARE(timeline.segments.size(), 1);
     QCOMPARE(timeline.segments.first().type, ScanType::Telecine);
+    QCOMPARE(timeline.cadenceBreaks.size(), breaks.size());
+    for (qsizetype i = 0; i < breaks.size(); ++i)
+        QVERIFY2(std::abs(timeline.cadenceBreaks[i] - breaks[i]) <= 2,
+            qPrintable(u"break at %1, not %2"_s.arg(timeline.cadenceBreaks[i]).arg(breaks[i])));
+}
+
+namespace {
+
+// What idet calls the frames of drawings held hold film frames each, in 3:2 pulldown as FFmpeg's
+// telecine makes it (film frames of two fields, then three, top field first), the first offset
+// frames cut off: a field repeats where it is the same drawing as the frame before's and the
+// other field is not
+std::vector<IdetFrame> heldDrawingCalls(int hold, int frames, int offset)
+{
+    std::vector<int> fields; // each field's drawing
+    for (int film = 0; int(fields.size()) < 2 * (frames + offset) + 2; ++film) {
+        for (int k = 0; k < (film % 2 == 0 ? 2 : 3); ++k)
+            fields.push_back(film / hold);
+    }
+    std::vector<IdetFrame> calls;
+    for (int frame = offset; frame < offset + frames; ++frame) {
+        const int top = fields[size_t(2 * frame)];
+        const int bottom = fields[size_t(2 * frame + 1)];
+        IdetRepeat repeated = IdetRepeat::Neither;
+        if (frame > offset) {
+            const bool sameTop = top == fields[size_t(2 * frame - 2)];
+            const bool sameBottom = bottom == fields[size_t(2 * frame - 1)];
+            repeated = sameTop && !sameBottom ? IdetRepeat::Top
+                : sameBottom && !sameTop      ? IdetRepeat::Bottom
+                                              : IdetRepeat::Neither;
+        }
+        const IdetCall single = top == bottom ? IdetCall::Progressive : IdetCall::TopFirst;
+        calls.push_back({single, IdetCall::TopFirst, repeated});
+    }
+    return calls;
+}
+
+} // namespace
+
+void TestTimeline::heldDrawings_data()
+{
+    // Pieces: a hold of two or three film frames (0: a title made at the field rate), the
+    // piece's frames, and the frames cut off its pulldown's start
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<QList<int>>("breaks");
+
+    QTest::newRow("on twos, cut to new phases")
+        << QList<int> {2, 200, 0, 2, 150, 2, 2, 180, 4} << QList<int> {200, 350};
+    QTest::newRow("twos, then threes") << QList<int> {2, 180, 0, 3, 160, 2} << QList<int> {180};
+    QTest::newRow("a title between")
+        << QList<int> {2, 200, 0, 0, 40, 0, 2, 200, 3} << QList<int> {};
+    QTest::newRow("a title at the end") << QList<int> {3, 300, 0, 0, 60, 0} << QList<int> {};
+}
+
+// Animation: the filter finds the held drawings still, idet the pulldown's repeated fields,
+// which the holds move by a frame. The drawings are telecine, a cut to a new phase is a break,
+// and a short title among them is interlaced from its first frame to its last.
+void TestTimeline::heldDrawings()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(QList<int>, breaks);
+    SyntheticSource source;
+    QList<Segment> truth;
+    for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
+        const int first = source.frames;
+        const bool title = pieces[i] == 0;
+        source.add(title ? ScanType::Interlaced : ScanType::NoMotion, pieces[i + 1]);
+        if (!title) {
+            const std::vector<IdetFrame> calls
+                = heldDrawingCalls(pieces[i], pieces[i + 1], pieces[i + 2]);
+            std::copy(calls.cbegin(), calls.cend(), source.idet.begin() + first);
+        }
+        const ScanType type = title ? ScanType::Interlaced : ScanType::Telecine;
+        if (!truth.isEmpty() && truth.last().type == type)
+            truth.last().endFrame = source.frames;
+        else
+            truth.append({type, first, source.frames});
+    }
+    const Timeline timeline = source.timeline(true);
+
+    QCOMPARE(timeline.segments.size(), truth.size());
+    for (qsizetype i = 0; i < truth.size(); ++i) {
+        QCOMPARE(timeline.segments[i].type, truth[i].type);
+        // 0.2 s
+        QVERIFY2(std::abs(timeline.segments[i].firstFrame - truth[i].firstFrame) <= 6,
+            qPrintable(u"segment %1 starts at %2, not %3"_s.arg(i)
+                           .arg(timeline.segments[i].firstFrame)
+                           .arg(truth[i].firstFrame)));
+    }
     QCOMPARE(timeline.cadenceBreaks.size(), breaks.size());
     for (qsizetype i = 0; i < breaks.size(); ++i)
         QVERIFY2(std::abs(timeline.cadenceBreaks[i] - breaks[i]) <= 2,
