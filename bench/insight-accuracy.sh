@@ -4,7 +4,8 @@
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
-# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras; --analog the
+# --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
+# a second one of intra-only codecs; --analog the
 # clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
 # --analog-second-heldout their held-out sets; --anime the clips of animation and hybrids,
 # --anime-heldout their held-out set.
@@ -48,6 +49,11 @@ elif [ "${1:-}" = --kinds-heldout ]; then
     shift
     clips=$VANTREL_BUILD/kinds-heldout-clips
     make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
+elif [ "${1:-}" = --intra-heldout ]; then
+    # intra-only codecs, the players told the stream's order
+    shift
+    clips=$VANTREL_BUILD/intra-heldout-clips
+    make_clips=$VANTREL_ROOT/scripts/make-intra-heldout-clips.sh
 elif [ "${1:-}" = --analog ]; then
     # analog captures: the set their rule is chosen on
     shift
@@ -98,13 +104,28 @@ analyse() {
         fi
         echo "$height" >"$base.height"
     fi
-    [ -s "$base.idetframes" ] && return 0
+    # The players pair the fields of a codec that gives them no flags in the order the stream
+    # declares, as the run tells them (-field-dominance); CLIP.dominance says what they were told
+    local dominance=none
+    case $(cat "$base.codec") in
+    ffv1 | prores | huffyuv | ffvhuff | utvideo | mjpeg | v210)
+        case $(ffprobe -v error -select_streams v:0 -show_entries stream=field_order \
+            -of default=nw=1:nk=1 "$clip") in
+        tt | tb) dominance=0 ;;
+        bb | bt) dominance=1 ;;
+        esac
+        ;;
+    esac
+    local told
+    told=$(cat "$base.dominance" 2>/dev/null || echo none)
+    [ -s "$base.idetframes" ] && [ "$told" = "$dominance" ] && return 0
     local demuxer=()
     case $clip in
     *.ts | *.m2ts | *.mkv) demuxer=(-demuxer lavf) ;;
     esac
     local common=(-noframedrop -lavdopts threads=4 -speed 100 "${demuxer[@]}" -v "$clip" -nosound
                   -vo null -ao null -nosub -nocorrect-pts)
+    [ "$dominance" = none ] || common+=(-field-dominance "$dominance")
     # A height the filter refuses is cropped at the bottom, as the run mends it
     local crop="" width height
     IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 \
@@ -119,6 +140,8 @@ analyse() {
         </dev/null >"$base.pass2" 2>/dev/null
     cat "$base.cpu1" "$base.cpu2" | tr '\n' ' ' >"$base.cpu"
     rm -f "$base.cpu1" "$base.cpu2"
+    echo "$dominance" >"$base.dominance"
+    [ -s "$base.idetframes" ] && return 0
     ffprobe -v error -select_streams v:0 -show_entries stream=field_order -of default=nw=1:nk=1 \
         "$clip" >"$base.fieldorder"
     ffprobe -v error -select_streams v:0 -skip_frame nokey \

@@ -64,6 +64,14 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What CLIP.dominance says the players were told (-field-dominance: 0 top first, 1 bottom first)
+FieldOrder dominanceOf(const QByteArray &told)
+{
+    return told == "0" ? FieldOrder::TopFirst
+        : told == "1"  ? FieldOrder::BottomFirst
+                       : FieldOrder::Unknown;
+}
+
 Truth truthOf(const QString &path)
 {
     Truth truth;
@@ -583,6 +591,8 @@ int main(int argc, char *argv[])
         // The script cropped a height that the filter refuses, as the run does
         if (QFile::exists(base + u".cropped"_s))
             run.notes.append({u"cropped"_s, u"cropped at the bottom"_s});
+        // The script told the players the stream's order, as the run does
+        run.playersPaired = dominanceOf(contentsOf(base + u".dominance"_s).trimmed());
         run.verdict = classify(first.stats(), second.stats()).decision;
         InsightInputs inputs = insightInputsOf(run);
         inputs.settings = settings;

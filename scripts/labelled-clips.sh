@@ -108,7 +108,7 @@ analog_fields() {
 # make_clip NAME STANDARD DECLARED ORDER SECTION...
 # STANDARD: ntsc (720x480, 29.97), pal (720x576, 25), hd30 (1920x1080, 29.97), hd25 (1920x1080,
 # 25), d1 (NTSC D1, 720x486, 29.97: a height the pullup filter refuses, so the run crops it).
-# CODEC (mpeg2, h264, ffv1, ffv1-422, prores) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
+# CODEC (mpeg2, h264, ffv1, ffv1-422, prores, huffyuv, mjpeg) and CONTAINER (ps, ts, m2ts, mkv, mp4, mov)
 # come from the environment;
 # MPEG-2 in MPEG-PS unless they are set.
 # A section is TYPE:SOURCE:FRAMES[:OFFSET], TYPE one of
@@ -266,6 +266,15 @@ make_clip() {
     ffv1) coding=(-c:v ffv1 -pix_fmt yuv420p) ;;
     ffv1-422) coding=(-c:v ffv1 -pix_fmt yuv422p) ;;
     prores) coding=(-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le) ;;
+    # Capture codecs whose encoders flag no fields: the container's header alone declares the
+    # order, where DECLARED gives one
+    huffyuv | mjpeg)
+        coding=(-c:v huffyuv -pix_fmt yuv422p)
+        [ "$codec" = mjpeg ] && coding=(-c:v mjpeg -q:v 2 -pix_fmt yuvj422p)
+        case $declared in
+        tt) coding+=(-field_order tt) ;;
+        bb) coding+=(-field_order bb) ;;
+        esac ;;
     *) echo "unknown codec $codec" >&2; exit 1 ;;
     esac
     ffmpeg -nostdin -v error -y -filter_complex "$graph" -map "[out]" -r "$rate" "${coding[@]}" \

@@ -100,7 +100,10 @@ void Vantrel::startAnalyse()
         m_awaitingStream = true;
         return;
     }
-    m_run->streamTold(m_fieldOrderStarted ? m_fieldOrder->evidence().stream.codec : QString());
+    if (m_fieldOrderStarted)
+        m_run->streamTold(m_fieldOrder->evidence().stream.codec, m_fieldOrder->evidence().declared);
+    else
+        m_run->streamTold(QString());
     launchPass();
 }
 
@@ -111,7 +114,7 @@ void Vantrel::streamRead()
         return;
     m_awaitingStream = false;
     m_passTimer.start();
-    m_run->streamTold(m_fieldOrder->evidence().stream.codec);
+    m_run->streamTold(m_fieldOrder->evidence().stream.codec, m_fieldOrder->evidence().declared);
     m_run->passWaited(m_pass);
     launchPass();
 }

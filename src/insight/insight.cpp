@@ -419,13 +419,15 @@ Insight insightOf(const PassFrames &first, const PassFrames &second, const Insig
             [](const InsightWarning &note) { return note.code == u"cropped"; }))
         insight.fieldOrder.passesTook = FieldOrder::TopFirst;
     TimelineSettings settings = inputs.settings;
-    // Where the codec leaves the player an order of its own, the header's word is not taken;
-    // a crop takes the flags away after the decoder, whatever the codec
-    const FieldOrder codecOrder = insight.fieldOrder.passesTook == FieldOrder::Unknown
-        ? playerPairingOrder(inputs.source.codec)
-        : FieldOrder::Unknown;
+    // Where the codec leaves the player an order of its own, the header's word is not taken,
+    // but the order the players were told, if they were; a crop takes the flags away after the
+    // decoder, whatever the codec
+    const FieldOrder codecOrder = insight.fieldOrder.passesTook != FieldOrder::Unknown
+        ? FieldOrder::Unknown
+        : inputs.playersPaired != FieldOrder::Unknown ? inputs.playersPaired
+                                                      : playerPairingOrder(inputs.source.codec);
     settings.pairingMisled = codecOrder != FieldOrder::Unknown
-        ? codecMisleadsThePairing(inputs.source.codec, insight.fieldOrder.content)
+        ? pairingMisleads(codecOrder, insight.fieldOrder.content)
         : headerMisleadsThePasses(insight.fieldOrder);
     insight.timeline = timelineOf(first, second, inputs.fps, settings, inputs.idetFrames);
     orderSegments(insight.timeline, inputs.idetFrames,

@@ -41,6 +41,9 @@ struct InsightInputs
     AnalysedShare share; // what of it the passes played
     SourceFacts source; // what is known of it; its frames are the insight's to count or estimate
     TimelineSettings settings;
+    // The order the players were told to pair the fields in (-field-dominance), where the codec
+    // gives them none of its own (dominanceFor); unknown: not told
+    FieldOrder playersPaired = FieldOrder::Unknown;
 };
 
 // An FFmpeg filter chain for the stretch of a segment

@@ -15,8 +15,21 @@ FieldOrder playerPairingOrder(const QString &codec)
 
 bool codecMisleadsThePairing(const QString &codec, FieldOrder content)
 {
-    const FieldOrder pairing = playerPairingOrder(codec);
+    return pairingMisleads(playerPairingOrder(codec), content);
+}
+
+bool pairingMisleads(FieldOrder pairing, FieldOrder content)
+{
     return pairing != FieldOrder::Unknown
         && (content == FieldOrder::TopFirst || content == FieldOrder::BottomFirst)
         && content != pairing;
+}
+
+FieldOrder dominanceFor(const QString &codec, std::optional<FieldOrder> declared)
+{
+    if (playerPairingOrder(codec) == FieldOrder::Unknown || !declared)
+        return FieldOrder::Unknown;
+    return *declared == FieldOrder::TopFirst || *declared == FieldOrder::BottomFirst
+        ? *declared
+        : FieldOrder::Unknown;
 }

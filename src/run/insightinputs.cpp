@@ -27,6 +27,7 @@ InsightInputs insightInputsOf(const GatheredRun &run)
         readings.declared = run.evidence->declared;
     }
     inputs.source = sourceFactsOf(readings);
+    inputs.playersPaired = run.playersPaired;
     return inputs;
 }
 

@@ -23,6 +23,7 @@ struct GatheredRun
     double length = 0.0; // the source's length in seconds (0: unknown)
     QList<TimeSpan> spread; // the ranges played where the share was spread across the source
     QByteArray indexCodec; // the keyframe index's codec, where it was read
+    FieldOrder playersPaired = FieldOrder::Unknown; // the players' -field-dominance, if given
 };
 InsightInputs insightInputsOf(const GatheredRun &run);
 

@@ -178,6 +178,10 @@ QStringList PlayerCommand::arguments(const Player &player) const
     // frames lie hours apart would play for hours. -benchmark shows them as fast as they come.
     if (mplayer1 && filterItem >= 0)
         arguments.append(u"-benchmark"_s);
+    // The decoders of some intra-only codecs give the filter no field flags, and it then pairs
+    // the fields bottom first: told the stream's order, it pairs them as the content is woven
+    if (filterItem >= 0 && fieldDominance >= 0)
+        arguments << u"-field-dominance"_s << QString::number(fieldDominance);
     return arguments;
 }
 
@@ -237,6 +241,11 @@ PlayerCommand analyseCommand(
         command.items << (pass == 1 ? u"-vf pullup"_s : u"-vf lb,pullup"_s);
     }
     return command;
+}
+
+int fieldDominanceOf(FieldOrder order)
+{
+    return order == FieldOrder::TopFirst ? 0 : order == FieldOrder::BottomFirst ? 1 : -1;
 }
 
 int decoderThreadCount()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insight/fieldorder.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,9 @@ struct PlayerCommand
     // A range of a share spread across the source: -frames alone ends it, and the share's
     // -endpos, which counts from the start, is left out
     bool endsByFrames = false;
+    // The field order the filter is to pair the fields in (-field-dominance: 0 top first, 1
+    // bottom first; -1: the decoder's flags, as the log's command leaves it)
+    int fieldDominance = -1;
 
     QString text() const { return items.join(u' '); }
     // Whether the item is a container option that names a demuxer ("-demuxer mkv")
@@ -92,6 +97,9 @@ std::optional<int> endPosition(double percent, double length);
 // Pass 1 plays the source through the pullup filter, pass 2 through linear blend and pullup.
 PlayerCommand analyseCommand(
     const QString &source, int pass, double percent, double length, int threadCount);
+
+// MPlayer's -field-dominance for a field order: 0 top first, 1 bottom first, -1 for any other
+int fieldDominanceOf(FieldOrder order);
 
 // The decoder threads that the log's commands show: the processors the system reports, at least 1.
 int decoderThreadCount();

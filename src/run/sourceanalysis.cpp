@@ -144,7 +144,7 @@ void SourceAnalysis::startPasses()
         m_stage = Stage::ReadingStream;
         return;
     }
-    m_run.streamTold(m_fieldOrder.evidence().stream.codec);
+    m_run.streamTold(m_fieldOrder.evidence().stream.codec, m_fieldOrder.evidence().declared);
     m_stage = Stage::Passes;
     // A player that cannot be started ends the analysis before the next one would start
     for (Pass &pass : m_passes) {

@@ -1,6 +1,7 @@
 #include "sourcerun.h"
 
 #include "classification/report.h"
+#include "insight/playerpairing.h"
 #include "run/insightinputs.h"
 #include "run/passend.h"
 #include "run/player.h"
@@ -115,17 +116,21 @@ PlayerCommand SourceRun::startPass(int pass)
     p.command = analyseCommand(source(), pass, m_percent, m_length, decoderThreadCount());
     p.command.streamStart = m_streamStart;
     p.command.decoderThreads = m_decoderThreads;
+    p.command.fieldDominance = fieldDominanceOf(m_dominance);
     logPass(pass, p.command.text());
     p.timer.start();
     return p.command;
 }
 
-void SourceRun::streamTold(const QString &codec)
+void SourceRun::streamTold(const QString &codec, std::optional<FieldOrder> declared)
 {
-    m_decoderThreads
-        = decoderThreadsFor(m_indexCodec.isEmpty() ? codec : QString::fromLatin1(m_indexCodec));
-    for (Pass &pass : m_passes)
+    const QString decoded = m_indexCodec.isEmpty() ? codec : QString::fromLatin1(m_indexCodec);
+    m_decoderThreads = decoderThreadsFor(decoded);
+    m_dominance = dominanceFor(decoded, declared);
+    for (Pass &pass : m_passes) {
         pass.command.decoderThreads = m_decoderThreads;
+        pass.command.fieldDominance = fieldDominanceOf(m_dominance);
+    }
 }
 
 void SourceRun::passWaited(int pass)
@@ -263,6 +268,7 @@ SourceRun::Step SourceRun::finishInsight(const FieldOrderEvidence *evidence, con
     run.length = m_length;
     run.spread = m_spread;
     run.indexCodec = m_indexCodec;
+    run.playersPaired = m_dominance;
     InsightInputs inputs = insightInputsOf(run);
     if (m_adjustInputs)
         m_adjustInputs(inputs, evidence);

@@ -84,8 +84,10 @@ public:
 
     // ffprobe has read the stream (its codec as ffprobe names it; empty: not known, or FFmpeg
     // is not there): the players' decoder threads follow the keyframe index's codec where it
-    // was read, else this one (decoderThreadsFor). The players wait for it.
-    void streamTold(const QString &codec);
+    // was read, else this one (decoderThreadsFor). The players wait for it. declared: the field
+    // order the stream declares, which the players are told to pair the fields in where the
+    // codec gives them none (dominanceFor)
+    void streamTold(const QString &codec, std::optional<FieldOrder> declared = std::nullopt);
     int decoderThreads() const { return m_decoderThreads; }
     // Pass 1 or 2 starts: its command, logged; command() gives it again, mended once it was,
     // with the decoder threads that streamTold chose
@@ -161,6 +163,7 @@ private:
     bool m_logsCrash = false;
     QByteArray m_indexCodec;
     int m_decoderThreads = frameThreadedDecoderThreads;
+    FieldOrder m_dominance = FieldOrder::Unknown;
     QList<TimeSpan> m_spread;
     InputsAdjustment m_adjustInputs;
 

@@ -215,24 +215,35 @@ void TestInsight::codecsPairedBottomFirst_data()
     QTest::addColumn<FieldOrder>("declared");
     QTest::addColumn<FieldOrder>("content"); // idet's call on every frame
     QTest::addColumn<QString>("summary");
+    QTest::addColumn<FieldOrder>("playersPaired"); // the players' -field-dominance, if told
 
     using O = FieldOrder;
     // The player weaves these bottom-first whatever their header says: top-first fields pair
     // across frames, and the passes' progressive frames prove nothing
-    QTest::newRow("FFV1, top-first") << u"ffv1"_s << O::TopFirst << O::TopFirst << u"interlaced"_s;
+    QTest::newRow("FFV1, top-first")
+        << u"ffv1"_s << O::TopFirst << O::TopFirst << u"interlaced"_s << O::Unknown;
     QTest::newRow("ProRes, top-first")
-        << u"prores"_s << O::TopFirst << O::TopFirst << u"interlaced"_s;
+        << u"prores"_s << O::TopFirst << O::TopFirst << u"interlaced"_s << O::Unknown;
     QTest::newRow("FFV1 flagged progressive, top-first")
-        << u"ffv1"_s << O::Progressive << O::TopFirst << u"interlaced"_s;
+        << u"ffv1"_s << O::Progressive << O::TopFirst << u"interlaced"_s << O::Unknown;
     // Paired in the content's own order: the passes' word stands, even against the header
     QTest::newRow("FFV1, bottom-first")
-        << u"ffv1"_s << O::TopFirst << O::BottomFirst << u"progressive"_s;
+        << u"ffv1"_s << O::TopFirst << O::BottomFirst << u"progressive"_s << O::Unknown;
     // Other codecs pair as the header says
     QTest::newRow("MPEG-2, top-first as declared")
-        << u"mpeg2video"_s << O::TopFirst << O::TopFirst << u"progressive"_s;
-    QTest::newRow("no codec known") << QString() << O::TopFirst << O::TopFirst << u"progressive"_s;
+        << u"mpeg2video"_s << O::TopFirst << O::TopFirst << u"progressive"_s << O::Unknown;
+    QTest::newRow("no codec known")
+        << QString() << O::TopFirst << O::TopFirst << u"progressive"_s << O::Unknown;
     QTest::newRow("H.264 flagged progressive, top-first")
-        << u"h264"_s << O::Progressive << O::TopFirst << u"interlaced"_s;
+        << u"h264"_s << O::Progressive << O::TopFirst << u"interlaced"_s << O::Unknown;
+    // Told the stream's order, the players pair these as the content is woven: the passes'
+    // progressive frames stand, unless the content's order is not the one they were told
+    QTest::newRow("FFV1, top-first, paired top-first")
+        << u"ffv1"_s << O::TopFirst << O::TopFirst << u"progressive"_s << O::TopFirst;
+    QTest::newRow("ProRes, bottom-first, paired bottom-first")
+        << u"prores"_s << O::BottomFirst << O::BottomFirst << u"progressive"_s << O::BottomFirst;
+    QTest::newRow("FFV1 declared top-first, bottom-first, paired top-first")
+        << u"ffv1"_s << O::TopFirst << O::BottomFirst << u"interlaced"_s << O::TopFirst;
 }
 
 // Passes that pair every frame's fields, as top-first video of an intra-only codec gives them,
@@ -253,6 +264,8 @@ void TestInsight::codecsPairedBottomFirst()
     inputs.fps = ntsc;
     inputs.declared = declared;
     inputs.source.codec = codec;
+    QFETCH(FieldOrder, playersPaired);
+    inputs.playersPaired = playersPaired;
     inputs.idet = IdetSummary {std::nullopt,
         content == FieldOrder::TopFirst ? IdetCounts {300, 0, 0, 0} : IdetCounts {0, 300, 0, 0}};
     inputs.idetFrames = IdetFrames::of(source.idet);

@@ -6,6 +6,7 @@
 #include "run/playercommand.h"
 #include "run/playerwatchdog.h"
 #include "run/runlog.h"
+#include "run/sourcerun.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<FieldOrder>)
 
 namespace {
 
@@ -84,6 +87,8 @@ private slots:
     void startedThreads();
     void threadsByCodec_data();
     void threadsByCodec();
+    void fieldDominanceOfTheStream_data();
+    void fieldDominanceOfTheStream();
     void playerEnd_data();
     void playerEnd();
     void findPlayer_data();
@@ -504,6 +509,64 @@ void TestPlayerCommand::threadsByCodec()
     QFETCH(QString, codec);
     QFETCH(int, threads);
     QCOMPARE(decoderThreadsFor(codec), threads);
+}
+
+void TestPlayerCommand::fieldDominanceOfTheStream_data()
+{
+    QTest::addColumn<QString>("codec"); // ffprobe's look at the stream
+    QTest::addColumn<std::optional<FieldOrder>>("declared"); // none: not probed
+    QTest::addColumn<bool>("mplayer1");
+    QTest::addColumn<QStringList>("extra"); // what the players get beyond today's arguments
+
+    using O = FieldOrder;
+    const QStringList top {u"-field-dominance"_s, u"0"_s};
+    const QStringList bottom {u"-field-dominance"_s, u"1"_s};
+    // Decoders that give the filter no field flags: told the stream's order
+    QTest::newRow("FFV1, top-first") << u"ffv1"_s << std::optional(O::TopFirst) << true << top;
+    QTest::newRow("FFV1, bottom-first")
+        << u"ffv1"_s << std::optional(O::BottomFirst) << true << bottom;
+    QTest::newRow("ProRes, top-first") << u"prores"_s << std::optional(O::TopFirst) << true << top;
+    QTest::newRow("HuffYUV, bottom-first")
+        << u"huffyuv"_s << std::optional(O::BottomFirst) << true << bottom;
+    QTest::newRow("MJPEG, top-first, MPlayer 2")
+        << u"mjpeg"_s << std::optional(O::TopFirst) << false << top;
+    // No order declared: the player's own, as before
+    QTest::newRow("FFV1, progressive")
+        << u"ffv1"_s << std::optional(O::Progressive) << true << QStringList();
+    QTest::newRow("ProRes, unknown")
+        << u"prores"_s << std::optional(O::Unknown) << true << QStringList();
+    QTest::newRow("FFV1, not probed") << u"ffv1"_s << std::optional<O>() << true << QStringList();
+    // Decoders that flag their frames: the flags are followed
+    QTest::newRow("MPEG-2, top-first")
+        << u"mpeg2video"_s << std::optional(O::TopFirst) << true << QStringList();
+    QTest::newRow("H.264, bottom-first")
+        << u"h264"_s << std::optional(O::BottomFirst) << true << QStringList();
+    QTest::newRow("no codec known")
+        << QString() << std::optional(O::TopFirst) << true << QStringList();
+}
+
+// Both passes' players are told the order, whether ffprobe told it before pass 1 was logged or
+// while it waited; the log's commands stay as they are
+void TestPlayerCommand::fieldDominanceOfTheStream()
+{
+    QFETCH(QString, codec);
+    QFETCH(std::optional<FieldOrder>, declared);
+    QFETCH(bool, mplayer1);
+    QFETCH(QStringList, extra);
+
+    const QString clip = u"/clips/a.mkv"_s;
+    const Player player {
+        u"/opt/player/mplayer"_s, mplayer1 ? Player::Flavour::MPlayer1 : Player::Flavour::MPlayer2};
+    SourceRun run(clip, 100.0);
+    const PlayerCommand logged = run.startPass(1);
+    run.streamTold(codec, declared);
+    const PlayerCommand second = run.startPass(2);
+    for (int pass = 1; pass <= 2; ++pass) {
+        PlayerCommand today = analyseCommand(clip, pass, 100.0, 0.0, decoderThreadCount());
+        today.decoderThreads = run.decoderThreads();
+        QCOMPARE((pass == 1 ? logged : second).text(), today.text());
+        QCOMPARE(run.command(pass).arguments(player), today.arguments(player) + extra);
+    }
 }
 
 void TestPlayerCommand::playerEnd_data()
