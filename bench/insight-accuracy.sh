@@ -5,10 +5,9 @@
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
 # --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
-# a second one of intra-only codecs; --analog the
-# clips of analog captures (scripts/make-analog-clips.sh), --analog-heldout and
-# --analog-second-heldout their held-out sets; --anime the clips of animation and hybrids,
-# --anime-heldout their held-out set.
+# a second one of intra-only codecs; --analog the clips of analog captures
+# (scripts/make-analog-clips.sh), --analog-heldout and --analog-second-heldout their held-out
+# sets; --anime the clips of animation and hybrids, --anime-heldout their held-out set.
 # Other arguments go to the bench (--verbose shows each clip's timeline and windows; --windows
 # writes each clip's insight JSON beside it).
 set -euo pipefail
@@ -18,56 +17,22 @@ vantrel_install_missing
 vantrel_build
 
 bin=$VANTREL_BUILD/bin
-# --heldout measures the held-out set (scripts/make-heldout-clips.sh), which no threshold was
-# chosen on; without it, the set the rule is chosen on
+# Without a set named, the set the rules are chosen on. A held-out set (--heldout, ...) is one no
+# threshold was chosen on: --NAME takes the clips of scripts/make-NAME-clips.sh, made into
+# $VANTREL_BUILD/NAME-clips. The sets of animation and hybrids (--anime) and of analog captures
+# (--analog) are those their own rules are chosen on; --intra-heldout holds intra-only codecs
+# whose players are told the stream's order.
 clips=$VANTREL_BUILD/insight-clips
 make_clips=$VANTREL_ROOT/scripts/make-labelled-clips.sh
-if [ "${1:-}" = --heldout ]; then
+case "${1:-}" in
+--heldout | --second-heldout | --fieldorder-heldout | --kinds-heldout | --intra-heldout | \
+    --anime | --anime-heldout | --analog | --analog-heldout | --analog-second-heldout)
+    set_name=${1#--}
     shift
-    clips=$VANTREL_BUILD/heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-heldout-clips.sh
-elif [ "${1:-}" = --fieldorder-heldout ]; then
-    shift
-    clips=$VANTREL_BUILD/fieldorder-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-fieldorder-heldout-clips.sh
-elif [ "${1:-}" = --second-heldout ]; then
-    shift
-    clips=$VANTREL_BUILD/second-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-second-heldout-clips.sh
-elif [ "${1:-}" = --anime ]; then
-    # animation and hybrids: the set their rules are chosen on, and (--anime-heldout) its
-    # held-out set
-    shift
-    clips=$VANTREL_BUILD/anime-clips
-    make_clips=$VANTREL_ROOT/scripts/make-anime-clips.sh
-elif [ "${1:-}" = --anime-heldout ]; then
-    shift
-    clips=$VANTREL_BUILD/anime-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-anime-heldout-clips.sh
-elif [ "${1:-}" = --kinds-heldout ]; then
-    # intra-only codecs, stop-motion and high-speed cameras
-    shift
-    clips=$VANTREL_BUILD/kinds-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-kinds-heldout-clips.sh
-elif [ "${1:-}" = --intra-heldout ]; then
-    # intra-only codecs, the players told the stream's order
-    shift
-    clips=$VANTREL_BUILD/intra-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-intra-heldout-clips.sh
-elif [ "${1:-}" = --analog ]; then
-    # analog captures: the set their rule is chosen on
-    shift
-    clips=$VANTREL_BUILD/analog-clips
-    make_clips=$VANTREL_ROOT/scripts/make-analog-clips.sh
-elif [ "${1:-}" = --analog-heldout ]; then
-    shift
-    clips=$VANTREL_BUILD/analog-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-analog-heldout-clips.sh
-elif [ "${1:-}" = --analog-second-heldout ]; then
-    shift
-    clips=$VANTREL_BUILD/analog-second-heldout-clips
-    make_clips=$VANTREL_ROOT/scripts/make-analog-second-heldout-clips.sh
-fi
+    clips=$VANTREL_BUILD/$set_name-clips
+    make_clips=$VANTREL_ROOT/scripts/make-$set_name-clips.sh
+    ;;
+esac
 # It makes only the clips that are not there yet
 "$make_clips" "$clips" >/dev/null
 
