@@ -68,16 +68,6 @@ void scriptTelecinedPasses(const QString &source, const QString &extraPass1 = QS
         QStringLiteral("file " TEST_DATA_DIR "/mplayer-telecined-pass2.txt\n"));
 }
 
-// The recorded passes of 13 seconds of a clip of progressive, interlaced and telecined sections,
-// the telecine with an edit at frame 300
-void scriptMixedPasses(const QString &source)
-{
-    StandinPlayer::writeScript(source, QStringLiteral("pass1"),
-        QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"));
-    StandinPlayer::writeScript(source, QStringLiteral("pass2"),
-        QStringLiteral("file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"));
-}
-
 // The picture file of each "PATH: picture written to FILE" line
 QHash<QString, QString> picturesSaid(const QString &err)
 {
@@ -490,7 +480,7 @@ void CliTest::insightOfRecordedPasses()
     StandinPlayer player(StandinPlayer::Lookup::OnPath, StandinPlayer::Ffmpeg::Missing);
     const QString mixed = writeFile(m_sources.filePath(QStringLiteral("insight/mixed.mpg")));
     const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("insight/bad.mpg")));
-    scriptMixedPasses(mixed);
+    scriptRecordedPasses(mixed, QStringLiteral("short-mixed"));
     const QStringList sources {mixed, unreadable};
     const QStringList wholeFiles {QStringLiteral("--percent"), QStringLiteral("100")};
 
@@ -566,7 +556,7 @@ void CliTest::explanationForPeople()
     StandinPlayer player(StandinPlayer::Lookup::OnPath, StandinPlayer::Ffmpeg::Missing);
     const QString mixed = writeFile(m_sources.filePath(QStringLiteral("explain/mixed.mpg")));
     const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("explain/bad.mpg")));
-    scriptMixedPasses(mixed);
+    scriptRecordedPasses(mixed, QStringLiteral("short-mixed"));
 
     const CliRun run = runCli({u"--explain"_s, u"--percent"_s, u"100"_s, mixed, unreadable});
     QCOMPARE(run.exitCode, 1);
@@ -610,7 +600,7 @@ void CliTest::answersSayWhatTheyRestOn()
         longSource, u"probe"_s, u"out ID_VIDEO_FPS=29.970\\nID_LENGTH=1200.00\\n\n"_s);
     StandinPlayer::writeScript(shortSource, u"probe"_s, u"out ID_LENGTH=95.00\\n\n"_s);
     for (const QString &source : {longSource, shortSource}) {
-        scriptMixedPasses(source);
+        scriptRecordedPasses(source, QStringLiteral("short-mixed"));
         StandinPlayer::writeScript(source, u"fieldorder"_s,
             u"out codec_name=mpeg2video\\nwidth=720\\nheight=480\\nfield_order=tt\\n"
             u"r_frame_rate=30000/1001\\nduration=1200.033367\\n\n"_s);
@@ -1191,7 +1181,7 @@ void CliTest::picturesBesideEveryOutput()
     const QString mixed = writeFile(m_sources.filePath(QStringLiteral("plot/a/clip.mpg")));
     const QString telecined = writeFile(m_sources.filePath(QStringLiteral("plot/b/clip.mpg")));
     const QString unreadable = writeFile(m_sources.filePath(QStringLiteral("plot/c/clip.mpg")));
-    scriptMixedPasses(mixed);
+    scriptRecordedPasses(mixed, QStringLiteral("short-mixed"));
     scriptTelecinedPasses(telecined);
     QStringList arguments {QStringLiteral("--percent"), QStringLiteral("100")};
     if (!format.isEmpty())
@@ -1268,7 +1258,7 @@ void CliTest::picturesThatCannotBeWritten()
 {
     StandinPlayer player;
     const QString source = writeFile(m_sources.filePath(QStringLiteral("unwritable/clip.mpg")));
-    scriptMixedPasses(source);
+    scriptRecordedPasses(source, QStringLiteral("short-mixed"));
     const QString file = writeFile(m_sources.filePath(QStringLiteral("unwritable/file")));
 
     const CliRun underAFile = runCli({QStringLiteral("--plot"), file + u"/pictures", source});

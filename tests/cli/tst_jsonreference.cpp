@@ -22,28 +22,6 @@ namespace {
 
 const QString referenceFolder = u"" TEST_DATA_DIR "/json"_s;
 
-// The recorded passes of 13 seconds of 90 progressive frames, 90 interlaced top field first and
-// 208 telecined ones with an edit, and what FFmpeg told of it: top field first
-void scriptShortMixed(const QString &source)
-{
-    StandinPlayer::writeScript(
-        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
-    StandinPlayer::writeScript(
-        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"_s);
-    StandinPlayer::writeScript(source, u"fieldorder"_s, outCommand("tt\n"));
-    StandinPlayer::writeScript(source, u"keyframes"_s, outCommand("1,1\n1,1\n"));
-    StandinPlayer::writeScript(
-        source, u"idet"_s, u"file " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
-}
-
-void scriptRecordedPasses(const QString &source, const QString &name)
-{
-    StandinPlayer::writeScript(
-        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-"_s + name + u"-pass1.txt\n"_s);
-    StandinPlayer::writeScript(
-        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-"_s + name + u"-pass2.txt\n"_s);
-}
-
 // The line where two texts part, both sides shown
 QString firstDifference(const QString &expected, const QString &actual)
 {

@@ -236,6 +236,22 @@ QString outCommand(QByteArrayView bytes)
     return command + QLatin1Char('\n');
 }
 
+void scriptRecordedPasses(const QString &source, const QString &name)
+{
+    for (const QString &pass : {QStringLiteral("pass1"), QStringLiteral("pass2")})
+        StandinPlayer::writeScript(source, pass,
+            QStringLiteral("file " TEST_DATA_DIR "/mplayer-%1-%2.txt\n").arg(name, pass));
+}
+
+void scriptShortMixed(const QString &source)
+{
+    scriptRecordedPasses(source, QStringLiteral("short-mixed"));
+    StandinPlayer::writeScript(source, QStringLiteral("fieldorder"), outCommand("tt\n"));
+    StandinPlayer::writeScript(source, QStringLiteral("keyframes"), outCommand("1,1\n1,1\n"));
+    StandinPlayer::writeScript(source, QStringLiteral("idet"),
+        QStringLiteral("file " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"));
+}
+
 QString packetIndexScript(int frames, int keyframeEvery)
 {
     using namespace Qt::StringLiterals;

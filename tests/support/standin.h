@@ -93,6 +93,15 @@ int crashCode(QByteArrayView signalName);
 // A stand-in script command that writes bytes exactly as given ("out" with escapes)
 QString outCommand(QByteArrayView bytes);
 
+// The stand-in player plays the passes recorded in tests/data/mplayer-NAME-pass1.txt and
+// mplayer-NAME-pass2.txt for source
+void scriptRecordedPasses(const QString &source, const QString &name);
+
+// The recorded passes of 13 seconds of a clip of 90 progressive frames, 90 interlaced top field
+// first and about 210 telecined ones with an edit at frame 300, and what FFmpeg told of it: a
+// header and content that are top field first
+void scriptShortMixed(const QString &source);
+
 // The stand-in ffprobe's packet index of frames at 25 a second, a keyframe every so many, a
 // hundred bytes a frame, and a last packet at the end
 QString packetIndexScript(int frames, int keyframeEvery);

@@ -37,20 +37,6 @@ namespace {
 constexpr int runTimeout = 20000;
 const QString finished = u"Analyse is finished!"_s;
 
-// The recorded passes of a clip of 90 progressive frames, 90 interlaced top field first and 210
-// telecined ones, and what FFmpeg told of it: a header and content that are top field first
-void scriptShortMixed(const QString &source)
-{
-    StandinPlayer::writeScript(
-        source, u"pass1"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass1.txt\n"_s);
-    StandinPlayer::writeScript(
-        source, u"pass2"_s, u"file " TEST_DATA_DIR "/mplayer-short-mixed-pass2.txt\n"_s);
-    StandinPlayer::writeScript(source, u"fieldorder"_s, outCommand("tt\n"));
-    StandinPlayer::writeScript(source, u"keyframes"_s, outCommand("1,1\n1,1\n"));
-    StandinPlayer::writeScript(
-        source, u"idet"_s, u"file " TEST_DATA_DIR "/ffmpeg-idet-short-mixed.txt\n"_s);
-}
-
 // One second of a telecined clip: too short for a timeline
 void scriptShortTelecine(const QString &source)
 {
