@@ -24,6 +24,8 @@
 # own processes one by one, as it starts them (MPEG-2 on one decoder thread, H.264 on six).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
+# shellcheck source=hdclip.sh
+source "$(dirname "$0")/hdclip.sh"
 
 work=$VANTREL_BUILD/bench-work/cheaper-passes
 rounds=${BENCH_ROUNDS:-3}
@@ -74,13 +76,8 @@ measure() {
 VANTREL_CLIP_SECONDS=$seconds VANTREL_CLIP_KINDS="interlaced telecined" \
     "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-${seconds}s" >/dev/null
 hd=$work/hd-${seconds}s/interlaced-1080i.ts
-if [[ " ${kinds[*]} " == *" 1080i "* && ! -s "$hd" ]]; then
-    mkdir -p "$(dirname "$hd")"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" \
-        -t "$seconds" -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset veryfast \
-        -b:v 15M -maxrate 20M -bufsize 10M -flags +ilme+ildct -x264-params tff=1 \
-        -pix_fmt yuv420p -f mpegts "$hd.part"
-    mv "$hd.part" "$hd"
+if [[ " ${kinds[*]} " == *" 1080i "* ]]; then
+    bench_hd_clip "$hd" "$seconds" veryfast
 fi
 declare -A clip_of=([480i]=$work/sd-${seconds}s/interlaced.mpg
     [telecined]=$work/sd-${seconds}s/telecined.mpg [1080i]=$hd)

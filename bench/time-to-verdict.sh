@@ -20,6 +20,8 @@
 # other work on the machine shows in every figure.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
+# shellcheck source=hdclip.sh
+source "$(dirname "$0")/hdclip.sh"
 vantrel_install_missing
 vantrel_build
 
@@ -53,14 +55,7 @@ echo "Machine: $cores processors; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The clips, made once
 VANTREL_CLIP_SECONDS=120 "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-120s" >/dev/null
 hd=$work/hd-60s/interlaced-1080i.mkv
-if [ ! -s "$hd" ]; then
-    mkdir -p "$(dirname "$hd")"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" -t 60 \
-        -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset fast -b:v 15M \
-        -maxrate 20M -bufsize 10M -flags +ilme+ildct -x264-params tff=1 -pix_fmt yuv420p \
-        "$hd.part.mkv"
-    mv "$hd.part.mkv" "$hd"
-fi
+bench_hd_clip "$hd" 60 fast
 declare -A clip_of=([480i-mpeg2]=$work/sd-120s/interlaced.mpg [1080i-h264]=$hd
     [telecined-mpeg2]=$work/sd-120s/telecined.mpg)
 kinds=(480i-mpeg2 1080i-h264 telecined-mpeg2)
@@ -231,14 +226,7 @@ piece_rounds=${BENCH_PIECE_ROUNDS:-3}
 VANTREL_CLIP_SECONDS=$long_sd VANTREL_CLIP_KINDS="interlaced telecined" \
     "$VANTREL_ROOT/scripts/make-sample-clips.sh" "$work/sd-${long_sd}s" >/dev/null
 hd_ts=$work/hd-${long_hd}s/interlaced-1080i.ts
-if [ ! -s "$hd_ts" ]; then
-    mkdir -p "$(dirname "$hd_ts")"
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=60000/1001" \
-        -t "$long_hd" -vf "tinterlace=interleave_top,setfield=tff" -c:v libx264 -preset veryfast \
-        -b:v 15M -maxrate 20M -bufsize 10M -flags +ilme+ildct -x264-params tff=1 \
-        -pix_fmt yuv420p -f mpegts "$hd_ts.part"
-    mv "$hd_ts.part" "$hd_ts"
-fi
+bench_hd_clip "$hd_ts" "$long_hd" veryfast
 section "One long source in pieces: --pieces 1 / auto against idet whole and in pieces" \
     "(medians of $piece_rounds interleaved rounds; wall s, cpu s in brackets)"
 declare -A piece_clip_of=([480i-mpeg2]=$work/sd-${long_sd}s/interlaced.mpg [1080i-h264]=$hd_ts
