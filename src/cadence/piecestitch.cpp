@@ -87,9 +87,8 @@ struct Agreement
 // its first entries past the warm-up to the end of the overlap: every entry there shows the same,
 // after a status line of the same position in the source, and the player had decoded as many
 // frames from the source's start at it in both pieces (each counter goes on from its piece's
-// keyframe, frameDistance frames apart). The filter may drop a field at a cadence break, so that
-// the place can be any field; and where every entry looks alike (progressive video, a still)
-// only the status lines tell the places apart.
+// keyframe, frameDistance frames apart). Where every entry looks alike (progressive video, a
+// still) only the status lines tell the places apart.
 std::optional<Agreement> agreementAt(const std::vector<Unit> &earlier,
     const std::vector<Unit> &later, qint64 fieldShift, qint32 frameDistance,
     const StitchRules &rules)
@@ -171,7 +170,7 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
         const std::vector<Unit> &earlier = units[k - 1].units;
         const std::vector<Unit> &later = units[k].units;
         // The fields the filter dropped before the earlier piece's keyframe, it drops before
-        // the later one's too, and a few more between them
+        // the later one's too
         const qint32 frameDistance
             = pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
         const qint64 expected = fieldOffsets[k - 1] + 2 * qint64(frameDistance);
@@ -195,6 +194,15 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
             found.reset();
             seam.shift = 0;
         }
+        // The filter holds the fields it has not yet put out, two to five, and each duration it
+        // decides depends on how many it holds. A later piece that lines up away from the
+        // expected place holds other fields than the earlier one at the seam: its lines may
+        // agree all through the overlap and part from the whole pass's hundreds of frames on,
+        // at the next change of content. So only the expected place is taken; a place moved by
+        // fields the filter dropped between the keyframes is refused too, as the lines cannot
+        // tell it from one moved by the filter's hold
+        if (found && seam.shift != 0)
+            found.reset();
         if (found) {
             seam.matched = true;
             seam.agreeing = found->agreeing;

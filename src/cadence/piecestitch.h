@@ -17,8 +17,8 @@ struct PassPiece
 struct PieceSeam
 {
     qint32 frame = 0; // the source frame from which the later piece's lines are taken
-    // Fields the filter lines moved the later piece from the place the earlier piece's and the
-    // keyframes' give it: the fields the filter dropped between the two keyframes, less
+    // Fields from the place the earlier piece's and the keyframes' give the later piece to the
+    // one where its overlap lined up. A seam is taken only where that is 0 (see stitchPieces).
     qint32 shift = 0;
     int agreeing = 0; // the entries of the overlap that agreed, from the seam to its end
     // false: the overlap lined up nowhere, or at more than one place, and the piece lies where
@@ -36,19 +36,21 @@ struct StitchRules
 {
     int warmUpEntries = 3; // a piece's first entries, written before the filter has locked on
     int agreeingEntries = 10; // entries, at the least, that must agree for a seam to be taken
-    int maxShift = 12; // frames the filter lines may move a piece from its expected place
+    // Frames from the expected place within which a place that also lines up is looked for: a
+    // seam that lines up at two places, or only away from the expected one, is refused
+    int maxShift = 12;
 };
 
 // Places each piece on the source's frames and joins them into one pass. A piece lies as far
-// from the one before as their keyframes say, give or take the fields the filter dropped between
-// them (at a cadence break), checked against the overlap with the piece before: past the later
-// piece's warm-up, every entry to the end of the overlap shows the same duration, affinity and
-// breaks lines, after a status line of the same position, and after as many decoded frames from
-// the source's start by both pieces' status counters (each counting from its keyframe). Where
-// that holds only at another field near by, the piece is moved there. A seam whose overlap
-// agrees nowhere, or at two places, is kept at the expected place and reported, never hidden.
-// The later piece's status lines are renumbered to go on from the earlier piece's counter, so
-// that the stitched lines read like one pass.
+// from the one before as their keyframes say, checked against the overlap with the piece before:
+// past the later piece's warm-up, every entry to the end of the overlap shows the same duration,
+// affinity and breaks lines, after a status line of the same position, and after as many decoded
+// frames from the source's start by both pieces' status counters (each counting from its
+// keyframe). The filter decides each duration from the fields it holds, so a piece lined up a
+// field or more away from that place holds others than the whole pass at the seam and may part
+// from it later: such a seam, and one whose overlap agrees nowhere or at two places, is kept at
+// the expected place and reported, never taken. The later piece's status lines are renumbered to
+// go on from the earlier piece's counter, so that the stitched lines read like one pass.
 StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRules &rules = {});
 
 // One range of a share taken across the source, played from a keyframe: the lines its player

@@ -130,6 +130,7 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
         pass.replacedPieces.push_back(std::move(pass.pieces[k]));
     pass.pieces[k] = std::make_unique<PiecePlayer>();
     PiecePlayer &piece = *pass.pieces[k];
+    piece.playedFrames = playedFrames;
     PlayerCommand command = m_run.command(pass.number);
     if (m_spreading && m_seeksByTime)
         command.startSeconds = m_plan[k].seekSeconds;
@@ -165,9 +166,11 @@ void SourceAnalysis::launchPiece(Pass &pass, std::size_t k, qint32 playedFrames)
 
 // Where a seam did not line up, the later piece may have paired its fields one field off the
 // whole pass's, as a pullup filter started within interlaced video does until an odd field sets
-// it right: the piece before is played again, on over the later piece's share and its overlap,
-// and the later piece is left out. Then the piece before meets the next one. A round for each
-// seam at most; false when there is nothing to repair.
+// it right, or may hold other fields than the whole pass: the piece before is played again, on
+// over the later piece's share and its overlap, and the later piece is left out. Seams that did
+// not line up one after another are repaired at once, by one piece played on over all of them.
+// Then the piece played further meets the next one. A round for each seam at most; false when
+// there is nothing to repair.
 bool SourceAnalysis::repairSeams(
     Pass &pass, const StitchedPass &stitched, const std::vector<std::size_t> &planIndex)
 {
@@ -175,21 +178,27 @@ bool SourceAnalysis::repairSeams(
         return false;
     bool repairing = false;
     for (std::size_t s = 0; s < stitched.seams.size(); ++s) {
-        const std::size_t earlier = planIndex[s];
-        const std::size_t later = planIndex[s + 1];
-        // Of two seams in a row, the first is repaired first: the second then joins the
-        // piece played further, in the next round
-        if (stitched.seams[s].matched || pass.dropped[earlier])
+        if (stitched.seams[s].matched)
             continue;
-        const PiecePlan &next = m_plan[later];
-        const qint32 frames = next.playedFrames == 0
-            ? 0
-            : next.firstFrame + next.playedFrames - m_plan[earlier].firstFrame;
-        pass.dropped[later] = true;
-        pass.repairs.append(
-            RunNote::ofSeam(RunNote::Kind::SeamRepaired, pass.number, stitched.seams[s].frame));
+        const std::size_t earlier = planIndex[s];
+        std::size_t last = s + 1; // the last piece the earlier one is played on over
+        while (last < stitched.seams.size() && !stitched.seams[last].matched) {
+            pass.repairs.append(RunNote::ofSeam(
+                RunNote::Kind::SeamRepaired, pass.number, stitched.seams[last - 1].frame));
+            pass.dropped[planIndex[last]] = true;
+            ++last;
+        }
+        pass.repairs.append(RunNote::ofSeam(
+            RunNote::Kind::SeamRepaired, pass.number, stitched.seams[last - 1].frame));
+        // As far as that piece was played, which may be further than its own share already
+        const PiecePlayer &covered = *pass.pieces[planIndex[last]];
+        const qint32 frames = covered.playedFrames == 0 ? 0
+                                                        : m_plan[planIndex[last]].firstFrame
+                + covered.playedFrames - m_plan[earlier].firstFrame;
+        pass.dropped[planIndex[last]] = true;
         launchPiece(pass, earlier, frames);
         repairing = true;
+        s = last - 1;
     }
     if (repairing)
         ++pass.repairRounds;

@@ -113,6 +113,7 @@ private:
         PullupCapture output;
         bool ended = false;
         bool good = false; // it ended by itself and its filter wrote lines
+        qint32 playedFrames = 0; // the frames it was told to play, 0 for all to the end
     };
 
     // One pass and its player, from its start to its end; what it gave goes to the run

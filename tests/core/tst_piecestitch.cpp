@@ -157,15 +157,19 @@ void PieceStitchTest::piecesGiveTheWholePass_data()
     QTest::newRow("a longer warm-up") << 4 << Content::Varied << 5 << 0 << 0 << 0 << true;
     // Every place four groups on shows the same lines: the counters tell which is the piece's
     QTest::newRow("a test card") << 4 << Content::TestCard << 2 << 0 << 0 << 0 << true;
-    // Clips joined: the filter drops a field at each join, and a piece lies an odd count of
-    // fields from its keyframe's place in the pass
-    QTest::newRow("fields dropped") << 6 << Content::Varied << 2 << 37 << 1 << 0 << true;
+    // Clips joined: fields dropped at each join put a piece an odd count of fields from its
+    // keyframe's place in the pass. The lines line up there, but they would as well for a piece
+    // whose filter holds a field more than the whole pass's, which parts from it later: refused
+    QTest::newRow("fields dropped") << 6 << Content::Varied << 2 << 37 << 1 << 0 << false;
     QTest::newRow("a test card, fields dropped")
-        << 6 << Content::TestCard << 2 << 37 << 1 << 0 << true;
+        << 6 << Content::TestCard << 2 << 37 << 1 << 0 << false;
     // Every entry alike, and whole frames dropped: the lines agree at every place, the counters
-    // at one only, a few frames from the keyframe's
+    // at one only, a few frames from the keyframe's, and that is not the expected place
     QTest::newRow("progressive, frames dropped")
-        << 6 << Content::Progressive << 2 << 41 << 2 << 0 << true;
+        << 6 << Content::Progressive << 2 << 41 << 2 << 0 << false;
+    // Dropped fields after the later piece's keyframe are dropped by both pieces alike
+    QTest::newRow("fields dropped within the overlap")
+        << 2 << Content::Varied << 2 << 610 << 1 << 0 << true;
     // The index puts each piece five frames later than the one before: the counters agree
     // nowhere, and the seams are refused rather than guessed
     QTest::newRow("keyframe index off") << 4 << Content::Varied << 2 << 0 << 0 << 5 << false;

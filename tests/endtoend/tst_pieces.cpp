@@ -145,8 +145,8 @@ void PiecesTest::initTestCase()
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
-    // Clips of five seconds joined twice over, as a concat copy writes them: the filter drops
-    // fields at the joins, and the same frames come back
+    // Clips of five seconds joined four times over, as a concat copy writes them: the filter
+    // drops fields at the joins, and the same frames come back
     QFile joinedList(m_clips.filePath(u"joined.txt"_s));
     QVERIFY(joinedList.open(QIODevice::WriteOnly));
     for (const QString &kind : {u"interlaced"_s, u"telecined"_s, u"progressive"_s}) {
@@ -158,7 +158,7 @@ void PiecesTest::initTestCase()
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     }
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
         for (const char *kind : {"interlaced", "telecined", "progressive"})
             joinedList.write(QByteArray("file '") + kind + "-5s.mpg'\n");
     }
@@ -184,9 +184,9 @@ void PiecesTest::stitchedPiecesGiveTheWholePass_data()
     QTest::newRow("progressive, pass 1") << u"progressive.mpg"_s << 1 << true;
     QTest::newRow("telecined in TS, pass 1") << u"telecined.ts"_s << 1 << true;
     QTest::newRow("interlaced H.264 in TS, pass 2") << u"interlaced-h264.ts"_s << 2 << true;
-    // A piece that starts in progressive video, where every entry looks alike, two fields
-    // from its keyframe's place
-    QTest::newRow("joined clips, pass 1") << u"joined.mpg"_s << 1 << true;
+    // Fields dropped at the joins put the later pieces a field from their keyframes' place,
+    // where the lines cannot tell them from a piece whose filter holds a field more: refused
+    QTest::newRow("joined clips, pass 1") << u"joined.mpg"_s << 1 << false;
     // With no cadence to lock on, pass 1 keeps the field pairing it started in: a seam may be a
     // field off, and is then reported
     QTest::newRow("interlaced, pass 1") << u"interlaced.mpg"_s << 1 << false;
@@ -256,9 +256,10 @@ void PiecesTest::toolInPiecesGivesTheWholeAnswer()
         m_clips.filePath(u"joined.mpg"_s)};
     // The pieces each source is played in, and the passes played whole after all: none for
     // Matroska; Matroska under an MPEG name is tried, and found to start elsewhere, and its
-    // timestamps, in milliseconds, do not step by a whole frame. The joined clips, 30 s, are
-    // joined again from three pieces.
-    const QList<int> counts {2, 2, 2, 0, 2, 3};
+    // timestamps, in milliseconds, do not step by a whole frame. The joined clips, 60 s, are
+    // joined again from four pieces; none of pass 1's seams lines up at its expected place, and
+    // the first piece is played on over the other three.
+    const QList<int> counts {2, 2, 2, 0, 2, 4};
     const QJsonArray startedElsewhere {
         u"idet: the frames of piece 1 of 2 do not follow each other"_s,
         u"pass 1: piece 2 of 2 did not start on its keyframe"_s,
