@@ -66,13 +66,14 @@ wants jobs8 && run jobs8 env -- --jobs 8 "$@"
 wants pieces && run pieces env -- --jobs 1 --pieces auto "$@"
 wants two-processors && run two-processors taskset -c 0,1 -- --jobs 2 "$@"
 wants one-processor && run one-processor taskset -c 0 -- --jobs 1 "$@"
-for _ in $(seq "$(nproc)"); do
-    (
-        trap - EXIT
-        while :; do :; done
-    ) &
-    busy+=($!)
-done
+# Each busy loop is a shell of its own: a subshell killed before it could reset the EXIT trap
+# would run it, and remove the work folder
+if wants loaded-jobs8 || wants loaded-two-processors; then
+    for _ in $(seq "$(nproc)"); do
+        bash -c 'while :; do :; done' &
+        busy+=($!)
+    done
+fi
 wants loaded-jobs8 && run loaded-jobs8 env -- --jobs 8 "$@"
 wants loaded-two-processors && run loaded-two-processors taskset -c 0,1 -- --jobs 4 "$@"
 stop_busy

@@ -19,6 +19,7 @@ struct Unit
     QByteArrayView breaks;
     int duration = 0;
     std::optional<StatusUpdate> status; // the player's last status line before it
+    qsizetype statusLine = -1; // where that line is
 
     bool showsTheSameAs(const Unit &other) const
     {
@@ -37,10 +38,12 @@ PieceUnits unitsOf(const PullupLines &lines)
     PieceUnits piece;
     Unit open;
     std::optional<StatusUpdate> status;
+    qsizetype statusLine = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArrayView line = lines.at(i);
         if (const std::optional<StatusUpdate> update = statusUpdateOf(line)) {
             status = update;
+            statusLine = i;
         } else if (beginsWith(line, "affinity:")) {
             open.affinity = line;
         } else if (beginsWith(line, "breaks:")) {
@@ -48,6 +51,7 @@ PieceUnits unitsOf(const PullupLines &lines)
         } else if (beginsWith(line, "duration:")) {
             open.duration = PassFrames::durationOf(line);
             open.status = status;
+            open.statusLine = statusLine;
             piece.units.push_back(open);
             const qint64 fields = open.fields + PassFrames::fieldsOf(open.duration);
             open = Unit {};
@@ -134,14 +138,11 @@ QByteArray renumbered(QByteArrayView line, int counterOffset)
     return QByteArray(text);
 }
 
-// Appends lines [from, end) of a piece to the lines joined so far, its status lines renumbered
-// so that the counter goes on from the one the joined lines reached, as one pass's would (the
-// piece's own counter starts again); the first piece's lines go in as they are
-void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end)
+// Appends lines [from, end) of a piece to the lines joined so far, its status lines' counters
+// moved on by counterOffset
+void appendRenumbered(PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end,
+    int counterOffset)
 {
-    const std::optional<int> reached = counterBefore(joined, joined.size());
-    const std::optional<int> ownCounter = counterBefore(lines, from);
-    const int counterOffset = reached && ownCounter ? *reached - *ownCounter : 0;
     for (qsizetype i = from; i < end; ++i) {
         const QByteArrayView line = lines.at(i);
         if (beginsWith(line, "V:"))
@@ -149,6 +150,17 @@ void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from
         else
             joined.append(line);
     }
+}
+
+// Appends lines [from, end) of a piece so that the counter goes on from the one the joined lines
+// reached, as one pass's would (the piece's own counter starts again); the first piece's lines
+// go in as they are
+void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end)
+{
+    const std::optional<int> reached = counterBefore(joined, joined.size());
+    const std::optional<int> ownCounter = counterBefore(lines, from);
+    appendRenumbered(
+        joined, lines, from, end, reached && ownCounter ? *reached - *ownCounter : 0);
 }
 
 } // namespace
@@ -219,13 +231,27 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
         stitched.seams.push_back(seam);
     }
 
-    // Each piece's lines from its first taken unit to the one the next piece takes over at
+    // Each piece's lines from its first taken unit to the one the next piece takes over at. Its
+    // counter goes on from the piece before's by their keyframes' distance, as the overlap
+    // showed (a piece's own counter starts again).
+    int counterOffset = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const PullupLines &lines = pieces[k].lines;
         const std::vector<Unit> &ownUnits = units[k].units;
+        if (k > 0)
+            counterOffset += pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
         const qsizetype from = k == 0        ? 0
             : takenFrom[k] < ownUnits.size() ? ownUnits[takenFrom[k]].firstLine
                                              : units[k].tailLine;
+        // The first unit taken goes in after the status line it came after. That line may lie
+        // before a unit of the warm-up put out for the same frame, where the whole pass, which
+        // put out that unit a frame earlier, wrote it just before the unit taken.
+        if (k > 0 && takenFrom[k] < ownUnits.size()) {
+            const Unit &first = ownUnits[takenFrom[k]];
+            if (first.statusLine >= 0 && first.statusLine < from)
+                appendRenumbered(stitched.lines, lines, first.statusLine, first.statusLine + 1,
+                    counterOffset);
+        }
         qsizetype end = lines.size();
         if (k + 1 < pieces.size()) {
             const qint64 seamFields = 2 * qint64(stitched.seams[k].frame);
@@ -238,7 +264,7 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
             }
             end = qMax(end, from);
         }
-        appendGoingOn(stitched.lines, lines, from, end);
+        appendRenumbered(stitched.lines, lines, from, end, counterOffset);
     }
     return stitched;
 }

@@ -136,6 +136,7 @@ private slots:
     void piecesGiveTheWholePass_data();
     void piecesGiveTheWholePass();
     void seamThatNeverLinesUp();
+    void warmUpFrameBeforeTheSeam();
     void noPieces();
     void rangesFollowEachOther_data();
     void rangesFollowEachOther();
@@ -249,6 +250,41 @@ void PieceStitchTest::seamThatNeverLinesUp()
     // Nothing lost, nothing twice: the first piece up to the seam, the second from it
     QVERIFY(stitched.lines.size() < parts[0].lines.size() + parts[1].lines.size());
     QVERIFY(stitched.lines.hasFilterLines());
+}
+
+// The later piece's warm-up ends in a one-field frame put out for the same decoded frame as the
+// first entry that agrees, after that frame's status line, where the whole pass put that field
+// out a frame earlier: the stitched pass keeps the status line before the entry, as the whole
+// pass has it, and its counter, so that the entry counts
+void PieceStitchTest::warmUpFrameBeforeTheSeam()
+{
+    const std::vector<Group> groups = passGroups(200, Content::Varied);
+    const PullupLines whole = linesOf(groups, 0, groups.size(), 1);
+    const std::size_t first = keyGroupNear(groups, 80);
+    const int warmUp = 3;
+    QStringList later = linesOf(groups, first, groups.size(), 1, warmUp).toStringList();
+    // Four lines a group: status, affinity, breaks, duration. The last warm-up group gives a
+    // field to a one-field frame after the next group's status line.
+    const qsizetype lastWarmDuration = 4 * (warmUp - 1) + 3;
+    const int duration = later[lastWarmDuration].sliced(10).toInt();
+    QVERIFY(duration >= 2);
+    later[lastWarmDuration] = u"duration: %1"_s.arg(duration - 1);
+    const qsizetype seamStatus = 4 * warmUp;
+    QVERIFY(later[seamStatus].startsWith(u"V:"_s));
+    later.insert(seamStatus + 1, u"affinity: +0..1..2..3."_s);
+    later.insert(seamStatus + 2, u"breaks:   .0..1..2..3."_s);
+    later.insert(seamStatus + 3, u"duration: 1"_s);
+
+    std::vector<PassPiece> parts(2);
+    parts[0].lines = linesOf(groups, 0, 120, 1);
+    parts[1].lines = PullupLines::fromStringList(later);
+    parts[1].expectedFirstFrame = frameOf(groups, first);
+    const StitchedPass stitched = stitchPieces(parts);
+    QCOMPARE(stitched.seams.size(), std::size_t(1));
+    QVERIFY(stitched.seams.front().matched);
+    QCOMPARE(stitched.seams.front().frame, frameOf(groups, first + warmUp));
+    QCOMPARE(stitched.lines.toStringList(), whole.toStringList());
+    QCOMPARE(evaluate(stitched.lines), evaluate(whole));
 }
 
 void PieceStitchTest::noPieces()
