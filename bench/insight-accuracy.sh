@@ -4,6 +4,7 @@
 # $VANTREL_BUILD/insight-clips), runs the two real MPlayer passes, ffprobe and idet on each, then
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
+# --fieldorder-edge-heldout that of order changes at a file's start or end,
 # --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
 # a second one of intra-only codecs; --analog the clips of analog captures
 # (scripts/make-analog-clips.sh), --analog-heldout and --analog-second-heldout their held-out
@@ -25,8 +26,9 @@ bin=$VANTREL_BUILD/bin
 clips=$VANTREL_BUILD/insight-clips
 make_clips=$VANTREL_ROOT/scripts/make-labelled-clips.sh
 case "${1:-}" in
---heldout | --second-heldout | --fieldorder-heldout | --kinds-heldout | --intra-heldout | \
-    --anime | --anime-heldout | --analog | --analog-heldout | --analog-second-heldout)
+--heldout | --second-heldout | --fieldorder-heldout | --fieldorder-edge-heldout | \
+    --kinds-heldout | --intra-heldout | --anime | --anime-heldout | --analog | --analog-heldout | \
+    --analog-second-heldout)
     set_name=${1#--}
     shift
     clips=$VANTREL_BUILD/$set_name-clips

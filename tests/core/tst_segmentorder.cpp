@@ -12,6 +12,7 @@ using Calls = QList<QPair<int, IdetCall>>; // so many frames called so
 Q_DECLARE_METATYPE(Calls)
 Q_DECLARE_METATYPE(QList<FieldOrder>)
 Q_DECLARE_METATYPE(QList<FieldOrderChange>)
+Q_DECLARE_METATYPE(QList<ScanType>)
 
 namespace {
 
@@ -46,6 +47,8 @@ private slots:
     void answerNamesEachOrder_data();
     void answerNamesEachOrder();
     void insertOfTheOtherOrder();
+    void insertThePassesPairedMisled_data();
+    void insertThePassesPairedMisled();
     void chainsTakeEachSegmentsOrder();
     void cropTakesTheFieldsTopFirst_data();
     void cropTakesTheFieldsTopFirst();
@@ -199,6 +202,75 @@ void TestSegmentOrder::insertOfTheOtherOrder()
         u"setfield=bff,bwdif=mode=send_frame:parity=bff:deint=all,setfield=prog"_s);
     QCOMPARE(insight.suggestion.segments.at(2).filter,
         u"bwdif=mode=send_frame:parity=tff:deint=all,setfield=prog"_s);
+}
+
+void TestSegmentOrder::insertThePassesPairedMisled_data()
+{
+    QTest::addColumn<QList<Segment>>("segments");
+    QTest::addColumn<Calls>("calls");
+    QTest::addColumn<QList<ScanType>>("types");
+    QTest::addColumn<QList<FieldOrderChange>>("changes");
+
+    using S = ScanType;
+    using O = FieldOrder;
+    const IdetCall top = IdetCall::TopFirst;
+    const IdetCall bottom = IdetCall::BottomFirst;
+    const IdetCall progressive = IdetCall::Progressive;
+    // The passes took every frame's fields top-first; where the content is bottom-first they
+    // paired each frame's own fields, and saw progressive video
+    QTest::newRow("between combed segments")
+        << QList<Segment> {{S::Interlaced, 0, 240}, {S::Progressive, 240, 390},
+               {S::Interlaced, 390, 600}}
+        << Calls {{240, top}, {150, bottom}, {210, top}}
+        << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
+        << QList<FieldOrderChange> {{240, O::BottomFirst}, {390, O::TopFirst}};
+    QTest::newRow("to the file's end")
+        << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}}
+        << Calls {{400, top}, {198, bottom}} << QList<S> {S::Interlaced, S::Interlaced}
+        << QList<FieldOrderChange> {{400, O::BottomFirst}};
+    QTest::newRow("from the file's start")
+        << QList<Segment> {{S::Progressive, 0, 200}, {S::Interlaced, 200, 600}}
+        << Calls {{200, bottom}, {400, top}} << QList<S> {S::Interlaced, S::Interlaced}
+        << QList<FieldOrderChange> {{200, O::TopFirst}};
+    // Progressive video stays so: called progressive, or combed by both orders in turn, as idet
+    // calls fine fast detail
+    QTest::newRow("a progressive end")
+        << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}}
+        << Calls {{400, top}, {200, progressive}} << QList<S> {S::Interlaced, S::Progressive}
+        << QList<FieldOrderChange> {};
+    Calls split {{400, top}};
+    for (int i = 0; i < 100; ++i)
+        split << qMakePair(1, top) << qMakePair(1, bottom);
+    QTest::newRow("a progressive end idet misreads")
+        << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}} << split
+        << QList<S> {S::Interlaced, S::Progressive} << QList<FieldOrderChange> {};
+    QTest::newRow("progressive alone")
+        << QList<Segment> {{S::Progressive, 0, 300}} << Calls {{300, bottom}}
+        << QList<S> {S::Progressive} << QList<FieldOrderChange> {};
+}
+
+// Where the passes took every frame's fields in one order, a part of the other order looks
+// progressive to them, and idet calls it combed in that other order on every frame
+void TestSegmentOrder::insertThePassesPairedMisled()
+{
+    QFETCH(QList<Segment>, segments);
+    QFETCH(Calls, calls);
+    QFETCH(QList<ScanType>, types);
+    QFETCH(QList<FieldOrderChange>, changes);
+    Timeline timeline = timelineWith(segments);
+    const IdetFrames idet = idetOf(calls);
+    timeline.withIdetCalls = true;
+    orderSegments(timeline, idet, FieldOrder::TopFirst);
+    QList<ScanType> found;
+    for (const Segment &s : std::as_const(timeline.segments))
+        found.append(s.type);
+    QCOMPARE(found, types);
+    const QList<FieldOrderChange> named = fieldOrderChangesOf(timeline);
+    QCOMPARE(named.size(), changes.size());
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        QCOMPARE(named.at(i).order, changes.at(i).order);
+        QVERIFY(qAbs(named.at(i).frame - changes.at(i).frame) <= 2);
+    }
 }
 
 // Telecined video with an interlaced insert of the other order: the matching takes the order of
