@@ -32,6 +32,9 @@ struct FieldOrderThresholds
     // paired misled, where idet calls this share of its frames that order, on their own fields
     // and with the frames before
     double misledInsert = 0.9;
+    // Frames idet's multi-frame call takes to follow its calls on each frame's own fields where
+    // the order changes: the first frames of a short insert still carry the old order there
+    int multiFrameLag = 3;
 };
 
 // Noisy interlaced fields (noisyfields.h): idet's multi-frame call names at least

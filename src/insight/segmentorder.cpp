@@ -144,8 +144,9 @@ void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
             continue;
         int called = 0;
         for (int f = s.firstFrame; f < end; ++f) {
-            const IdetFrame &frame = frames[size_t(f)];
-            called += frame.single == other && frame.multiple == other;
+            const int followed = qMin(f + t.multiFrameLag, end - 1);
+            called
+                += frames[size_t(f)].single == other && frames[size_t(followed)].multiple == other;
         }
         if (called < t.misledInsert * s.frames())
             continue;

@@ -210,6 +210,7 @@ void TestSegmentOrder::insertThePassesPairedMisled_data()
     QTest::addColumn<Calls>("calls");
     QTest::addColumn<QList<ScanType>>("types");
     QTest::addColumn<QList<FieldOrderChange>>("changes");
+    QTest::addColumn<int>("lag"); // frames idet's multi-frame call follows the single ones by
 
     using S = ScanType;
     using O = FieldOrder;
@@ -223,30 +224,48 @@ void TestSegmentOrder::insertThePassesPairedMisled_data()
                {S::Interlaced, 390, 600}}
         << Calls {{240, top}, {150, bottom}, {210, top}}
         << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
-        << QList<FieldOrderChange> {{240, O::BottomFirst}, {390, O::TopFirst}};
+        << QList<FieldOrderChange> {{240, O::BottomFirst}, {390, O::TopFirst}} << 0;
     QTest::newRow("to the file's end")
         << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}}
         << Calls {{400, top}, {198, bottom}} << QList<S> {S::Interlaced, S::Interlaced}
-        << QList<FieldOrderChange> {{400, O::BottomFirst}};
+        << QList<FieldOrderChange> {{400, O::BottomFirst}} << 0;
     QTest::newRow("from the file's start")
         << QList<Segment> {{S::Progressive, 0, 200}, {S::Interlaced, 200, 600}}
         << Calls {{200, bottom}, {400, top}} << QList<S> {S::Interlaced, S::Interlaced}
-        << QList<FieldOrderChange> {{200, O::TopFirst}};
+        << QList<FieldOrderChange> {{200, O::TopFirst}} << 0;
+    // A 1.5 s insert, its segment a frame longer at each end, whose first frames idet's
+    // multi-frame call still gives the old order, as it does where the order changes; and one
+    // whose frames' calls split between the orders
+    QTest::newRow("a short insert")
+        << QList<Segment> {{S::Interlaced, 0, 199}, {S::Progressive, 199, 246},
+               {S::Interlaced, 246, 445}}
+        << Calls {{199, top}, {1, progressive}, {44, bottom}, {2, progressive}, {199, top}}
+        << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
+        << QList<FieldOrderChange> {{200, O::BottomFirst}, {245, O::TopFirst}} << 3;
+    Calls splitInsert {{200, top}};
+    for (int i = 0; i < 22; ++i)
+        splitInsert << qMakePair(1, bottom) << qMakePair(1, top);
+    splitInsert << qMakePair(201, top);
+    QTest::newRow("an insert called both ways")
+        << QList<Segment> {{S::Interlaced, 0, 200}, {S::Progressive, 200, 245},
+               {S::Interlaced, 245, 445}}
+        << splitInsert << QList<S> {S::Interlaced, S::Progressive, S::Interlaced}
+        << QList<FieldOrderChange> {} << 3;
     // Progressive video stays so: called progressive, or combed by both orders in turn, as idet
     // calls fine fast detail
     QTest::newRow("a progressive end")
         << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}}
         << Calls {{400, top}, {200, progressive}} << QList<S> {S::Interlaced, S::Progressive}
-        << QList<FieldOrderChange> {};
+        << QList<FieldOrderChange> {} << 0;
     Calls split {{400, top}};
     for (int i = 0; i < 100; ++i)
         split << qMakePair(1, top) << qMakePair(1, bottom);
     QTest::newRow("a progressive end idet misreads")
         << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}} << split
-        << QList<S> {S::Interlaced, S::Progressive} << QList<FieldOrderChange> {};
+        << QList<S> {S::Interlaced, S::Progressive} << QList<FieldOrderChange> {} << 0;
     QTest::newRow("progressive alone")
         << QList<Segment> {{S::Progressive, 0, 300}} << Calls {{300, bottom}}
-        << QList<S> {S::Progressive} << QList<FieldOrderChange> {};
+        << QList<S> {S::Progressive} << QList<FieldOrderChange> {} << 0;
 }
 
 // Where the passes took every frame's fields in one order, a part of the other order looks
@@ -257,8 +276,12 @@ void TestSegmentOrder::insertThePassesPairedMisled()
     QFETCH(Calls, calls);
     QFETCH(QList<ScanType>, types);
     QFETCH(QList<FieldOrderChange>, changes);
+    QFETCH(int, lag);
     Timeline timeline = timelineWith(segments);
-    const IdetFrames idet = idetOf(calls);
+    std::vector<IdetFrame> frames = idetOf(calls).frames();
+    for (std::size_t f = frames.size(); f-- > std::size_t(lag);)
+        frames[f].multiple = frames[f - std::size_t(lag)].single;
+    const IdetFrames idet = IdetFrames::of(frames);
     timeline.withIdetCalls = true;
     orderSegments(timeline, idet, FieldOrder::TopFirst);
     QList<ScanType> found;
