@@ -140,8 +140,8 @@ QByteArray renumbered(QByteArrayView line, int counterOffset)
 
 // Appends lines [from, end) of a piece to the lines joined so far, its status lines' counters
 // moved on by counterOffset
-void appendRenumbered(PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end,
-    int counterOffset)
+void appendRenumbered(
+    PullupLines &joined, const PullupLines &lines, qsizetype from, qsizetype end, int counterOffset)
 {
     for (qsizetype i = from; i < end; ++i) {
         const QByteArrayView line = lines.at(i);
@@ -159,8 +159,7 @@ void appendGoingOn(PullupLines &joined, const PullupLines &lines, qsizetype from
 {
     const std::optional<int> reached = counterBefore(joined, joined.size());
     const std::optional<int> ownCounter = counterBefore(lines, from);
-    appendRenumbered(
-        joined, lines, from, end, reached && ownCounter ? *reached - *ownCounter : 0);
+    appendRenumbered(joined, lines, from, end, reached && ownCounter ? *reached - *ownCounter : 0);
 }
 
 } // namespace
@@ -249,8 +248,8 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
         if (k > 0 && takenFrom[k] < ownUnits.size()) {
             const Unit &first = ownUnits[takenFrom[k]];
             if (first.statusLine >= 0 && first.statusLine < from)
-                appendRenumbered(stitched.lines, lines, first.statusLine, first.statusLine + 1,
-                    counterOffset);
+                appendRenumbered(
+                    stitched.lines, lines, first.statusLine, first.statusLine + 1, counterOffset);
         }
         qsizetype end = lines.size();
         if (k + 1 < pieces.size()) {
