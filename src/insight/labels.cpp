@@ -105,6 +105,13 @@ ScanType fusedLabelOf(const WindowFigures &f, const LabelThresholds &t, bool pai
         return ScanType::Telecine;
     const bool idetInterlaced = f.idetSureInterlaced >= t.idetSure;
     const bool idetProgressive = f.idetSureProgressive >= t.idetSure;
+    // Fields that a misleading header let the filter pair are left to idet, above
+    const bool idetUntold
+        = f.idetInterlaced <= t.oneMomentTold && f.idetProgressive <= t.oneMomentTold;
+    if (!pairingMisled && idetUntold && f.breakShare <= t.oneMomentBreaks
+        && f.across <= t.oneMomentAcross
+        && (pass == ScanType::Undetermined || pass == ScanType::Interlaced))
+        return ScanType::Progressive;
     switch (pass) {
     case ScanType::Progressive:
         // Sharp still edges look combed to idet; weakly paired fields are what a header that

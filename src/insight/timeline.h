@@ -63,6 +63,13 @@ struct LabelThresholds
     // alike) to decide where the filter's pairing proves nothing
     double idetRepeated = 0.25;
     double idetSure = 0.5;
+    // Fields of one moment: where idet can tell next to nothing (its multi-frame call names
+    // either way for at most oneMomentTold of the frames: noise of each frame's own, a smooth
+    // picture), a moving window in which the filter marks next to no breaks and pairs next to
+    // no fields across frames shows no combing between a frame's own fields: progressive
+    double oneMomentTold = 0.1;
+    double oneMomentBreaks = 0.05;
+    double oneMomentAcross = 0.05;
     // The plain idet rule that the insight is measured against (idetLabelOf): a field repeated
     // in this share of the frames is telecine, else this share of the frames called one way
     // names that way

@@ -106,7 +106,8 @@ void TestTimeline::label()
 
 void TestTimeline::fusedLabel_data()
 {
-    // The passes' figures as in label(): motion, 3:2 share, within, across; then idet's sure
+    // The passes' figures as in label(): motion, 3:2 share, within, across (and the share of
+    // entries with breaks, else none but for telecine); then idet's sure
     // interlaced and progressive shares, its multi-frame interlaced share and its repeated
     // fields; -1 for no idet at all
     QTest::addColumn<QList<double>>("passes");
@@ -143,8 +144,16 @@ void TestTimeline::fusedLabel_data()
         << weakProgressive << L {0.9, 0.1, 0.9, 0} << false << ScanType::Interlaced;
     QTest::newRow("smooth pictures fool the pairing")
         << interlaced << L {0, 1, 0, 0} << false << ScanType::Progressive;
+    // Nothing paired, no break between fields, and idet able to tell next to nothing (fine
+    // detail, noise of each frame's own): the fields of each frame are of one moment
     QTest::newRow("nothing paired and idet unsure: fine detail")
-        << silent << L {0, 0, 0, 0} << false << ScanType::Undetermined;
+        << silent << L {0, 0, 0, 0} << false << ScanType::Progressive;
+    QTest::newRow("nothing paired, idet unsure, breaks between fields")
+        << L {1.0, 0.0, 0.0, 0.0, 0.3} << L {0, 0, 0, 0} << false << ScanType::Undetermined;
+    QTest::newRow("nothing paired, idet unsure, fields across frames paired")
+        << L {1.0, 0.0, 0.0, 0.1} << L {0, 0, 0, 0} << false << ScanType::Interlaced;
+    QTest::newRow("nothing paired, idet unsure, a misleading header")
+        << silent << L {0, 0, 0, 0} << true << ScanType::Undetermined;
     QTest::newRow("nothing paired, idet's multi-frame call combed")
         << silent << L {0.1, 0, 0.9, 0} << false << ScanType::Interlaced;
     QTest::newRow("the passes unsure, idet sure: interlaced")
@@ -176,7 +185,7 @@ void TestTimeline::fusedLabel()
     f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
     f.within = passes[2];
     f.across = passes[3];
-    f.breakShare = passes[1] > 0.3 ? 0.75 : 0.0;
+    f.breakShare = passes.size() > 4 ? passes[4] : passes[1] > 0.3 ? 0.75 : 0.0;
     f.passLabel = labelOf(f, {});
     if (idet.first() >= 0) {
         f.idetFrames = 60;
