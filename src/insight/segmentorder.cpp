@@ -120,11 +120,10 @@ bool rangeStartsInside(const Timeline &timeline, int first, int end)
         [&](const SourceRange &r) { return r.firstFrame > first && r.firstFrame < end; });
 }
 
-// A progressive segment between combed ones, or between a combed one and the file's start or
-// end, that idet calls, on its own fields and with the frames before, in the order the passes
-// did not take: an insert whose fields the passes paired misled (a part of the other order that
-// opens or closes the file is one too). It becomes interlaced, joined to interlaced neighbours,
-// for the orders to split where idet's calls change sides.
+// A progressive segment between combed ones that idet calls, on its own fields and with the
+// frames before, in the order the passes did not take: an insert whose fields the passes paired
+// misled. It becomes interlaced, joined to interlaced neighbours, for the orders to split where
+// idet's calls change sides.
 void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
     FieldOrder passesOrder, const insightrules::FieldOrderThresholds &t)
 {
@@ -133,15 +132,15 @@ void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
     const IdetCall other
         = passesOrder == FieldOrder::TopFirst ? IdetCall::BottomFirst : IdetCall::TopFirst;
     QList<Segment> &segments = timeline.segments;
-    for (qsizetype i = 0; segments.size() > 1 && i < segments.size(); ++i) {
+    // Only between combed segments: at a file's start or end, progressive video that moves a
+    // line a field (rolling credits, a scrolling cellular automaton) is called one order on
+    // every frame by idet as well, and looks to the passes as a misled part does
+    for (qsizetype i = 1; i + 1 < segments.size(); ++i) {
         Segment &s = segments[i];
-        const bool combedBefore = i == 0 || isCombed(segments.at(i - 1).type);
-        const bool combedAfter = i + 1 == segments.size() || isCombed(segments.at(i + 1).type);
-        // idet may call a frame or two fewer than the passes give at the file's end
-        const int end = qMin(s.endFrame, int(frames.size()));
-        if (s.type != ScanType::Progressive || !combedBefore || !combedAfter
-            || end - s.firstFrame < t.misledInsert * s.frames())
+        if (s.type != ScanType::Progressive || !isCombed(segments.at(i - 1).type)
+            || !isCombed(segments.at(i + 1).type) || s.endFrame > int(frames.size()))
             continue;
+        const int end = s.endFrame;
         int called = 0;
         for (int f = s.firstFrame; f < end; ++f) {
             const int followed = qMin(f + t.multiFrameLag, end - 1);

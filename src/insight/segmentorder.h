@@ -9,9 +9,9 @@
 // tells the two apart. Each boundary lies where the calls change sides. Progressive segments are
 // progressive; without idet's calls every order stays unknown.
 // passesOrder: the order the passes took every frame's fields in, where one is known. An insert
-// of the other order between combed segments, or between one and the file's start or end, had
-// its fields paired inside their frames, as progressive ones are: a progressive segment there
-// that idet calls the other order throughout is combed.
+// of the other order between combed segments had its fields paired inside their frames, as
+// progressive ones are: a progressive segment there that idet calls the other order throughout
+// is combed.
 void orderSegments(Timeline &timeline, const IdetFrames &idet,
     FieldOrder passesOrder = FieldOrder::Unknown,
     const insightrules::FieldOrderThresholds &thresholds = {});

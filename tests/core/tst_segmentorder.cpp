@@ -225,14 +225,16 @@ void TestSegmentOrder::insertThePassesPairedMisled_data()
         << Calls {{240, top}, {150, bottom}, {210, top}}
         << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
         << QList<FieldOrderChange> {{240, O::BottomFirst}, {390, O::TopFirst}} << 0;
+    // At a file's start or end the same calls come from progressive video that moves a line a
+    // field, as rolling credits can: such a part stays progressive
     QTest::newRow("to the file's end")
         << QList<Segment> {{S::Interlaced, 0, 400}, {S::Progressive, 400, 600}}
-        << Calls {{400, top}, {198, bottom}} << QList<S> {S::Interlaced, S::Interlaced}
-        << QList<FieldOrderChange> {{400, O::BottomFirst}} << 0;
+        << Calls {{400, top}, {200, bottom}} << QList<S> {S::Interlaced, S::Progressive}
+        << QList<FieldOrderChange> {} << 0;
     QTest::newRow("from the file's start")
         << QList<Segment> {{S::Progressive, 0, 200}, {S::Interlaced, 200, 600}}
-        << Calls {{200, bottom}, {400, top}} << QList<S> {S::Interlaced, S::Interlaced}
-        << QList<FieldOrderChange> {{200, O::TopFirst}} << 0;
+        << Calls {{200, bottom}, {400, top}} << QList<S> {S::Progressive, S::Interlaced}
+        << QList<FieldOrderChange> {} << 0;
     // A 1.5 s insert, its segment a frame longer at each end, whose first frames idet's
     // multi-frame call still gives the old order, as it does where the order changes; and one
     // whose frames' calls split between the orders
