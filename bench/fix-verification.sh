@@ -46,8 +46,16 @@ timed=${BENCH_FIX_TIMED:-4}
 copies=$VANTREL_BUILD/fix-copies/$set_name
 rm -rf "$copies"
 mkdir -p "$copies"
-mapfile -t sources < <(find "$clips" -maxdepth 1 -type f ! -name '*.truth' ! -name '*.srt' \
-    ! -name '.*' | sort)
+# The labelled clips by their truth files (the accuracy bench keeps its analyses beside them);
+# the container matrix has none, and every file there is a clip
+if [ "$set_name" = containers ]; then
+    mapfile -t sources < <(find "$clips" -maxdepth 1 -type f ! -name '*.truth' ! -name '*.srt' \
+        ! -name '.*' | sort)
+else
+    mapfile -t sources < <(for truth in "$clips"/*.truth; do
+        awk -v folder="$clips" '$1 == "file" { print folder "/" $2 }' "$truth"
+    done | sort)
+fi
 status=0
 if [ "$set_name" = containers ]; then
     # One stream goes into many containers under one name: a run and a folder per container,
