@@ -125,13 +125,14 @@ bool rangeStartsInside(const Timeline &timeline, int first, int end)
 // misled. It becomes interlaced, joined to interlaced neighbours, for the orders to split where
 // idet's calls change sides.
 void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
-    FieldOrder passesOrder, const insightrules::FieldOrderThresholds &t)
+    FieldOrder passesOrder, int windowFrames, const insightrules::FieldOrderThresholds &t)
 {
     if (!insightrules::isInterlacedOrder(passesOrder))
         return;
     const IdetCall other
         = passesOrder == FieldOrder::TopFirst ? IdetCall::BottomFirst : IdetCall::TopFirst;
     QList<Segment> &segments = timeline.segments;
+    QList<qsizetype> taken; // the inserts taken, by their place among the segments
     // Only between combed segments: at a file's start or end, progressive video that moves a
     // line a field (rolling credits, a scrolling cellular automaton) is called one order on
     // every frame by idet as well, and looks to the passes as a misled part does
@@ -140,23 +141,62 @@ void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
         if (s.type != ScanType::Progressive || !isCombed(segments.at(i - 1).type)
             || !isCombed(segments.at(i + 1).type) || s.endFrame > int(frames.size()))
             continue;
-        const int end = s.endFrame;
+        // The passes' ends of such a part may lie a few frames off the change of order, as
+        // far as idet's multi-frame call lags it: the frames that near each end do not count
+        const int margin = s.frames() > 4 * t.multiFrameLag ? t.multiFrameLag : 0;
+        const int first = s.firstFrame + margin;
+        const int end = s.endFrame - margin;
         int called = 0;
-        for (int f = s.firstFrame; f < end; ++f) {
-            const int followed = qMin(f + t.multiFrameLag, end - 1);
+        for (int f = first; f < end; ++f) {
+            const int followed = qMin(f + t.multiFrameLag, s.endFrame - 1);
             called
                 += frames[size_t(f)].single == other && frames[size_t(followed)].multiple == other;
         }
-        if (called < t.misledInsert * s.frames())
+        if (called < t.misledInsert * (end - first))
             continue;
         s.type = ScanType::Interlaced;
         s.pulldown = Pulldown::None;
+        taken.append(i);
     }
-    // Interlaced neighbours are one segment, unless a range of a spread share starts between
+    // Interlaced neighbours are one segment, for the orders to split where idet's calls change
+    // sides, unless a range of a spread share starts between; an insert too short for a run of
+    // the order's windows to stand in it keeps its own segment, and idet's order over it
+    const int hop = qMax(1, windowFrames / 4);
+    const int shortest = windowFrames + (t.minRunWindows - 1) * hop;
+    const auto shortInsert = [&](qsizetype k) {
+        return k >= 0 && taken.contains(k) && segments.at(k).frames() < shortest;
+    };
+    // Such an insert's ends move to where idet's calls on each frame's own fields change sides,
+    // within as many frames as its multi-frame call lags
+    for (const qsizetype i : std::as_const(taken)) {
+        if (!shortInsert(i))
+            continue;
+        Segment &before = segments[i - 1];
+        Segment &insert = segments[i];
+        Segment &after = segments[i + 1];
+        const auto calledOther = [&](int f) { return frames[size_t(f)].single == other; };
+        const int lag = t.multiFrameLag;
+        int first = insert.firstFrame;
+        while (first < insert.firstFrame + lag && !calledOther(first))
+            ++first;
+        while (first > insert.firstFrame - lag && first - 1 > before.firstFrame
+            && calledOther(first - 1))
+            --first;
+        int end = insert.endFrame;
+        while (end > insert.endFrame - lag && !calledOther(end - 1))
+            --end;
+        while (end < insert.endFrame + lag && end + 1 < after.endFrame && end < int(frames.size())
+            && calledOther(end))
+            ++end;
+        before.endFrame = insert.firstFrame = first;
+        insert.endFrame = after.firstFrame = end;
+    }
     QList<Segment> joined;
-    for (const Segment &s : std::as_const(segments)) {
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const Segment &s = segments.at(i);
+        const bool alone = shortInsert(i) || shortInsert(i - 1);
         if (!joined.isEmpty() && joined.last().type == s.type && s.type == ScanType::Interlaced
-            && !rangeStartsInside(timeline, joined.last().firstFrame, s.endFrame))
+            && !alone && !rangeStartsInside(timeline, joined.last().firstFrame, s.endFrame))
             joined.last().endFrame = s.endFrame;
         else
             joined.append(s);
@@ -179,7 +219,7 @@ void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passes
     const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     const int windowFrames = qMax(t.minWindowFrames, int(std::lround(t.windowSeconds * rate)));
     if (withCalls)
-        takeMisledInserts(timeline, frames, passesOrder, t);
+        takeMisledInserts(timeline, frames, passesOrder, windowFrames, t);
 
     QList<Segment> ordered;
     for (const Segment &segment : std::as_const(timeline.segments)) {

@@ -244,6 +244,13 @@ void TestSegmentOrder::insertThePassesPairedMisled_data()
         << Calls {{199, top}, {1, progressive}, {44, bottom}, {2, progressive}, {199, top}}
         << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
         << QList<FieldOrderChange> {{200, O::BottomFirst}, {245, O::TopFirst}} << 3;
+    // A 1.1 s insert whose segment starts three frames before it and ends one after
+    QTest::newRow("a short insert, its segment off at both ends")
+        << QList<Segment> {{S::Interlaced, 0, 177}, {S::Progressive, 177, 211},
+               {S::Interlaced, 211, 400}}
+        << Calls {{180, top}, {30, bottom}, {190, top}}
+        << QList<S> {S::Interlaced, S::Interlaced, S::Interlaced}
+        << QList<FieldOrderChange> {{180, O::BottomFirst}, {210, O::TopFirst}} << 3;
     Calls splitInsert {{200, top}};
     for (int i = 0; i < 22; ++i)
         splitInsert << qMakePair(1, bottom) << qMakePair(1, top);
