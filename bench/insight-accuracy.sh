@@ -5,8 +5,8 @@
 # prints the table of vantrel-insight-bench. --heldout, first, takes the held-out set instead,
 # --second-heldout the second held-out set, --fieldorder-heldout the held-out set of field order,
 # --fieldorder-edge-heldout that of order changes at a file's start or end,
-# --fieldorder-short-heldout and --fieldorder-short2-heldout those of short inserts of the other
-# order,
+# --fieldorder-short-heldout, --fieldorder-short2-heldout and --fieldorder-short3-heldout those
+# of short inserts of the other order,
 # --progressive-transfer-heldout that of progressive video idet cannot tell,
 # --kinds-heldout that of intra-only codecs, stop-motion and high-speed cameras, --intra-heldout
 # a second one of intra-only codecs; --analog the clips of analog captures
@@ -30,7 +30,8 @@ clips=$VANTREL_BUILD/insight-clips
 make_clips=$VANTREL_ROOT/scripts/make-labelled-clips.sh
 case "${1:-}" in
 --heldout | --second-heldout | --fieldorder-heldout | --fieldorder-edge-heldout | \
-    --fieldorder-short-heldout | --fieldorder-short2-heldout | --progressive-transfer-heldout | --kinds-heldout | --intra-heldout | --anime | --anime-heldout | --analog | --analog-heldout | \
+    --fieldorder-short-heldout | --fieldorder-short2-heldout | --fieldorder-short3-heldout | \
+    --progressive-transfer-heldout | --kinds-heldout | --intra-heldout | --anime | --anime-heldout | --analog | --analog-heldout | \
     --analog-second-heldout)
     set_name=${1#--}
     shift

@@ -123,16 +123,17 @@ bool rangeStartsInside(const Timeline &timeline, int first, int end)
 // A progressive segment between combed ones that idet calls, on its own fields and with the
 // frames before, in the order the passes did not take: an insert whose fields the passes paired
 // misled. It becomes interlaced, joined to interlaced neighbours, for the orders to split where
-// idet's calls change sides.
-void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
-    FieldOrder passesOrder, int windowFrames, const insightrules::FieldOrderThresholds &t)
+// idet's calls change sides. Gives the frames of the inserts taken.
+QList<std::pair<int, int>> takeMisledInserts(Timeline &timeline,
+    const std::vector<IdetFrame> &frames, FieldOrder passesOrder,
+    const insightrules::FieldOrderThresholds &t)
 {
+    QList<std::pair<int, int>> taken; // the frames [first, end) of each insert taken
     if (!insightrules::isInterlacedOrder(passesOrder))
-        return;
+        return taken;
     const IdetCall other
         = passesOrder == FieldOrder::TopFirst ? IdetCall::BottomFirst : IdetCall::TopFirst;
     QList<Segment> &segments = timeline.segments;
-    QList<qsizetype> taken; // the inserts taken, by their place among the segments
     // Only between combed segments: at a file's start or end, progressive video that moves a
     // line a field (rolling credits, a scrolling cellular automaton) is called one order on
     // every frame by idet as well, and looks to the passes as a misled part does
@@ -156,52 +157,20 @@ void takeMisledInserts(Timeline &timeline, const std::vector<IdetFrame> &frames,
             continue;
         s.type = ScanType::Interlaced;
         s.pulldown = Pulldown::None;
-        taken.append(i);
+        taken.append({s.firstFrame, s.endFrame});
     }
     // Interlaced neighbours are one segment, for the orders to split where idet's calls change
-    // sides, unless a range of a spread share starts between; an insert too short for a run of
-    // the order's windows to stand in it keeps its own segment, and idet's order over it
-    const int hop = qMax(1, windowFrames / 4);
-    const int shortest = windowFrames + (t.minRunWindows - 1) * hop;
-    const auto shortInsert = [&](qsizetype k) {
-        return k >= 0 && taken.contains(k) && segments.at(k).frames() < shortest;
-    };
-    // Such an insert's ends move to where idet's calls on each frame's own fields change sides,
-    // within as many frames as its multi-frame call lags
-    for (const qsizetype i : std::as_const(taken)) {
-        if (!shortInsert(i))
-            continue;
-        Segment &before = segments[i - 1];
-        Segment &insert = segments[i];
-        Segment &after = segments[i + 1];
-        const auto calledOther = [&](int f) { return frames[size_t(f)].single == other; };
-        const int lag = t.multiFrameLag;
-        int first = insert.firstFrame;
-        while (first < insert.firstFrame + lag && !calledOther(first))
-            ++first;
-        while (first > insert.firstFrame - lag && first - 1 > before.firstFrame
-            && calledOther(first - 1))
-            --first;
-        int end = insert.endFrame;
-        while (end > insert.endFrame - lag && !calledOther(end - 1))
-            --end;
-        while (end < insert.endFrame + lag && end + 1 < after.endFrame && end < int(frames.size())
-            && calledOther(end))
-            ++end;
-        before.endFrame = insert.firstFrame = first;
-        insert.endFrame = after.firstFrame = end;
-    }
+    // sides, unless a range of a spread share starts between
     QList<Segment> joined;
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        const Segment &s = segments.at(i);
-        const bool alone = shortInsert(i) || shortInsert(i - 1);
+    for (const Segment &s : std::as_const(segments)) {
         if (!joined.isEmpty() && joined.last().type == s.type && s.type == ScanType::Interlaced
-            && !alone && !rangeStartsInside(timeline, joined.last().firstFrame, s.endFrame))
+            && !rangeStartsInside(timeline, joined.last().firstFrame, s.endFrame))
             joined.last().endFrame = s.endFrame;
         else
             joined.append(s);
     }
     segments = joined;
+    return taken;
 }
 
 } // namespace
@@ -218,8 +187,10 @@ void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passes
         prefix[size_t(i) + 1] = prefix[size_t(i)] + voteOf(frames[size_t(i)]);
     const double rate = timeline.clock.fps > 0.0 ? timeline.clock.fps : 25.0;
     const int windowFrames = qMax(t.minWindowFrames, int(std::lround(t.windowSeconds * rate)));
-    if (withCalls)
-        takeMisledInserts(timeline, frames, passesOrder, windowFrames, t);
+    const QList<std::pair<int, int>> inserts = withCalls
+        ? takeMisledInserts(timeline, frames, passesOrder, t)
+        : QList<std::pair<int, int>> {};
+    const int hop = qMax(1, windowFrames / 4);
 
     QList<Segment> ordered;
     for (const Segment &segment : std::as_const(timeline.segments)) {
@@ -228,6 +199,25 @@ void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passes
         QList<int> cuts;
         if (isCombed(segment.type) && end > first)
             cuts = orderChangesIn(prefix, first, end, windowFrames, t);
+        // An insert taken above that is too short for a run of the order's windows keeps its
+        // own place: its ends where the votes lean most to each side, a window's hop about
+        // the passes' ends of it
+        for (const std::pair<int, int> &insert : inserts) {
+            const int a = insert.first;
+            const int b = insert.second;
+            if (a < first || b > end || std::any_of(cuts.cbegin(), cuts.cend(), [&](int cut) {
+                    return cut > a - hop && cut < b + hop;
+                }))
+                continue;
+            const int host = signOf(passesOrder);
+            const int start
+                = leaningPoint(prefix, qMax(first, a - hop), qMin(b - 1, a + hop), host, -host);
+            const int stop = leaningPoint(
+                prefix, qMax(start + 1, b - hop), qMin(end - 1, b + hop), -host, host);
+            cuts.append(start);
+            cuts.append(stop);
+            std::sort(cuts.begin(), cuts.end());
+        }
         cuts.prepend(segment.firstFrame);
         cuts.append(segment.endFrame);
         for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
