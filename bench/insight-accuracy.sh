@@ -31,8 +31,8 @@ make_clips=$VANTREL_ROOT/scripts/make-labelled-clips.sh
 case "${1:-}" in
 --heldout | --second-heldout | --fieldorder-heldout | --fieldorder-edge-heldout | \
     --fieldorder-short-heldout | --fieldorder-short2-heldout | --fieldorder-short3-heldout | \
-    --progressive-transfer-heldout | --kinds-heldout | --intra-heldout | --anime | --anime-heldout | --analog | --analog-heldout | \
-    --analog-second-heldout)
+    --progressive-transfer-heldout | --kinds-heldout | --intra-heldout | --anime | \
+    --anime-heldout | --analog | --analog-heldout | --analog-second-heldout)
     set_name=${1#--}
     shift
     clips=$VANTREL_BUILD/$set_name-clips
