@@ -1,5 +1,6 @@
 #include "sourcedetails.h"
 
+#include "insight/insightrules.h"
 #include "paintercanvas.h"
 #include "picture/timelinepicture.h"
 #include "report/answertext.h"
@@ -252,16 +253,13 @@ void SourceDetails::setOutcome(const SourceOutcome &outcome)
         m_segments->setItem(i, 5, new QTableWidgetItem(pulldownName(row.pulldown)));
         // The content's order where the segment has fields to take in one: a file whose order
         // changes shows it row by row
-        const bool fielded = row.type == ScanType::Interlaced || row.type == ScanType::Telecine
-            || row.type == ScanType::Irregular;
-        const auto ordered = [](FieldOrder o) {
-            return o == FieldOrder::TopFirst || o == FieldOrder::BottomFirst;
-        };
+        const bool fielded = isCombed(row.type);
         // A segment idet could not tell on its own takes the file's order, as its chain does
-        const FieldOrder order
-            = ordered(row.fieldOrder) || !fielded ? row.fieldOrder : insight.answer.fieldOrder;
-        auto *orderItem
-            = new QTableWidgetItem(fielded || ordered(order) ? fieldOrderName(order) : QString());
+        const FieldOrder order = insightrules::isInterlacedOrder(row.fieldOrder) || !fielded
+            ? row.fieldOrder
+            : insight.answer.fieldOrder;
+        auto *orderItem = new QTableWidgetItem(
+            fielded || insightrules::isInterlacedOrder(order) ? fieldOrderName(order) : QString());
         if (row.fieldOrderCounts.topFirst + row.fieldOrderCounts.bottomFirst > 0)
             orderItem->setToolTip(tr("idet, multi frame: TFF %1, BFF %2, progressive %3")
                                       .arg(row.fieldOrderCounts.topFirst)

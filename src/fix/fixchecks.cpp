@@ -123,8 +123,7 @@ QList<FixCheck> fixChecksOf(const FixExpectation &expected, const Insight &outpu
     {
         int combed = 0;
         for (const Segment &s : output.timeline.segments) {
-            if (s.type == ScanType::Interlaced || s.type == ScanType::Telecine
-                || s.type == ScanType::Irregular)
+            if (isCombed(s.type))
                 combed += s.frames();
         }
         checks.append({u"combed"_s, combed == 0,

@@ -26,6 +26,12 @@ QString scanTypeName(ScanType type)
     return u"undetermined"_s;
 }
 
+bool isCombed(ScanType type)
+{
+    return type == ScanType::Interlaced || type == ScanType::Telecine
+        || type == ScanType::Irregular;
+}
+
 std::optional<ScanType> scanTypeNamed(QStringView name)
 {
     for (const ScanType type : {ScanType::Progressive, ScanType::Interlaced, ScanType::Telecine,

@@ -5,12 +5,6 @@
 
 namespace {
 
-bool isCombed(ScanType type)
-{
-    return type == ScanType::Interlaced || type == ScanType::Telecine
-        || type == ScanType::Irregular;
-}
-
 // A frame's vote: +1 top-first, -1 bottom-first, 0 neither. The call on its own fields comes
 // first: the multi-frame call carries an old order some frames past a change
 int voteOf(const IdetFrame &frame)
@@ -191,6 +185,7 @@ void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passes
         ? takeMisledInserts(timeline, frames, passesOrder, t)
         : QList<std::pair<int, int>> {};
     const int hop = qMax(1, windowFrames / 4);
+    const int host = signOf(passesOrder);
 
     QList<Segment> ordered;
     for (const Segment &segment : std::as_const(timeline.segments)) {
@@ -209,15 +204,14 @@ void orderSegments(Timeline &timeline, const IdetFrames &idet, FieldOrder passes
                     return cut > a - hop && cut < b + hop;
                 }))
                 continue;
-            const int host = signOf(passesOrder);
             const int start
                 = leaningPoint(prefix, qMax(first, a - hop), qMin(b - 1, a + hop), host, -host);
             const int stop = leaningPoint(
                 prefix, qMax(start + 1, b - hop), qMin(end - 1, b + hop), -host, host);
             cuts.append(start);
             cuts.append(stop);
-            std::sort(cuts.begin(), cuts.end());
         }
+        std::sort(cuts.begin(), cuts.end());
         cuts.prepend(segment.firstFrame);
         cuts.append(segment.endFrame);
         for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {

@@ -21,6 +21,8 @@ enum class ScanType : quint8
     Undetermined, // motion, but the signals disagree
 };
 QString scanTypeName(ScanType type);
+// Combed video, whose fields are taken in an order: interlaced, telecined or irregular
+bool isCombed(ScanType type);
 
 // How film frames are spread over fields, as the pattern of the repeated fields shows it
 enum class Pulldown : quint8
