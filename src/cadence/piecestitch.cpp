@@ -231,14 +231,12 @@ StitchedPass stitchPieces(const std::vector<PassPiece> &pieces, const StitchRule
     }
 
     // Each piece's lines from its first taken unit to the one the next piece takes over at. Its
-    // counter goes on from the piece before's by their keyframes' distance, as the overlap
+    // counter goes on from the first piece's by their keyframes' distance, as the overlap
     // showed (a piece's own counter starts again).
-    int counterOffset = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const PullupLines &lines = pieces[k].lines;
         const std::vector<Unit> &ownUnits = units[k].units;
-        if (k > 0)
-            counterOffset += pieces[k].expectedFirstFrame - pieces[k - 1].expectedFirstFrame;
+        const int counterOffset = pieces[k].expectedFirstFrame - pieces.front().expectedFirstFrame;
         const qsizetype from = k == 0        ? 0
             : takenFrom[k] < ownUnits.size() ? ownUnits[takenFrom[k]].firstLine
                                              : units[k].tailLine;

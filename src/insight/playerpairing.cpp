@@ -13,11 +13,6 @@ FieldOrder playerPairingOrder(const QString &codec)
     return bottomFirst.contains(codec) ? FieldOrder::BottomFirst : FieldOrder::Unknown;
 }
 
-bool codecMisleadsThePairing(const QString &codec, FieldOrder content)
-{
-    return pairingMisleads(playerPairingOrder(codec), content);
-}
-
 bool pairingMisleads(FieldOrder pairing, FieldOrder content)
 {
     return pairing != FieldOrder::Unknown

@@ -13,12 +13,9 @@
 // only, DV and raw video pair as their headers say. Unknown elsewhere.
 FieldOrder playerPairingOrder(const QString &codec);
 
-// Fields that the player paired in another order than the content's, for this codec and this
-// content order (idet's): top-first video of these codecs woven bottom-first pairs across
-// frames, which the passes take for progressive or telecined frames
-bool codecMisleadsThePairing(const QString &codec, FieldOrder content);
-
 // Fields paired in this order (unknown: none known) cross the frames of content of this order
+// (idet's): top-first video of these codecs woven bottom-first pairs across frames, which the
+// passes take for progressive or telecined frames
 bool pairingMisleads(FieldOrder pairing, FieldOrder content);
 
 // The order the players are told to pair a codec's fields in (MPlayer's -field-dominance), so

@@ -180,22 +180,22 @@ bool SourceAnalysis::repairSeams(
     for (std::size_t s = 0; s < stitched.seams.size(); ++s) {
         if (stitched.seams[s].matched)
             continue;
-        const std::size_t earlier = planIndex[s];
-        std::size_t last = s + 1; // the last piece the earlier one is played on over
-        while (last < stitched.seams.size() && !stitched.seams[last].matched) {
-            pass.repairs.append(RunNote::ofSeam(
-                RunNote::Kind::SeamRepaired, pass.number, stitched.seams[last - 1].frame));
-            pass.dropped[planIndex[last]] = true;
+        // The seams [s, last) that did not line up, one after another
+        std::size_t last = s + 1;
+        while (last < stitched.seams.size() && !stitched.seams[last].matched)
             ++last;
+        for (std::size_t k = s; k < last; ++k) {
+            pass.repairs.append(
+                RunNote::ofSeam(RunNote::Kind::SeamRepaired, pass.number, stitched.seams[k].frame));
+            pass.dropped[planIndex[k + 1]] = true;
         }
-        pass.repairs.append(RunNote::ofSeam(
-            RunNote::Kind::SeamRepaired, pass.number, stitched.seams[last - 1].frame));
-        // As far as that piece was played, which may be further than its own share already
-        const PiecePlayer &covered = *pass.pieces[planIndex[last]];
-        const qint32 frames = covered.playedFrames == 0 ? 0
-                                                        : m_plan[planIndex[last]].firstFrame
-                + covered.playedFrames - m_plan[earlier].firstFrame;
-        pass.dropped[planIndex[last]] = true;
+        // The earlier piece is played as far as the last piece left out was, which may be
+        // further than its own share already
+        const std::size_t earlier = planIndex[s];
+        const std::size_t covered = planIndex[last];
+        const qint32 played = pass.pieces[covered]->playedFrames;
+        const qint32 frames
+            = played == 0 ? 0 : m_plan[covered].firstFrame + played - m_plan[earlier].firstFrame;
         launchPiece(pass, earlier, frames);
         repairing = true;
         s = last - 1;
