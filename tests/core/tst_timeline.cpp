@@ -12,6 +12,38 @@
 #include <climits>
 #include <cmath>
 
+namespace {
+
+// A window of 60 frames with the passes' figures: its halves' 3:2 shares are the whole's
+WindowFigures windowOf(
+    double motion, double telecineShare, double within, double across, double breakShare)
+{
+    WindowFigures f;
+    f.firstFrame = 0;
+    f.endFrame = 60;
+    f.firstPassEntries = 48;
+    f.secondPassEntries = 60;
+    f.motion = motion;
+    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = telecineShare;
+    f.within = within;
+    f.across = across;
+    f.breakShare = breakShare;
+    return f;
+}
+
+// idet's calls on all of its frames: its sure interlaced share, its progressive one (sure and
+// multi-frame alike), its multi-frame interlaced share and its repeated fields
+void setIdet(WindowFigures &f, const QList<double> &idet)
+{
+    f.idetFrames = 60;
+    f.idetSureInterlaced = idet[0];
+    f.idetSureProgressive = f.idetProgressive = idet[1];
+    f.idetInterlaced = idet[2];
+    f.idetRepeated = idet[3];
+}
+
+} // namespace
+
 class TestTimeline : public QObject
 {
     Q_OBJECT
@@ -176,25 +208,13 @@ void TestTimeline::fusedLabel()
     QFETCH(QList<double>, passes);
     QFETCH(QList<double>, idet);
     QFETCH(bool, pairingMisled);
-    WindowFigures f;
-    f.firstFrame = 0;
-    f.endFrame = 60;
-    f.firstPassEntries = 48;
-    f.secondPassEntries = 60;
-    f.motion = passes[0];
-    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
-    f.within = passes[2];
-    f.across = passes[3];
-    f.breakShare = passes.size() > 4 ? passes[4] : passes[1] > 0.3 ? 0.75 : 0.0;
+    WindowFigures f = windowOf(passes[0], passes[1], passes[2], passes[3],
+        passes.size() > 4     ? passes[4]
+            : passes[1] > 0.3 ? 0.75
+                              : 0.0);
     f.passLabel = labelOf(f, {});
-    if (idet.first() >= 0) {
-        f.idetFrames = 60;
-        f.idetSureInterlaced = idet[0];
-        f.idetSureProgressive = idet[1];
-        f.idetInterlaced = idet[2];
-        f.idetProgressive = idet[1];
-        f.idetRepeated = idet[3];
-    }
+    if (idet.first() >= 0)
+        setIdet(f, idet);
     QTEST(fusedLabelOf(f, {}, pairingMisled), "label");
 }
 
@@ -243,25 +263,12 @@ void TestTimeline::noisyFields()
     QFETCH(QList<double>, passes);
     QFETCH(Pulldown, pulldown);
     QFETCH(QList<double>, idet);
-    WindowFigures f;
-    f.firstFrame = 0;
-    f.endFrame = 60;
-    f.firstPassEntries = 48;
-    f.secondPassEntries = 60;
-    f.motion = passes[0];
-    f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = passes[1];
-    f.within = passes[2];
-    f.across = passes[3];
-    f.breakShare = passes[4];
+    WindowFigures f = windowOf(passes[0], passes[1], passes[2], passes[3], passes[4]);
     f.earlyTelecineShare = passes.value(5, passes[1]);
     f.lateTelecineShare = passes.value(6, passes[1]);
     f.pulldown = pulldown;
     f.passLabel = labelOf(f, {});
-    f.idetFrames = 60;
-    f.idetSureInterlaced = idet[0];
-    f.idetSureProgressive = f.idetProgressive = idet[1];
-    f.idetInterlaced = idet[2];
-    f.idetRepeated = idet[3];
+    setIdet(f, idet);
     QTEST(fusedLabelOf(f, {}), "label");
 }
 
@@ -289,20 +296,9 @@ void TestTimeline::noisySource()
     QFETCH(int, clean);
     QFETCH(double, breaks);
     const auto window = [](double within, double across, double breakShare) {
-        WindowFigures f;
-        f.firstFrame = 0;
-        f.endFrame = 60;
-        f.firstPassEntries = 48;
-        f.secondPassEntries = 60;
-        f.motion = 1.0;
-        f.telecineShare = f.earlyTelecineShare = f.lateTelecineShare = 0.05;
-        f.within = within;
-        f.across = across;
-        f.breakShare = breakShare;
+        WindowFigures f = windowOf(1.0, 0.05, within, across, breakShare);
         f.passLabel = labelOf(f, {});
-        f.idetFrames = 60;
-        f.idetSureInterlaced = 0.2;
-        f.idetInterlaced = 0.7;
+        setIdet(f, {0.2, 0.0, 0.7, 0.0});
         f.label = fusedLabelOf(f, {});
         return f;
     };
